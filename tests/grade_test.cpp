@@ -1,0 +1,69 @@
+#include "grade.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <limits>
+#include <stdexcept>
+#include <vector>
+
+#include "student_testing.h"
+
+namespace {
+
+using ::testing::StrEq;
+using ::testing::ThrowsMessage;
+
+TEST(Grade, WeightsScoresAndFailsBelowSixty)
+{
+    const struct {
+        Student_info s;
+        double expected;
+        bool fails;
+    } cases[] = {
+        {student("Test", 60, 50, {50}), 52, true},
+        {student("Even", 60, 60, {60}), 60, false},
+        {student("Above", 59, 61, {60}), 60.2, false},
+        {student("Zero", 0, 0, {0}), 0, true},
+        {student("Full", 100, 100, {100}), 100, false},
+        // Homework counts through its median, not its mean.
+        {student("Median", 50, 50, {100, 40, 0}), 46, true},
+        {student("Pair", 80, 70, {40, 60, 90, 100}), 74, false},
+        // Evaluated wholly in double, in the order 0.2m + 0.4f, then + 0.4h, these land
+        // one unit in the last place below 60 and fail; any other order or width of
+        // intermediates lets some of them pass.
+        {student("Edge1", 86, 86, {21}), 60, true},
+        {student("Edge2", 86, 81, {26}), 60, true},
+        {student("Edge3", 81, 81, {28.5}), 60, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.s.name);
+        EXPECT_DOUBLE_EQ(grade(c.s), c.expected);
+        EXPECT_DOUBLE_EQ(grade(c.s.midterm, c.s.final, c.s.homework), c.expected);
+        EXPECT_EQ(fgrade(c.s), c.fails);
+    }
+}
+
+TEST(Grade, ScalarFormIsTheWeightedSum)
+{
+    EXPECT_EQ(grade(60, 50, 50), 52);
+    EXPECT_DOUBLE_EQ(grade(10, 20, 30), 22);
+}
+
+TEST(Grade, NotANumberDoesNotFail)
+{
+    const Student_info s = student("Nan", std::numeric_limits<double>::quiet_NaN(), 50, {50});
+    EXPECT_FALSE(fgrade(s));
+}
+
+TEST(Grade, NoHomeworkThrowsItsOwnMessage)
+{
+    const Student_info s = student("Idle", 90, 90, {});
+    const auto no_homework =
+        ThrowsMessage<std::domain_error>(StrEq("student has done no homework"));
+    EXPECT_THAT([&] { grade(s); }, no_homework);
+    EXPECT_THAT([&] { fgrade(s); }, no_homework);
+    EXPECT_THAT([&] { grade(s.midterm, s.final, s.homework); }, no_homework);
+}
+
+}  // namespace

@@ -1,0 +1,34 @@
+// Helpers shared by the tests: building records and comparing them whole.
+#ifndef GUARD_STUDENT_TESTING_H
+#define GUARD_STUDENT_TESTING_H
+
+#include <ostream>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "Student_info.h"
+
+inline Student_info student(std::string name, double midterm, double final,
+                            std::vector<double> homework)
+{
+    return Student_info{std::move(name), midterm, final, std::move(homework)};
+}
+
+inline bool operator==(const Student_info& x, const Student_info& y)
+{
+    return x.name == y.name && x.midterm == y.midterm && x.final == y.final &&
+           x.homework == y.homework;
+}
+
+// Lets GoogleTest print a record in a failure message.
+inline void PrintTo(const Student_info& s, std::ostream* os)
+{
+    *os << '{' << s.name << ' ' << s.midterm << ' ' << s.final << " [";
+    for (std::vector<double>::size_type i = 0; i != s.homework.size(); ++i) {
+        *os << (i == 0 ? "" : " ") << s.homework[i];
+    }
+    *os << "]}";
+}
+
+#endif
