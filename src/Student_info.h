@@ -2,6 +2,7 @@
 #ifndef GUARD_STUDENT_INFO_H
 #define GUARD_STUDENT_INFO_H
 
+#include <istream>
 #include <string>
 #include <vector>
 
@@ -14,5 +15,15 @@ struct Student_info {
 
 // True when x's name orders before y's, comparing bytes as unsigned.
 bool compare(const Student_info& x, const Student_info& y);
+
+// Reads one record: a name, the midterm and final scores, then every homework score
+// that follows. The stream fails when no whole record could be read; on a clean end
+// of input s keeps the values it had.
+std::istream& read(std::istream& is, Student_info& s);
+
+// Reads homework scores up to the first token that is not a number, which stays in
+// the stream, then clears the stream's state. Leaves hw untouched if the stream has
+// already failed.
+std::istream& read_hw(std::istream& in, std::vector<double>& hw);
 
 #endif

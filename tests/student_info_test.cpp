@@ -1,9 +1,15 @@
 #include "Student_info.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <ios>
+#include <sstream>
+#include <stdexcept>
 #include <string>
+#include <vector>
 
+#include "grade.h"
 #include "student_testing.h"
 
 namespace {
@@ -32,6 +38,123 @@ TEST(Compare, OrdersByNameBytesAsUnsigned)
         EXPECT_EQ(compare(x, y), c.x_first);
         EXPECT_EQ(compare(y, x), c.y_first);
     }
+}
+
+using State = std::ios_base::iostate;
+constexpr State kGood = std::ios_base::goodbit;
+constexpr State kFail = std::ios_base::failbit;
+constexpr State kFailAtEnd = std::ios_base::failbit | std::ios_base::eofbit;
+
+TEST(Read, ReadsRecordsUntilTheStreamFails)
+{
+    const struct {
+        const char* what;
+        std::string input;
+        std::vector<Student_info> records;
+        // The stream's state after the first read that fails, and whether that read
+        // was a clean end of input that must leave the record as it was.
+        State end;
+        bool clean_end;
+    } cases[] = {
+        {"homework to the end",
+         "Ann 90 80 70 60",
+         {student("Ann", 90, 80, {70, 60})},
+         kFailAtEnd,
+         true},
+        {"next name ends homework",
+         "Ann 90 80 Bob 70 60 50",
+         {student("Ann", 90, 80, {}), student("Bob", 70, 60, {50})},
+         kFailAtEnd,
+         true},
+        {"input ends right after the final",
+         "Ann 90 80",
+         {student("Ann", 90, 80, {})},
+         kFailAtEnd,
+         true},
+        {"line breaks and tabs",
+         "Ann\n90\t80\n\n70\n60\nBob 1 2\t3\n",
+         {student("Ann", 90, 80, {70, 60}), student("Bob", 1, 2, {3})},
+         kFailAtEnd,
+         true},
+        {"CRLF line ends",
+         "Ann 90 80 70\r\nBob 60 50 40 30\r\n",
+         {student("Ann", 90, 80, {70}), student("Bob", 60, 50, {40, 30})},
+         kFailAtEnd,
+         true},
+        {"number glued to a word",
+         "Ann 90 80 3M 50 40 30",
+         {student("Ann", 90, 80, {3}), student("M", 50, 40, {30})},
+         kFailAtEnd,
+         true},
+        {"decimals, exponents and signs",
+         "Zo\xC3\xAB 90.5 8e1 -7.25 +.5 1E-1",
+         {student("Zo\xC3\xAB", 90.5, 80, {-7.25, 0.5, 0.1})},
+         kFailAtEnd,
+         true},
+        {"empty input", "", {}, kFailAtEnd, true},
+        {"only whitespace", " \n\t\r\n", {}, kFailAtEnd, true},
+        {"name with no scores",
+         "Ann 90 80 70 Bob",
+         {student("Ann", 90, 80, {70})},
+         kFailAtEnd,
+         false},
+        {"name and one score", "Ann 90", {}, kFailAtEnd, false},
+        {"final is not a number",
+         "Ann 90 80 Bob 70 x 60",
+         {student("Ann", 90, 80, {})},
+         kFail,
+         false},
+        {"midterm is not a number", "Ann - 80 70", {}, kFail, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::istringstream is(c.input);
+        Student_info s = student("Old", 1, 2, {3, 4});
+        for (const Student_info& expected : c.records) {
+            EXPECT_EQ(&read(is, s), &is);
+            EXPECT_EQ(is.rdstate(), kGood);
+            EXPECT_EQ(s, expected);
+        }
+        const Student_info before = s;
+        EXPECT_FALSE(read(is, s));
+        EXPECT_EQ(is.rdstate(), c.end);
+        if (c.clean_end) {
+            EXPECT_EQ(s, before);
+        }
+    }
+}
+
+TEST(ReadHw, LeavesHomeworkAloneOnAFailedStream)
+{
+    for (const State failed : {kFail, kFailAtEnd, State(std::ios_base::badbit)}) {
+        SCOPED_TRACE(failed);
+        std::istringstream in("70 60");
+        in.setstate(failed);
+        std::vector<double> hw = {1, 2, 3};
+        EXPECT_EQ(&read_hw(in, hw), &in);
+        EXPECT_EQ(hw, (std::vector<double>{1, 2, 3}));
+        EXPECT_EQ(in.rdstate(), failed);
+    }
+}
+
+TEST(ReadHw, EndOfFileAloneEmptiesHomeworkAndClearsState)
+{
+    std::istringstream in("70");
+    in.setstate(std::ios_base::eofbit);
+    std::vector<double> hw = {1, 2, 3};
+    EXPECT_TRUE(read_hw(in, hw));
+    EXPECT_TRUE(hw.empty());
+    EXPECT_EQ(in.rdstate(), kGood);
+}
+
+TEST(Read, RecordWithoutHomeworkReadsButFailsToGrade)
+{
+    std::istringstream is("Ann 90 80\nBob 70 60 50\n");
+    Student_info s;
+    ASSERT_TRUE(read(is, s));
+    EXPECT_EQ(s, student("Ann", 90, 80, {}));
+    EXPECT_THAT([&] { grade(s); }, ::testing::ThrowsMessage<std::domain_error>(
+                                       ::testing::StrEq("student has done no homework")));
 }
 
 }  // namespace

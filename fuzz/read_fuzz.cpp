@@ -1,0 +1,115 @@
+// Feeds arbitrary bytes to the record reader, then grades and extracts what it read.
+// Checks that the reader survives any input, that a record written back out as text
+// reads back the same, and that extraction either splits the class or leaves it be.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <iomanip>
+#include <limits>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "Student_info.h"
+#include "fails_iters.h"
+#include "grade.h"
+
+namespace {
+
+bool same(const Student_info& x, const Student_info& y)
+{
+    return x.name == y.name && x.midterm == y.midterm && x.final == y.final &&
+           x.homework == y.homework;
+}
+
+bool same(const std::vector<Student_info>& x, const std::vector<Student_info>& y)
+{
+    if (x.size() != y.size()) {
+        return false;
+    }
+    for (std::vector<Student_info>::size_type i = 0; i != x.size(); ++i) {
+        if (!same(x[i], y[i])) {
+            return false;
+        }
+    }
+    return true;
+}
+
+std::vector<Student_info> read_all(std::istream& in)
+{
+    std::vector<Student_info> records;
+    Student_info s;
+    while (read(in, s)) {
+        records.push_back(s);
+    }
+    return records;
+}
+
+bool starts_with_letter(const std::string& name)
+{
+    const char c = name.empty() ? '\0' : name[0];
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+}
+
+// A name that begins like a number would be read back as a homework score of the
+// record before it, so only names that begin with a letter take part.
+void check_round_trip(const std::vector<Student_info>& records)
+{
+    std::vector<Student_info> named;
+    std::ostringstream out;
+    out << std::setprecision(std::numeric_limits<double>::max_digits10);
+    for (const Student_info& s : records) {
+        if (!starts_with_letter(s.name)) {
+            continue;
+        }
+        named.push_back(s);
+        out << s.name << ' ' << s.midterm << ' ' << s.final;
+        for (const double h : s.homework) {
+            out << ' ' << h;
+        }
+        out << '\n';
+    }
+    std::istringstream in(out.str());
+    if (!same(read_all(in), named)) {
+        std::abort();
+    }
+}
+
+void check_extraction(const std::vector<Student_info>& records)
+{
+    std::vector<Student_info> students = records;
+    try {
+        const std::vector<Student_info> fails = extract_fails(students);
+        if (students.size() + fails.size() != records.size()) {
+            std::abort();
+        }
+        for (const Student_info& s : fails) {
+            if (!fgrade(s)) {
+                std::abort();
+            }
+        }
+    } catch (const std::domain_error&) {
+        if (!same(students, records)) {
+            std::abort();
+        }
+    }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    std::istringstream in(std::string(reinterpret_cast<const char*>(data), size));
+    const std::vector<Student_info> records = read_all(in);
+
+    check_round_trip(records);
+    for (const Student_info& s : records) {
+        try {
+            grade(s);
+        } catch (const std::domain_error&) {
+        }
+    }
+    check_extraction(records);
+    return 0;
+}
