@@ -66,70 +66,55 @@ bool passes(const Student_info& s)
     return !fgrade(s);
 }
 
-// Gives dst the records of src in fresh storage with no spare capacity, as a class
-// handed to the routine would have; the old records are freed here, not in the timing.
-template <class Seq>
-void refill(Seq& dst, const Seq& src)
+// Times split(students, fails) on a fresh copy of the class in each iteration. The
+// copy is made, and the previous one freed, while the timer is paused; the copy has
+// no spare capacity, as a class handed to the routine would have.
+template <class Seq, class Split>
+void time_split(benchmark::State& state, double pass_share, Split split)
 {
-    Seq().swap(dst);
-    dst = src;
+    const std::vector<Student_info> records =
+        make_class(static_cast<std::size_t>(state.range(0)), pass_share);
+    const Seq master(records.begin(), records.end());
+    Seq students;
+    Seq fails;
+    for (auto _ : state) {
+        state.PauseTiming();
+        Seq().swap(students);
+        students = master;
+        fails = Seq();
+        state.ResumeTiming();
+
+        split(students, fails);
+        benchmark::DoNotOptimize(&students);
+        benchmark::DoNotOptimize(&fails);
+        benchmark::ClobberMemory();
+    }
+    state.SetComplexityN(state.range(0));
 }
+
+using Class = std::vector<Student_info>;
 
 void BM_ExtractFails(benchmark::State& state, double pass_share)
 {
-    const auto n = static_cast<std::size_t>(state.range(0));
-    const std::vector<Student_info> master = make_class(n, pass_share);
-    std::vector<Student_info> students;
-    std::vector<Student_info> fails;
-    for (auto _ : state) {
-        state.PauseTiming();
-        refill(students, master);
-        fails = std::vector<Student_info>();
-        state.ResumeTiming();
-
-        fails = extract_fails(students);
-        benchmark::DoNotOptimize(fails.data());
-        benchmark::DoNotOptimize(students.data());
-    }
-    state.SetComplexityN(state.range(0));
+    time_split<Class>(state, pass_share,
+                      [](Class& students, Class& fails) { fails = extract_fails(students); });
 }
 
 // Passing students to the front in their order, then the failing tail moved out.
 void BM_StablePartition(benchmark::State& state, double pass_share)
 {
-    const auto n = static_cast<std::size_t>(state.range(0));
-    const std::vector<Student_info> master = make_class(n, pass_share);
-    std::vector<Student_info> students;
-    std::vector<Student_info> fails;
-    for (auto _ : state) {
-        state.PauseTiming();
-        refill(students, master);
-        fails = std::vector<Student_info>();
-        state.ResumeTiming();
-
+    time_split<Class>(state, pass_share, [](Class& students, Class& fails) {
         const auto mid = std::stable_partition(students.begin(), students.end(), passes);
         fails.assign(std::make_move_iterator(mid), std::make_move_iterator(students.end()));
         students.erase(mid, students.end());
-        benchmark::DoNotOptimize(fails.data());
-        benchmark::DoNotOptimize(students.data());
-    }
-    state.SetComplexityN(state.range(0));
+    });
 }
 
 // A list walked once: each failing student is moved out and its node erased.
 void BM_ListErase(benchmark::State& state, double pass_share)
 {
-    const auto n = static_cast<std::size_t>(state.range(0));
-    const std::vector<Student_info> records = make_class(n, pass_share);
-    const std::list<Student_info> master(records.begin(), records.end());
-    std::list<Student_info> students;
-    std::list<Student_info> fails;
-    for (auto _ : state) {
-        state.PauseTiming();
-        refill(students, master);
-        fails = std::list<Student_info>();
-        state.ResumeTiming();
-
+    using List = std::list<Student_info>;
+    time_split<List>(state, pass_share, [](List& students, List& fails) {
         for (auto it = students.begin(); it != students.end();) {
             if (fgrade(*it)) {
                 fails.push_back(std::move(*it));
@@ -138,10 +123,7 @@ void BM_ListErase(benchmark::State& state, double pass_share)
                 ++it;
             }
         }
-        benchmark::DoNotOptimize(&fails);
-        benchmark::DoNotOptimize(&students);
-    }
-    state.SetComplexityN(state.range(0));
+    });
 }
 
 void sizes(benchmark::internal::Benchmark* b)
