@@ -14,27 +14,9 @@
 #include "Student_info.h"
 #include "fails_iters.h"
 #include "grade.h"
+#include "student_testing.h"
 
 namespace {
-
-bool same(const Student_info& x, const Student_info& y)
-{
-    return x.name == y.name && x.midterm == y.midterm && x.final == y.final &&
-           x.homework == y.homework;
-}
-
-bool same(const std::vector<Student_info>& x, const std::vector<Student_info>& y)
-{
-    if (x.size() != y.size()) {
-        return false;
-    }
-    for (std::vector<Student_info>::size_type i = 0; i != x.size(); ++i) {
-        if (!same(x[i], y[i])) {
-            return false;
-        }
-    }
-    return true;
-}
 
 std::vector<Student_info> read_all(std::istream& in)
 {
@@ -71,7 +53,7 @@ void check_round_trip(const std::vector<Student_info>& records)
         out << '\n';
     }
     std::istringstream in(out.str());
-    if (!same(read_all(in), named)) {
+    if (read_all(in) != named) {
         std::abort();
     }
 }
@@ -90,7 +72,7 @@ void check_extraction(const std::vector<Student_info>& records)
             }
         }
     } catch (const std::domain_error&) {
-        if (!same(students, records)) {
+        if (students != records) {
             std::abort();
         }
     }
