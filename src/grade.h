@@ -12,7 +12,8 @@ double grade(double midterm, double final, double homework);
 double grade(double midterm, double final, const std::vector<double>& hw);
 double grade(const Student_info& s);
 
-// True when the student's grade is below 60.
+// True when the student's grade is below 60 by more than the rounding of its
+// arithmetic: a grade whose exact value is 60 passes.
 bool fgrade(const Student_info& s);
 
 #endif

@@ -1,107 +1,79 @@
-// grade_class: reads a class from a file or standard input and reports its failing students.
+// grade_class: reads a class file (or standard input) and reports its failing students.
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <exception>
-#include <filesystem>
-#include <fstream>
 #include <iostream>
-#include <stdexcept>
+#include <new>
 #include <string>
 #include <system_error>
-#include <utility>
 #include <vector>
 
 #include "Student_info.h"
-#include "fails_iters.h"
+#include "class_file.h"
 #include "grade.h"
+#include "number_text.h"
+#include "printable.h"
+#include "split_fails.h"
 
 namespace {
 
 constexpr const char* kUsage =
     "Usage: grade_class [FILE]\n"
-    "Reads student records (name, midterm, final, then homework scores) from FILE,\n"
-    "or from standard input when FILE is absent or -, and prints each failing\n"
-    "student's name and grade, in name order.\n";
+    "Reads a class from FILE, or from standard input when FILE is absent or -, and\n"
+    "prints each failing student's name and grade, in name order.\n"
+    "Each line of the class holds a student's name, midterm, final and one or more\n"
+    "homework scores, separated by spaces or tabs; blank lines and lines starting\n"
+    "with # are skipped.\n";
 
-std::runtime_error input_error(const std::string& where, const std::string& what)
+// Writes all of text to standard output; throws std::system_error with the cause.
+void write_out(const std::string& text)
 {
-    return std::runtime_error(where + ": " + what);
-}
-
-std::string describe(std::vector<Student_info>::size_type position, const std::string& name)
-{
-    return "record " + std::to_string(position) + " (" + name + ")";
-}
-
-// Reads every record, refusing input that stops being readable before its end.
-std::vector<Student_info> read_class(std::istream& in, const std::string& source)
-{
-    std::vector<Student_info> students;
-    for (;;) {
-        // A fresh record each time: an empty name after a failed read means that no
-        // name was left to read, so the input ended cleanly between records.
-        Student_info s;
-        if (read(in, s)) {
-            students.push_back(std::move(s));
-            continue;
+    const char* p = text.data();
+    std::size_t left = text.size();
+    while (left != 0) {
+        const ssize_t n = ::write(STDOUT_FILENO, p, left);
+        if (n < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            throw std::system_error(errno, std::generic_category());
         }
-        if (in.bad()) {
-            throw input_error(source, "read error");
-        }
-        if (s.name.empty()) {
-            return students;
-        }
-        const std::string where = describe(students.size() + 1, s.name);
-        if (in.eof()) {
-            throw input_error(
-                source, "input ends inside " + where + ": expected a midterm and a final score");
-        }
-        throw input_error(source, where + ": the midterm and final scores must be numbers");
+        p += n;
+        left -= static_cast<std::size_t>(n);
     }
 }
 
-// Refuses a class in which some student cannot be graded, naming the first of them.
-void check_homework(const std::vector<Student_info>& students, const std::string& source)
+void report(const std::vector<Student_info>& fails)
 {
-    for (std::vector<Student_info>::size_type i = 0; i != students.size(); ++i) {
-        if (students[i].homework.empty()) {
-            throw input_error(source,
-                              describe(i + 1, students[i].name) + ": student has done no homework");
-        }
-    }
-}
-
-int report(std::istream& in, const std::string& source)
-{
-    std::vector<Student_info> students = read_class(in, source);
-    check_homework(students, source);
-
-    // Stable, so that students who share a name keep their input order.
-    std::stable_sort(students.begin(), students.end(), compare);
-    const std::vector<Student_info> fails = extract_fails(students);
-
+    constexpr std::size_t kFlushAt = std::size_t{64} << 10;
+    std::string out;
+    out.reserve(kFlushAt + kMaxLineBytes + kGradeTextSize + 2);
+    char grade_text[kGradeTextSize];
     for (const Student_info& s : fails) {
-        const double g = grade(s);
-        std::cout << s.name << " " << g << '\n';
-    }
-    errno = 0;
-    std::cout.flush();
-    if (!std::cout) {
-        const int saved = errno;
-        std::cerr << "grade_class: cannot write the report to standard output";
-        if (saved != 0) {
-            std::cerr << ": " << std::strerror(saved);
+        out += s.name;
+        out += ' ';
+        out.append(grade_text, format_grade(grade_text, grade(s), true));
+        out += '\n';
+        if (out.size() >= kFlushAt) {
+            write_out(out);
+            out.clear();
         }
-        std::cerr << '\n';
-        return 1;
     }
-    return 0;
+    write_out(out);
+}
+
+int fail(const std::string& message)
+{
+    std::cerr << "grade_class: " << message << '\n';
+    return 1;
 }
 
 int usage_error(const std::string& what)
 {
-    std::cerr << "grade_class: " << what << "\n" << kUsage;
+    std::cerr << "grade_class: " << what << '\n' << kUsage;
     return 2;
 }
 
@@ -112,13 +84,17 @@ int run(int argc, char* argv[])
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         if (!options_done && arg == "--help") {
-            std::cout << kUsage;
-            return std::cout.flush() ? 0 : 1;
+            try {
+                write_out(kUsage);
+            } catch (const std::system_error& e) {
+                return fail("cannot write to standard output: " + e.code().message());
+            }
+            return 0;
         }
         if (!options_done && arg == "--") {
             options_done = true;
         } else if (!options_done && arg.size() > 1 && arg[0] == '-') {
-            return usage_error("unknown option '" + arg + "'");
+            return usage_error("unknown option '" + printable(arg) + "'");
         } else {
             files.push_back(arg);
         }
@@ -127,21 +103,42 @@ int run(int argc, char* argv[])
         return usage_error("more than one FILE given");
     }
 
-    if (files.empty() || files[0] == "-") {
-        return report(std::cin, "standard input");
+    const bool from_stdin = files.empty() || files[0] == "-";
+    const std::string source = from_stdin ? "standard input" : printable(files[0], 4096);
+    int fd = STDIN_FILENO;
+    if (!from_stdin) {
+        fd = ::open(files[0].c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0) {
+            return fail("cannot open '" + source + "': " + std::strerror(errno));
+        }
     }
 
-    const std::string& path = files[0];
-    std::ifstream file(path);
-    if (!file) {
-        throw input_error("cannot open '" + path + "'", std::strerror(errno));
+    std::vector<Student_info> students;
+    try {
+        students = read_class(fd);
+    } catch (const Class_file_error& e) {
+        return fail(source + ":" + std::to_string(e.line) + ": " + e.what());
+    } catch (const std::system_error& e) {
+        const std::string what = from_stdin ? source : "'" + source + "'";
+        return fail("cannot read " + what + ": " + e.code().message());
     }
-    // A directory opens, but reading it fails in a way a stream reports as an empty file.
-    std::error_code ec;
-    if (std::filesystem::is_directory(path, ec)) {
-        throw input_error("cannot read '" + path + "'", std::strerror(EISDIR));
+    if (!from_stdin) {
+        ::close(fd);
     }
-    return report(file, path);
+
+    // The split keeps input order, so sorting only the failing students afterwards gives
+    // the same report as sorting the class first; stable, so that students who share a
+    // name keep their input order.
+    std::vector<Student_info> fails = split_fails(students);
+    std::vector<Student_info>().swap(students);
+    std::stable_sort(fails.begin(), fails.end(), compare);
+
+    try {
+        report(fails);
+    } catch (const std::system_error& e) {
+        return fail("cannot write the report to standard output: " + e.code().message());
+    }
+    return 0;
 }
 
 }  // namespace
@@ -150,8 +147,7 @@ int main(int argc, char* argv[])
 {
     try {
         return run(argc, argv);
-    } catch (const std::exception& e) {
-        std::cerr << "grade_class: " << e.what() << '\n';
-        return 1;
+    } catch (const std::bad_alloc&) {
+        return fail("out of memory");
     }
 }
