@@ -61,8 +61,8 @@ double score(std::string_view field, std::size_t line, const std::string& what)
         case Number_parse::invalid:
             break;
     }
-    throw Class_file_error(line, std::string(field), what + " " + quoted(field) +
-                                                         " is not a score");
+    throw Class_file_error(line, std::string(field),
+                           what + " " + quoted(field) + " is not a score");
 }
 
 // Makes room for one more record. When the input's size is known, the room is taken
@@ -145,8 +145,8 @@ void parse_line(Reader& r, const char* first, const char* last)
 const char* parse_lines(Reader& r, const char* first, const char* last, bool at_end)
 {
     while (first != last) {
-        const auto* newline =
-            static_cast<const char*>(std::memchr(first, '\n', static_cast<std::size_t>(last - first)));
+        const auto* newline = static_cast<const char*>(
+            std::memchr(first, '\n', static_cast<std::size_t>(last - first)));
         if (newline == nullptr) {
             if (!at_end) {
                 return first;

@@ -12,8 +12,8 @@ std::size_t printable_sequence(std::string_view text)
         return b0 >= 0x20 && b0 != 0x7F && b0 != '\\' ? 1 : 0;
     }
     std::size_t length = 0;
-    unsigned char low = 0x80;  // the bounds of the second byte, which rule out
-    unsigned char high = 0xBF; // overlong forms, surrogates and code points past U+10FFFF
+    unsigned char low = 0x80;   // the bounds of the second byte, which rule out
+    unsigned char high = 0xBF;  // overlong forms, surrogates and code points past U+10FFFF
     if (b0 == 0xC2) {
         length = 2;
         low = 0xA0;  // U+0080 to U+009F are control characters

@@ -9,10 +9,13 @@ namespace {
 
 // The program with its clock replaced, so that exactly `ticks` elapse around the
 // extraction. ASan would otherwise insist on being the first library loaded.
-std::string with_ticks(long ticks)
+Command with_ticks(long ticks)
 {
-    return "LD_PRELOAD=" FAKE_CLOCK_PATH " FAKE_CLOCK_STEP=" + std::to_string(ticks) +
-           " ASAN_OPTIONS=verify_asan_link_order=0 " EXT_MAIN_PATH;
+    Command c;
+    c.args = {EXT_MAIN_PATH};
+    c.env = {"LD_PRELOAD=" FAKE_CLOCK_PATH, "FAKE_CLOCK_STEP=" + std::to_string(ticks),
+             "ASAN_OPTIONS=verify_asan_link_order=0"};
+    return c;
 }
 
 std::string report(const std::string& elapsed)
@@ -45,15 +48,18 @@ TEST(ExtMain, FailedReportWriteIsAnError)
 {
     const struct {
         const char* where;
-        const char* redirect;
+        Stream out;
         const char* reason;
     } cases[] = {
-        {"full disk", ">/dev/full", "No space left on device"},
-        {"closed output", ">&-", "Bad file descriptor"},
+        {"full disk", Stream{"/dev/full"}, "No space left on device"},
+        {"closed output", Stream{"", true}, "Bad file descriptor"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.where);
-        const Outcome r = run_command(std::string(EXT_MAIN_PATH " ") + c.redirect);
+        Command command;
+        command.args = {EXT_MAIN_PATH};
+        command.out = c.out;
+        const Outcome r = run_command(command);
         EXPECT_EQ(r.status, 1);
         EXPECT_EQ(r.err, std::string("ext_main: cannot write the report to standard output: ") +
                              c.reason + "\n");

@@ -18,77 +18,130 @@ std::string contents(const std::string& path)
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
+Command grade_class(std::vector<std::string> args, Stream in = Stream{"/dev/null"})
+{
+    Command c;
+    c.args = {kProgram};
+    c.args.insert(c.args.end(), args.begin(), args.end());
+    c.in = std::move(in);
+    return c;
+}
+
 TEST(GradeClass, ReportsFailingStudentsInNameOrder)
 {
-    // The expected report was worked out apart from this program and checked by hand.
-    const std::string expected = contents(kData + "class.expected");
-    ASSERT_FALSE(expected.empty());
-    const std::string file = kData + "class.txt";
-    for (const std::string& command :
-         {kProgram + " " + file, kProgram + " - < " + file, kProgram + " < " + file}) {
-        SCOPED_TRACE(command);
-        const Outcome r = run_command(command);
-        EXPECT_EQ(r.status, 0);
-        EXPECT_EQ(r.out, expected);
-        EXPECT_EQ(r.err, "");
+    // class: the expected report was worked out apart from this program and checked by
+    // hand. numeric_names: student numbers are names, not homework. pass_mark: scores
+    // that weigh exactly 60 pass, in a file with a byte-order mark, CRLF, tabs, comments
+    // and a blank line.
+    for (const std::string name : {"class", "numeric_names", "pass_mark"}) {
+        const std::string expected = contents(kData + name + ".expected");
+        ASSERT_FALSE(expected.empty());
+        const std::string file = kData + name + ".txt";
+        for (const Command& command : {grade_class({file}), grade_class({"-"}, Stream{file}),
+                                       grade_class({}, Stream{file})}) {
+            SCOPED_TRACE(name + " from " + command.args.back() + " < " + command.in.path);
+            const Outcome r = run_command(command);
+            EXPECT_EQ(r.status, 0);
+            EXPECT_EQ(r.out, expected);
+            EXPECT_EQ(r.err, "");
+        }
     }
 }
 
 TEST(GradeClass, EmptyClassPrintsNothing)
 {
-    const Outcome r = run_command(kProgram + " /dev/null");
-    EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(r.out, "");
-    EXPECT_EQ(r.err, "");
+    for (const std::string& text : {std::string(), std::string("# no students yet\n\n")}) {
+        const Outcome r = run_with_input(grade_class({}), text);
+        EXPECT_EQ(r.status, 0);
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(r.err, "");
+    }
 }
 
 TEST(GradeClass, BadInputIsRefusedWithoutAReport)
 {
     const struct {
-        const char* file;
+        Command command;
         std::string message;
     } cases[] = {
-        {"missing.txt", "cannot open 'DATA/missing.txt': No such file or directory"},
-        {"", "cannot read 'DATA/': Is a directory"},
-        {"bad_score.txt",
-         "DATA/bad_score.txt: record 2 (Bob): the midterm and final scores must be numbers"},
-        {"name_only.txt",
-         "DATA/name_only.txt: input ends inside record 2 (Bob): expected a midterm and a final "
-         "score"},
-        {"one_score.txt",
-         "DATA/one_score.txt: input ends inside record 2 (Bob): expected a midterm and a final "
-         "score"},
-        {"no_homework.txt", "DATA/no_homework.txt: record 2 (Zed): student has done no homework"},
+        {grade_class({kData + "missing.txt"}),
+         "cannot open 'DATA/missing.txt': No such file or directory"},
+        {grade_class({kData}), "cannot read 'DATA/': Is a directory"},
+        {grade_class({}, Stream{kData}), "cannot read standard input: Is a directory"},
+        {grade_class({}, Stream{"", true}), "cannot read standard input: Bad file descriptor"},
+        {grade_class({kData + "bad_score.txt"}),
+         "DATA/bad_score.txt:2: the final 'eighty' is not a score"},
+        {grade_class({kData + "name_only.txt"}),
+         "DATA/name_only.txt:2: 'Bob' has no midterm score"},
+        {grade_class({kData + "one_score.txt"}), "DATA/one_score.txt:2: 'Bob' has no final score"},
+        {grade_class({kData + "no_homework.txt"}),
+         "DATA/no_homework.txt:2: 'Zed': student has done no homework"},
+        // Endless input, with no line end to stop at, ends at the line limit.
+        {grade_class({"/dev/zero"}), "/dev/zero:1: line is longer than 1048576 bytes"},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.file);
         std::string message = c.message;
-        message.replace(message.find("DATA/"), 5, kData);
-        const Outcome r = run_command(kProgram + " " + kData + c.file);
+        const std::string::size_type data = message.find("DATA/");
+        if (data != std::string::npos) {
+            message.replace(data, 5, kData);
+        }
+        SCOPED_TRACE(message);
+        const Outcome r = run_command(c.command);
         EXPECT_EQ(r.status, 1);
         EXPECT_EQ(r.out, "");
         EXPECT_EQ(r.err, "grade_class: " + message + "\n");
     }
 }
 
+TEST(GradeClass, InputShownInMessagesIsMadePrintable)
+{
+    const Outcome r = run_with_input(grade_class({}), "Ann 90 80 70\n\x1b[2J 1 2 3\n");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err,
+              "grade_class: standard input:2: the name '\\x1b[2J' holds a control character\n");
+}
+
+TEST(GradeClass, FailedWriteIsReportedWithItsCause)
+{
+    const struct {
+        std::vector<std::string> args;
+        const char* message;
+    } cases[] = {
+        {{kData + "class.txt"},
+         "grade_class: cannot write the report to standard output: No space left on device\n"},
+        {{"--help"}, "grade_class: cannot write to standard output: No space left on device\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args[0]);
+        Command command = grade_class(c.args);
+        command.out = Stream{"/dev/full"};
+        const Outcome r = run_command(command);
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.err, c.message);
+    }
+}
+
 TEST(GradeClass, CommandLine)
 {
     const struct {
-        std::string args;
+        std::vector<std::string> args;
         int status;
         const char* out_starts;
         const char* err_starts;
     } cases[] = {
-        {"--help", 0, "Usage: grade_class [FILE]\n", ""},
-        {"--bogus", 2, "", "grade_class: unknown option '--bogus'\nUsage: grade_class [FILE]\n"},
-        {"a.txt b.txt", 2, "",
+        {{"--help"}, 0, "Usage: grade_class [FILE]\n", ""},
+        {{"--bogus"}, 2, "", "grade_class: unknown option '--bogus'\nUsage: grade_class [FILE]\n"},
+        {{"a.txt", "b.txt"},
+         2,
+         "",
          "grade_class: more than one FILE given\nUsage: grade_class [FILE]\n"},
         // After --, a leading dash names a file.
-        {"-- -x", 1, "", "grade_class: cannot open '-x': No such file or directory\n"},
+        {{"--", "-x"}, 1, "", "grade_class: cannot open '-x': No such file or directory\n"},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.args);
-        const Outcome r = run_command(kProgram + " " + c.args);
+        SCOPED_TRACE(c.args[0]);
+        const Outcome r = run_command(grade_class(c.args));
         EXPECT_EQ(r.status, c.status);
         EXPECT_EQ(r.out.rfind(c.out_starts, 0), 0U) << r.out;
         EXPECT_EQ(r.err.rfind(c.err_starts, 0), 0U) << r.err;

@@ -29,17 +29,37 @@ TEST(Grade, WeightsScoresAndFailsBelowSixty)
         // Homework counts through its median, not its mean.
         {student("Median", 50, 50, {100, 40, 0}), 46, true},
         {student("Pair", 80, 70, {40, 60, 90, 100}), 74, false},
-        // Evaluated wholly in double, in the order 0.2m + 0.4f, then + 0.4h, these land
-        // one unit in the last place below 60 and fail; any other order or width of
-        // intermediates lets some of them pass.
-        {student("Edge1", 86, 86, {21}), 60, true},
-        {student("Edge2", 86, 81, {26}), 60, true},
-        {student("Edge3", 81, 81, {28.5}), 60, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.s.name);
         EXPECT_DOUBLE_EQ(grade(c.s), c.expected);
         EXPECT_DOUBLE_EQ(grade(c.s.midterm, c.s.final, c.s.homework), c.expected);
+        EXPECT_EQ(fgrade(c.s), c.fails);
+    }
+}
+
+TEST(Grade, VerdictAtThePassMarkIsTheExactOne)
+{
+    const struct {
+        Student_info s;
+        bool fails;
+    } cases[] = {
+        // Each weighs exactly 60, though in double the sum lands a unit below it.
+        {student("Edge1", 86, 86, {21}), false},
+        {student("Edge2", 86, 81, {26}), false},
+        {student("Edge3", 81, 81, {28.5}), false},
+        {student("Pair", 86, 86, {20, 22}), false},
+        // A real shortfall fails, however small the scores' decimals make it.
+        {student("Hundredth", 59.99, 60, {60}), true},
+        {student("Thousandth", 60, 60, {59.999}), true},
+        {student("Millionth", 60, 59.999999, {60}), true},
+        {student("Tiny", 60, 60, {59.9999999999}), true},
+        // Far from 60, rounding is no excuse either.
+        {student("Huge", -1e300, 1e300, {-1e300}), true},
+        {student("MinusInfinity", -std::numeric_limits<double>::infinity(), 60, {60}), true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.s.name);
         EXPECT_EQ(fgrade(c.s), c.fails);
     }
 }
