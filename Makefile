@@ -1,63 +1,83 @@
 # Thin wrapper around CMake: `make run` runs the benchmark, `make test` runs every test,
-# `make fuzz` fuzzes the record reader for FUZZ_SECONDS seconds, `make bench` runs the
+# `make fuzz` runs each fuzz target for FUZZ_SECONDS seconds, `make bench` runs the
 # benchmark suite into $(BUILD_DIR)/bench.json and `make plot` draws it in docs/.
 BUILD_DIR  ?= build
 CMAKE_ARGS ?=
-JOBS       ?= $(shell nproc 2>/dev/null || echo 2)
+JOBS       ?= $(shell nproc 2>/dev/null || sysctl -n hw.ncpu 2>/dev/null || echo 2)
 FUZZ_DIR     ?= build-fuzz
 FUZZ_SECONDS ?= 60
+FUZZ_TARGETS := read_fuzz class_file_fuzz
+# A Google Benchmark regular expression, taken as written: `make bench BENCH_FILTER='/256$'`.
+BENCH_FILTER ?=
+BENCH_ARGS   ?= --benchmark_repetitions=3 --benchmark_report_aggregates_only=true \
+                --benchmark_min_time=0.25
 
-BUILD_PACKAGES := cmake g++ make libgtest-dev libgmock-dev libbenchmark-dev
+# What each goal needs beyond a C++17 compiler, CMake and make (Debian package names).
+RUN_PACKAGES   := libfast-float-dev
+TEST_PACKAGES  := $(RUN_PACKAGES) libgtest-dev libgmock-dev
+BENCH_PACKAGES := $(RUN_PACKAGES) libbenchmark-dev
 
-.PHONY: all run test fuzz bench plot deps configure build clean
+.PHONY: all run test fuzz bench plot build clean
 
-# Timings are only worth having from an optimized build.
-run bench: CMAKE_ARGS += -DCMAKE_BUILD_TYPE=Release
-
-BENCH_ARGS ?= --benchmark_repetitions=3 --benchmark_report_aggregates_only=true \
-              --benchmark_min_time=0.25
+# Timings are only worth having from an optimized build, whatever else CMAKE_ARGS says.
+run bench: override CMAKE_ARGS += -DCMAKE_BUILD_TYPE=Release
+test: override CMAKE_ARGS += -DFAILS_BUILD_TESTS=ON
+bench: override CMAKE_ARGS += -DFAILS_BUILD_BENCH=ON
 
 all: build
 
-deps:
-	@tools/install-deps $(BUILD_PACKAGES)
-
-configure: deps
+build:
+	@tools/install-deps $(TEST_PACKAGES)
 	cmake -S . -B $(BUILD_DIR) $(CMAKE_ARGS)
-
-build: configure
 	cmake --build $(BUILD_DIR) -j $(JOBS)
 
-run: configure
+run:
+	@tools/install-deps $(RUN_PACKAGES)
+	cmake -S . -B $(BUILD_DIR) $(CMAKE_ARGS)
 	cmake --build $(BUILD_DIR) -j $(JOBS) --target ext_main
 	./$(BUILD_DIR)/ext_main
 
-test: build
-	ctest --test-dir $(BUILD_DIR) --output-on-failure
+test:
+	@tools/install-deps $(TEST_PACKAGES)
+	cmake -S . -B $(BUILD_DIR) $(CMAKE_ARGS)
+	cmake --build $(BUILD_DIR) -j $(JOBS)
+	ctest --test-dir $(BUILD_DIR) --output-on-failure --no-tests=error
 
-bench: configure
+# The filter is passed through the environment, so that no character in it needs
+# quoting for make or the shell.
+bench: export FAILS_BENCH_FILTER = $(value BENCH_FILTER)
+bench:
+	@tools/install-deps $(BENCH_PACKAGES)
+	cmake -S . -B $(BUILD_DIR) $(CMAKE_ARGS)
 	cmake --build $(BUILD_DIR) -j $(JOBS) --target extract_bench
 	$(BUILD_DIR)/bench/extract_bench $(BENCH_ARGS) \
-	  --benchmark_out=$(BUILD_DIR)/bench.json --benchmark_out_format=json
+	  $${FAILS_BENCH_FILTER:+"--benchmark_filter=$$FAILS_BENCH_FILTER"} \
+	  --benchmark_out=$(BUILD_DIR)/bench.json --benchmark_out_format=json \
+	  || { rm -f $(BUILD_DIR)/bench.json; exit 1; }
 
 plot:
 	@command -v gnuplot >/dev/null 2>&1 || { \
-	  echo "make plot needs gnuplot: install it with 'apt-get install gnuplot-nox'" >&2; exit 1; }
+	  echo "make plot needs gnuplot: install gnuplot-nox (Debian), gnuplot (Fedora, Homebrew)" >&2; exit 1; }
 	@command -v python3 >/dev/null 2>&1 || { \
-	  echo "make plot needs python3: install it with 'apt-get install python3'" >&2; exit 1; }
-	@test -f $(BUILD_DIR)/bench.json || { \
-	  echo "make plot: no $(BUILD_DIR)/bench.json yet; run 'make bench' first" >&2; exit 1; }
+	  echo "make plot needs python3" >&2; exit 1; }
+	@test -s $(BUILD_DIR)/bench.json || { \
+	  echo "make plot: no results in $(BUILD_DIR)/bench.json; run 'make bench' first" >&2; exit 1; }
 	python3 tools/plot_bench.py $(BUILD_DIR)/bench.json docs/extract_cost.svg
 
 # New inputs go to $(FUZZ_DIR)/corpus; the committed seeds in fuzz/corpus are only read.
 fuzz:
-	@tools/install-deps cmake make clang libclang-rt-14-dev
+	@tools/install-deps clang libclang-rt-14-dev $(RUN_PACKAGES)
 	CC=clang CXX=clang++ cmake -S . -B $(FUZZ_DIR) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 	  -DFAILS_FUZZ=ON -DFAILS_BUILD_TESTS=OFF -DFAILS_BUILD_BENCH=OFF $(CMAKE_ARGS)
-	cmake --build $(FUZZ_DIR) -j $(JOBS) --target read_fuzz
-	mkdir -p $(FUZZ_DIR)/corpus
-	$(FUZZ_DIR)/fuzz/read_fuzz -max_total_time=$(FUZZ_SECONDS) -artifact_prefix=$(FUZZ_DIR)/ \
-	  $(FUZZ_DIR)/corpus fuzz/corpus
+	cmake --build $(FUZZ_DIR) -j $(JOBS) --target $(FUZZ_TARGETS)
+	@set -e; for t in $(FUZZ_TARGETS); do \
+	  name=$${t%_fuzz}; log=$(FUZZ_DIR)/$$name.log; mkdir -p $(FUZZ_DIR)/corpus/$$name; \
+	  echo "$$t: fuzzing for $(FUZZ_SECONDS) s, log in $$log"; \
+	  $(FUZZ_DIR)/fuzz/$$t -max_total_time=$(FUZZ_SECONDS) -print_final_stats=1 \
+	    -artifact_prefix=$(FUZZ_DIR)/$$name- $(FUZZ_DIR)/corpus/$$name fuzz/corpus/$$name \
+	    >$$log 2>&1 || { tail -n 40 $$log; echo "$$t: failed" >&2; exit 1; }; \
+	  grep -E '^(Done|stat::number_of_executed_units)' $$log; \
+	done
 
 clean:
 	rm -rf $(BUILD_DIR) $(FUZZ_DIR)

@@ -1,6 +1,7 @@
 // Feeds arbitrary bytes to the record reader, then grades and extracts what it read.
-// Checks that the reader survives any input, that a record written back out as text
-// reads back the same, and that extraction either splits the class or leaves it be.
+// Checks that the reader survives any input, that it reads what the standard stream
+// extraction of libstdc++ reads, that a record written back out as text reads back the
+// same, and that extraction either splits the class or leaves it be.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -27,6 +28,31 @@ std::vector<Student_info> read_all(std::istream& in)
     }
     return records;
 }
+
+#ifdef __GLIBCXX__
+// The reader as it stands on the standard extractions, which libstdc++ implements as
+// the reader must behave everywhere.
+std::vector<Student_info> read_all_with_extractions(std::istream& in)
+{
+    std::vector<Student_info> records;
+    Student_info s;
+    for (;;) {
+        in >> s.name >> s.midterm >> s.final;
+        if (in) {
+            s.homework.clear();
+            double x = 0;
+            while (in >> x) {
+                s.homework.push_back(x);
+            }
+            in.clear();
+        }
+        if (!in) {
+            return records;
+        }
+        records.push_back(s);
+    }
+}
+#endif
 
 bool starts_with_letter(const std::string& name)
 {
@@ -84,6 +110,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 {
     std::istringstream in(std::string(reinterpret_cast<const char*>(data), size));
     const std::vector<Student_info> records = read_all(in);
+#ifdef __GLIBCXX__
+    std::istringstream again(in.str());
+    if (read_all_with_extractions(again) != records || again.rdstate() != in.rdstate()) {
+        std::abort();
+    }
+#endif
 
     check_round_trip(records);
     for (const Student_info& s : records) {
