@@ -27,7 +27,9 @@ void append_number(std::string& out, double x)
 
 void check_round_trip(const std::vector<Student_info>& records)
 {
-    std::string text;
+    // A header line, as a writer would put, so that a name that begins with the bytes of
+    // a byte-order mark is not at the very start.
+    std::string text = "# name midterm final homework...\n";
     for (const Student_info& s : records) {
         text += s.name;
         append_number(text, s.midterm);
