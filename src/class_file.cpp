@@ -13,12 +13,15 @@
 
 namespace {
 
+constexpr std::size_t kBlock = std::size_t{256} << 10;
+
+// The state of one reading: where the input is and what it goes into.
 struct Reader {
-    std::vector<Student_info> students;
-    std::vector<double> scores;  // reused for every line, so a record costs one allocation
-    std::size_t line = 0;        // the number of the last line begun
-    std::size_t consumed = 0;    // bytes of input parsed so far
-    std::size_t expected = 0;    // bytes the whole input is expected to hold, 0 if unknown
+    std::vector<Student_info>& students;
+    std::vector<double>& scores;  // reused for every line, so a record costs one allocation
+    std::size_t& line;            // the number of the last line begun
+    std::size_t& consumed;        // bytes of input read so far
+    std::size_t expected;         // bytes the whole input is expected to hold, 0 if unknown
 };
 
 bool is_blank(char c)
@@ -49,20 +52,25 @@ std::string_view next_field(const char*& p, const char* last)
     return {start, static_cast<std::size_t>(p - start)};
 }
 
-double score(std::string_view field, std::size_t line, const std::string& what)
+// Which score a field is, for messages: 0 the midterm, 1 the final, then the homework.
+std::string score_name(std::size_t index)
+{
+    if (index < 2) {
+        return index == 0 ? "the midterm" : "the final";
+    }
+    return "homework score " + std::to_string(index - 1);
+}
+
+double score(std::string_view field, std::size_t line, std::size_t index)
 {
     double x = 0;
-    switch (parse_number(field.data(), field.data() + field.size(), x)) {
-        case Number_parse::ok:
-            return x;
-        case Number_parse::out_of_range:
-            throw Class_file_error(line, std::string(field),
-                                   what + " " + quoted(field) + " is out of range");
-        case Number_parse::invalid:
-            break;
+    const Number_parse result = parse_number(field.data(), field.data() + field.size(), x);
+    if (result == Number_parse::ok) {
+        return x;
     }
-    throw Class_file_error(line, std::string(field),
-                           what + " " + quoted(field) + " is not a score");
+    const char* const why =
+        result == Number_parse::out_of_range ? " is out of range" : " is not a score";
+    throw Class_file_error(line, std::string(field), score_name(index) + " " + quoted(field) + why);
 }
 
 // Makes room for one more record. When the input's size is known, the room is taken
@@ -117,18 +125,17 @@ void parse_line(Reader& r, const char* first, const char* last)
     if (midterm.empty()) {
         throw Class_file_error(r.line, std::string(name), quoted(name) + " has no midterm score");
     }
-    const double m = score(midterm, r.line, "the midterm");
+    const double m = score(midterm, r.line, 0);
     const std::string_view final = next_field(p, last);
     if (final.empty()) {
         throw Class_file_error(r.line, std::string(name), quoted(name) + " has no final score");
     }
-    const double f = score(final, r.line, "the final");
+    const double f = score(final, r.line, 1);
 
     r.scores.clear();
     for (std::string_view field = next_field(p, last); !field.empty();
          field = next_field(p, last)) {
-        r.scores.push_back(
-            score(field, r.line, "homework score " + std::to_string(r.scores.size() + 1)));
+        r.scores.push_back(score(field, r.line, r.scores.size() + 2));
     }
     if (r.scores.empty()) {
         throw Class_file_error(r.line, std::string(name),
@@ -164,15 +171,72 @@ const char* parse_lines(Reader& r, const char* first, const char* last, bool at_
 
 std::vector<Student_info> parse_class(std::string_view text)
 {
-    Reader r;
-    r.expected = text.size();
+    std::vector<Student_info> students;
+    std::vector<double> scores;
+    std::size_t line = 0;
+    std::size_t consumed = 0;
+    Reader r{students, scores, line, consumed, text.size()};
     parse_lines(r, text.data(), text.data() + text.size(), true);
-    return std::move(r.students);
+    return students;
+}
+
+Class_reader class_reader(int fd)
+{
+    Class_reader r;
+    r.fd = fd;
+    // Room for the longest line with its CRLF, and a block to read after it.
+    r.buffer.resize(kMaxLineBytes + 2 + kBlock);
+    return r;
+}
+
+namespace {
+
+bool read_block(Class_reader& cr, Reader& r)
+{
+    if (cr.ended) {
+        return false;
+    }
+    for (;;) {
+        const ssize_t n = ::read(cr.fd, cr.buffer.data() + cr.held, cr.buffer.size() - cr.held);
+        if (n < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            throw std::system_error(errno, std::generic_category());
+        }
+        const char* const first = cr.buffer.data();
+        const char* const last = first + cr.held + static_cast<std::size_t>(n);
+        const char* const rest = parse_lines(r, first, last, n == 0);
+        if (n == 0) {
+            cr.ended = true;
+            cr.held = 0;
+            return true;
+        }
+        cr.held = static_cast<std::size_t>(last - rest);
+        // A CR may still be waiting for its LF.
+        if (cr.held > kMaxLineBytes + 1) {
+            throw Class_file_error(cr.line + 1, "", line_too_long());
+        }
+        std::memmove(cr.buffer.data(), rest, cr.held);
+        if (rest != first) {
+            return true;
+        }
+    }
+}
+
+}  // namespace
+
+bool read_class_block(Class_reader& cr, std::vector<Student_info>& students)
+{
+    Reader r{students, cr.scores, cr.line, cr.consumed, 0};
+    return read_block(cr, r);
 }
 
 std::vector<Student_info> read_class(int fd)
 {
-    Reader r;
+    Class_reader cr = class_reader(fd);
+    std::vector<Student_info> students;
+    Reader r{students, cr.scores, cr.line, cr.consumed, 0};
     struct stat st {};
     if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
         const off_t at = lseek(fd, 0, SEEK_CUR);
@@ -180,30 +244,7 @@ std::vector<Student_info> read_class(int fd)
             r.expected = static_cast<std::size_t>(st.st_size - at);
         }
     }
-
-    // Room for the longest line with its CRLF, and a block to read after it.
-    constexpr std::size_t kBlock = std::size_t{256} << 10;
-    std::vector<char> buf(kMaxLineBytes + 2 + kBlock);
-    std::size_t held = 0;  // bytes of an unfinished line at the front of buf
-    for (;;) {
-        const ssize_t n = ::read(fd, buf.data() + held, buf.size() - held);
-        if (n < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            throw std::system_error(errno, std::generic_category());
-        }
-        const char* const first = buf.data();
-        const char* const last = first + held + static_cast<std::size_t>(n);
-        const char* const rest = parse_lines(r, first, last, n == 0);
-        if (n == 0) {
-            return std::move(r.students);
-        }
-        held = static_cast<std::size_t>(last - rest);
-        // A CR may still be waiting for its LF.
-        if (held > kMaxLineBytes + 1) {
-            throw Class_file_error(r.line + 1, "", line_too_long());
-        }
-        std::memmove(buf.data(), rest, held);
+    while (read_block(cr, r)) {
     }
+    return students;
 }

@@ -35,9 +35,28 @@ struct Class_file_error : std::runtime_error {
 // Reads a whole class held in memory. Throws Class_file_error.
 std::vector<Student_info> parse_class(std::string_view text);
 
-// Reads a whole class from the open file descriptor fd, in large blocks, keeping at most
-// one line's worth of the input in memory besides the records. Throws Class_file_error,
-// and std::system_error when the descriptor cannot be read.
+// Reads a whole class from the open file descriptor fd. Throws Class_file_error, and
+// std::system_error when the descriptor cannot be read.
 std::vector<Student_info> read_class(int fd);
+
+// Where a reading of a class from a file descriptor has got to, for reading it a block
+// at a time: make one with class_reader(fd), then call read_class_block until it
+// returns false. Besides the records, it holds at most one block and one line of input.
+struct Class_reader {
+    int fd = -1;
+    std::vector<char> buffer;   // an unfinished line at its front, then room for a block
+    std::size_t held = 0;       // bytes of that unfinished line
+    std::size_t line = 0;       // the number of the last line read
+    std::size_t consumed = 0;   // bytes of input read into records so far
+    std::vector<double> scores; // reused for every line's homework
+    bool ended = false;
+};
+
+Class_reader class_reader(int fd);
+
+// Reads the next block of the input (about 256 KiB) and appends its records to
+// students; returns false, appending nothing, once the input has ended. Throws as
+// read_class does.
+bool read_class_block(Class_reader& r, std::vector<Student_info>& students);
 
 #endif

@@ -1,8 +1,8 @@
 // grade_class: reads a class file (or standard input) and reports its failing students.
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <iostream>
@@ -13,7 +13,7 @@
 
 #include "Student_info.h"
 #include "class_file.h"
-#include "grade.h"
+#include "fail_report.h"
 #include "number_text.h"
 #include "printable.h"
 #include "split_fails.h"
@@ -46,17 +46,36 @@ void write_out(const std::string& text)
     }
 }
 
-void report(const std::vector<Student_info>& fails)
+// The size of the rest of the file behind fd, or 0 when it is not a regular file.
+std::size_t regular_file_size(int fd)
+{
+    struct stat st {};
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        return 0;
+    }
+    const off_t at = lseek(fd, 0, SEEK_CUR);
+    return at >= 0 && at < st.st_size ? static_cast<std::size_t>(st.st_size - at) : 0;
+}
+
+// Makes room at once for the report the whole input is expected to give, growth times
+// what the first block gave: growing a large report step by step copies it and, on
+// some machines, costs more in fresh memory pages than reading the class.
+void reserve_report(Fail_report& report, double growth)
+{
+    const auto expected = [growth](std::size_t now) {
+        return static_cast<std::size_t>(static_cast<double>(now) * growth * 1.05) + 64;
+    };
+    report.text.reserve(expected(report.text.size()));
+    report.lines.reserve(expected(report.lines.size()));
+}
+
+void write_report(const Fail_report& report)
 {
     constexpr std::size_t kFlushAt = std::size_t{64} << 10;
     std::string out;
     out.reserve(kFlushAt + kMaxLineBytes + kGradeTextSize + 2);
-    char grade_text[kGradeTextSize];
-    for (const Student_info& s : fails) {
-        out += s.name;
-        out += ' ';
-        out.append(grade_text, format_grade(grade_text, grade(s), true));
-        out += '\n';
+    for (const Fail_line& line : report.lines) {
+        out += line_text(report, line);
         if (out.size() >= kFlushAt) {
             write_out(out);
             out.clear();
@@ -113,9 +132,23 @@ int run(int argc, char* argv[])
         }
     }
 
-    std::vector<Student_info> students;
+    // The class is read a block at a time, and only each failing student's report line
+    // is kept: memory follows the report, not the class.
+    Fail_report report;
     try {
-        students = read_class(fd);
+        Class_reader reader = class_reader(fd);
+        const std::size_t input_size = regular_file_size(fd);
+        std::vector<Student_info> block;
+        bool reserved = false;
+        while (read_class_block(reader, block)) {
+            add_fails(report, split_fails(block));
+            block.clear();
+            if (!reserved && input_size > 0 && reader.consumed > 0) {
+                reserve_report(report, static_cast<double>(input_size) /
+                                           static_cast<double>(reader.consumed));
+                reserved = true;
+            }
+        }
     } catch (const Class_file_error& e) {
         return fail(source + ":" + std::to_string(e.line) + ": " + e.what());
     } catch (const std::system_error& e) {
@@ -125,16 +158,10 @@ int run(int argc, char* argv[])
     if (!from_stdin) {
         ::close(fd);
     }
-
-    // The split keeps input order, so sorting only the failing students afterwards gives
-    // the same report as sorting the class first; stable, so that students who share a
-    // name keep their input order.
-    std::vector<Student_info> fails = split_fails(students);
-    std::vector<Student_info>().swap(students);
-    std::stable_sort(fails.begin(), fails.end(), compare);
+    sort_by_name(report);
 
     try {
-        report(fails);
+        write_report(report);
     } catch (const std::system_error& e) {
         return fail("cannot write the report to standard output: " + e.code().message());
     }

@@ -42,7 +42,8 @@ char* format_grade(char* buf, double g, bool failing)
 {
     char* const end = buf + kGradeTextSize;
     std::to_chars_result r = std::to_chars(buf, end, g, std::chars_format::general, 12);
-    if (failing) {
+    // Below 59.99, twelve significant digits cannot round up to 60.
+    if (failing && g >= 59.99) {
         double shown = 0;
         if (parse_number(buf, r.ptr, shown) != Number_parse::ok || !(shown < 60)) {
             // The shortest text that reads back as g itself, which is below 60.
