@@ -153,6 +153,11 @@ int main(int argc, char** argv)
     // setup cost out of the timing.
     mallopt(M_MMAP_THRESHOLD, 32 << 20);
     mallopt(M_TRIM_THRESHOLD, 1 << 30);
+    // Small blocks freed en masse (a class's homework) otherwise wait in glibc's fast
+    // bins, which hand them back last-freed first, scattered over the heap; the next
+    // reading of a class then misses the cache on nearly every allocation. Without fast
+    // bins they merge back into whole runs, handed out in address order.
+    mallopt(M_MXFAST, 0);
 #endif
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) {

@@ -5,8 +5,11 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cmath>
 #include <cstring>
 #include <system_error>
+
+#include <fast_float/fast_float.h>
 
 #include "number_text.h"
 #include "printable.h"
@@ -61,16 +64,34 @@ std::string score_name(std::size_t index)
     return "homework score " + std::to_string(index - 1);
 }
 
-double score(std::string_view field, std::size_t line, std::size_t index)
+// Kept out of line: reading the scores is the loop that matters.
+[[noreturn]] __attribute__((noinline, cold)) void refuse_score(std::string_view field,
+                                                               std::size_t line,
+                                                               std::size_t index)
 {
     double x = 0;
-    const Number_parse result = parse_number(field.data(), field.data() + field.size(), x);
-    if (result == Number_parse::ok) {
+    const char* const why =
+        parse_number(field.data(), field.data() + field.size(), x) == Number_parse::out_of_range
+            ? " is out of range"
+            : " is not a score";
+    throw Class_file_error(line, std::string(field), score_name(index) + " " + quoted(field) + why);
+}
+
+double score(std::string_view field, std::size_t line, std::size_t index)
+{
+    const char* const first = field.data();
+    const char* const last = first + field.size();
+    // Most scores take fast_float's plain path; a leading plus, a word such as "inf" and
+    // every refusal go through parse_number, which holds the whole rule.
+    double x = 0;
+    const fast_float::from_chars_result r = fast_float::from_chars(first, last, x);
+    if (r.ec == std::errc() && r.ptr == last && std::isfinite(x)) {
         return x;
     }
-    const char* const why =
-        result == Number_parse::out_of_range ? " is out of range" : " is not a score";
-    throw Class_file_error(line, std::string(field), score_name(index) + " " + quoted(field) + why);
+    if (parse_number(first, last, x) != Number_parse::ok) {
+        refuse_score(field, line, index);
+    }
+    return x;
 }
 
 // Makes room for one more record. When the input's size is known, the room is taken
@@ -92,8 +113,9 @@ void make_room(Reader& r)
     s.reserve(room);
 }
 
-// Reads one line, without its LF.
-void parse_line(Reader& r, const char* first, const char* last)
+// Reads one line, without its LF. Flattened, so that finding the fields and reading the
+// scores run as one loop.
+__attribute__((flatten)) void parse_line(Reader& r, const char* first, const char* last)
 {
     ++r.line;
     r.consumed += static_cast<std::size_t>(last - first) + 1;
@@ -143,8 +165,16 @@ void parse_line(Reader& r, const char* first, const char* last)
     }
 
     make_room(r);
-    r.students.push_back(Student_info{std::string(name), m, f,
-                                      std::vector<double>(r.scores.begin(), r.scores.end())});
+    Student_info& s = r.students.emplace_back();
+    try {
+        s.name.assign(name.data(), name.size());
+        s.midterm = m;
+        s.final = f;
+        s.homework.assign(r.scores.begin(), r.scores.end());
+    } catch (...) {
+        r.students.pop_back();
+        throw;
+    }
 }
 
 // Reads every whole line of [first, last), and the rest too when the input ends there;
@@ -169,14 +199,19 @@ const char* parse_lines(Reader& r, const char* first, const char* last, bool at_
 
 }  // namespace
 
-std::vector<Student_info> parse_class(std::string_view text)
+void parse_class(std::string_view text, std::vector<Student_info>& students)
 {
-    std::vector<Student_info> students;
     std::vector<double> scores;
     std::size_t line = 0;
     std::size_t consumed = 0;
     Reader r{students, scores, line, consumed, text.size()};
     parse_lines(r, text.data(), text.data() + text.size(), true);
+}
+
+std::vector<Student_info> parse_class(std::string_view text)
+{
+    std::vector<Student_info> students;
+    parse_class(text, students);
     return students;
 }
 

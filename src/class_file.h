@@ -34,6 +34,8 @@ struct Class_file_error : std::runtime_error {
 
 // Reads a whole class held in memory. Throws Class_file_error.
 std::vector<Student_info> parse_class(std::string_view text);
+// The same, appending the records to students, whose room is then reused.
+void parse_class(std::string_view text, std::vector<Student_info>& students);
 
 // Reads a whole class from the open file descriptor fd. Throws Class_file_error, and
 // std::system_error when the descriptor cannot be read.

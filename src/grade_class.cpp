@@ -3,6 +3,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
 #include <cerrno>
 #include <cstring>
 #include <iostream>
@@ -172,6 +176,13 @@ int run(int argc, char* argv[])
 
 int main(int argc, char* argv[])
 {
+#ifdef __GLIBC__
+    // Each block's records are freed before the next block is read. Left in glibc's fast
+    // bins, their small blocks come back last-freed first, scattered over the heap, and
+    // nearly every allocation of the next block misses the cache; without fast bins they
+    // merge into whole runs, handed out in address order.
+    mallopt(M_MXFAST, 0);
+#endif
     try {
         return run(argc, argv);
     } catch (const std::bad_alloc&) {
