@@ -35,7 +35,10 @@ std::string make_class_text(std::size_t n)
             const int d = decimals(rng);
             const int h = hundredths(rng);
             const int shown = d == 0 ? h / 100 : d == 1 ? h / 10 : h;
-            std::snprintf(buf, sizeof buf, " %.*f", d, shown / (d == 0 ? 1.0 : d == 1 ? 10.0 : 100.0));
+            std::snprintf(buf, sizeof buf, " %.*f", d,
+                          shown / (d == 0   ? 1.0
+                                   : d == 1 ? 10.0
+                                            : 100.0));
             text += buf;
         }
         text += '\n';
@@ -62,8 +65,8 @@ double floor_scan(std::string_view text)
     const char* p = text.data();
     const char* const end = p + text.size();
     while (p != end) {
-        const auto* newline = static_cast<const char*>(
-            std::memchr(p, '\n', static_cast<std::size_t>(end - p)));
+        const auto* newline =
+            static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(end - p)));
         const char* const line_end = newline != nullptr ? newline : end;
         bool name = true;
         while (p != line_end) {

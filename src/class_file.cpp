@@ -1,5 +1,6 @@
 #include "class_file.h"
 
+#include <fast_float/fast_float.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -8,8 +9,6 @@
 #include <cmath>
 #include <cstring>
 #include <system_error>
-
-#include <fast_float/fast_float.h>
 
 #include "number_text.h"
 #include "printable.h"
@@ -66,8 +65,7 @@ std::string score_name(std::size_t index)
 
 // Kept out of line: reading the scores is the loop that matters.
 [[noreturn]] __attribute__((noinline, cold)) void refuse_score(std::string_view field,
-                                                               std::size_t line,
-                                                               std::size_t index)
+                                                               std::size_t line, std::size_t index)
 {
     double x = 0;
     const char* const why =

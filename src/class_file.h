@@ -46,11 +46,11 @@ std::vector<Student_info> read_class(int fd);
 // returns false. Besides the records, it holds at most one block and one line of input.
 struct Class_reader {
     int fd = -1;
-    std::vector<char> buffer;   // an unfinished line at its front, then room for a block
-    std::size_t held = 0;       // bytes of that unfinished line
-    std::size_t line = 0;       // the number of the last line read
-    std::size_t consumed = 0;   // bytes of input read into records so far
-    std::vector<double> scores; // reused for every line's homework
+    std::vector<char> buffer;    // an unfinished line at its front, then room for a block
+    std::size_t held = 0;        // bytes of that unfinished line
+    std::size_t line = 0;        // the number of the last line read
+    std::size_t consumed = 0;    // bytes of input read into records so far
+    std::vector<double> scores;  // reused for every line's homework
     bool ended = false;
 };
 

@@ -9,10 +9,14 @@
 
 #include <cerrno>
 #include <cstring>
+#include <exception>
+#include <functional>
+#include <future>
 #include <iostream>
 #include <new>
 #include <string>
 #include <system_error>
+#include <utility>
 #include <vector>
 
 #include "Student_info.h"
@@ -71,6 +75,50 @@ void reserve_report(Fail_report& report, double growth)
     };
     report.text.reserve(expected(report.text.size()));
     report.lines.reserve(expected(report.lines.size()));
+}
+
+using Block = std::pair<bool, std::vector<Student_info>>;
+
+// Reads the next block of the class into block, first freeing the records a block and
+// its failing students held before, on the thread that made them.
+Block read_next(Class_reader& reader, std::vector<Student_info> block,
+                std::vector<Student_info> done)
+{
+    done.clear();
+    block.clear();
+    const bool more = read_class_block(reader, block);
+    return Block(more, std::move(block));
+}
+
+// Reads the class behind fd a block at a time, keeping only the failing students' report
+// lines, so that memory follows the report, not the class. The next block is read on a
+// second thread while this one grades the last; where no thread can be started, the
+// reading is done here, in turn. Throws as read_class_block does.
+void gather_fails(int fd, Fail_report& report)
+{
+    constexpr auto policy = std::launch::async | std::launch::deferred;
+    Class_reader reader = class_reader(fd);
+    const std::size_t input_size = regular_file_size(fd);
+    std::future<Block> next = std::async(policy, read_next, std::ref(reader),
+                                         std::vector<Student_info>(), std::vector<Student_info>());
+    std::vector<Student_info> spare;
+    std::vector<Student_info> done;
+    bool reserved = false;
+    for (;;) {
+        Block block = next.get();
+        if (!block.first) {
+            return;
+        }
+        const std::size_t consumed = reader.consumed;
+        next = std::async(policy, read_next, std::ref(reader), std::move(spare), std::move(done));
+        done = split_fails(block.second);
+        add_fails(report, done);
+        spare = std::move(block.second);
+        if (!reserved && input_size > 0 && consumed > 0) {
+            reserve_report(report, static_cast<double>(input_size) / static_cast<double>(consumed));
+            reserved = true;
+        }
+    }
 }
 
 void write_report(const Fail_report& report)
@@ -136,23 +184,9 @@ int run(int argc, char* argv[])
         }
     }
 
-    // The class is read a block at a time, and only each failing student's report line
-    // is kept: memory follows the report, not the class.
     Fail_report report;
     try {
-        Class_reader reader = class_reader(fd);
-        const std::size_t input_size = regular_file_size(fd);
-        std::vector<Student_info> block;
-        bool reserved = false;
-        while (read_class_block(reader, block)) {
-            add_fails(report, split_fails(block));
-            block.clear();
-            if (!reserved && input_size > 0 && reader.consumed > 0) {
-                reserve_report(report, static_cast<double>(input_size) /
-                                           static_cast<double>(reader.consumed));
-                reserved = true;
-            }
-        }
+        gather_fails(fd, report);
     } catch (const Class_file_error& e) {
         return fail(source + ":" + std::to_string(e.line) + ": " + e.what());
     } catch (const std::system_error& e) {
@@ -187,5 +221,7 @@ int main(int argc, char* argv[])
         return run(argc, argv);
     } catch (const std::bad_alloc&) {
         return fail("out of memory");
+    } catch (const std::exception& e) {
+        return fail(e.what());
     }
 }
