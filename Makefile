@@ -17,7 +17,7 @@ RUN_PACKAGES   := libfast-float-dev
 TEST_PACKAGES  := $(RUN_PACKAGES) libgtest-dev libgmock-dev
 BENCH_PACKAGES := $(RUN_PACKAGES) libbenchmark-dev
 
-.PHONY: all run test fuzz bench plot build clean
+.PHONY: all run test fuzz bench plot build clean class grade-figures
 
 # Timings are only worth having from an optimized build, whatever else CMAKE_ARGS says.
 run bench: override CMAKE_ARGS += -DCMAKE_BUILD_TYPE=Release
@@ -78,6 +78,22 @@ fuzz:
 	    >$$log 2>&1 || { tail -n 40 $$log; echo "$$t: failed" >&2; exit 1; }; \
 	  grep -E '^(Done|stat::number_of_executed_units)' $$log; \
 	done
+
+# A generated class file: `make class STUDENTS=1000000 PASS_SHARE=0.5` (fixed seed).
+STUDENTS   ?= 1000000
+PASS_SHARE ?= 0.5
+class:
+	mkdir -p $(BUILD_DIR)
+	python3 tools/make_class.py $(STUDENTS) $(PASS_SHARE) > $(BUILD_DIR)/class-$(STUDENTS)-$(PASS_SHARE).txt
+	@echo "wrote $(BUILD_DIR)/class-$(STUDENTS)-$(PASS_SHARE).txt"
+
+# grade_class's speed beside awk + sort, its peak memory and its allocations a record.
+grade-figures: override CMAKE_ARGS += -DCMAKE_BUILD_TYPE=Release
+grade-figures:
+	@tools/install-deps $(RUN_PACKAGES) hyperfine valgrind
+	cmake -S . -B $(BUILD_DIR) $(CMAKE_ARGS)
+	cmake --build $(BUILD_DIR) -j $(JOBS) --target grade_class
+	tools/grade_class_figures $(BUILD_DIR)/grade_class $(STUDENTS) $(PASS_SHARE)
 
 clean:
 	rm -rf $(BUILD_DIR) $(FUZZ_DIR)
