@@ -1,19 +1,54 @@
 // Runs the built benchmark program and checks what it prints and how it exits.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <cstdlib>
 #include <string>
 
 #include "run_command.h"
 
 namespace {
 
+// LD_PRELOAD is a list cut at spaces and colons, so a library whose path holds either is
+// preloaded through a link in a fresh directory of its own.
+struct Preload {
+    std::string dir;
+    std::string path = FAKE_CLOCK_PATH;
+};
+
+Preload preload()
+{
+    Preload p;
+    if (p.path.find_first_of(" :") == std::string::npos) {
+        return p;
+    }
+    char dir[] = "/tmp/fake_clock_XXXXXX";
+    if (mkdtemp(dir) == nullptr) {
+        return p;
+    }
+    p.dir = dir;
+    const std::string link = p.dir + "/libfake_clock.so";
+    if (symlink(FAKE_CLOCK_PATH, link.c_str()) == 0) {
+        p.path = link;
+    }
+    return p;
+}
+
+void remove_preload(const Preload& p)
+{
+    if (!p.dir.empty()) {
+        unlink((p.dir + "/libfake_clock.so").c_str());
+        rmdir(p.dir.c_str());
+    }
+}
+
 // The program with its clock replaced, so that exactly `ticks` elapse around the
 // extraction. ASan would otherwise insist on being the first library loaded.
-Command with_ticks(long ticks)
+Command with_ticks(const Preload& p, long ticks)
 {
     Command c;
     c.args = {EXT_MAIN_PATH};
-    c.env = {"LD_PRELOAD=" FAKE_CLOCK_PATH, "FAKE_CLOCK_STEP=" + std::to_string(ticks),
+    c.env = {"LD_PRELOAD=" + p.path, "FAKE_CLOCK_STEP=" + std::to_string(ticks),
              "ASAN_OPTIONS=verify_asan_link_order=0"};
     return c;
 }
@@ -35,13 +70,15 @@ TEST(ExtMain, PrintsEveryFailingStudentThenThousandsOfTicks)
     } cases[] = {
         {0, "0"}, {999, "0"}, {1000, "1"}, {1999, "1"}, {123456, "123"},
     };
+    const Preload p = preload();
     for (const auto& c : cases) {
         SCOPED_TRACE(c.ticks);
-        const Outcome r = run_command(with_ticks(c.ticks));
+        const Outcome r = run_command(with_ticks(p, c.ticks));
         EXPECT_EQ(r.status, 0);
         EXPECT_EQ(r.out, report(c.elapsed));
         EXPECT_EQ(r.err, "");
     }
+    remove_preload(p);
 }
 
 TEST(ExtMain, FailedReportWriteIsAnError)
