@@ -9,8 +9,10 @@ FUZZ_SECONDS ?= 60
 FUZZ_TARGETS := read_fuzz class_file_fuzz
 # A Google Benchmark regular expression, taken as written: `make bench BENCH_FILTER='/256$'`.
 BENCH_FILTER ?=
-BENCH_ARGS   ?= --benchmark_repetitions=3 --benchmark_report_aggregates_only=true \
-                --benchmark_min_time=0.25
+# Repetitions run in random order, so that a slow spell of a shared machine spreads over
+# every case instead of landing on one; the JSON keeps every repetition for the spreads.
+BENCH_ARGS   ?= --benchmark_repetitions=5 --benchmark_enable_random_interleaving=true \
+                --benchmark_min_time=0.05 --benchmark_display_aggregates_only=true
 
 # What each goal needs beyond a C++17 compiler, CMake and make (Debian package names).
 RUN_PACKAGES   := libfast-float-dev
