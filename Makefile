@@ -19,7 +19,7 @@ RUN_PACKAGES   := libfast-float-dev
 TEST_PACKAGES  := $(RUN_PACKAGES) libgtest-dev libgmock-dev
 BENCH_PACKAGES := $(RUN_PACKAGES) libbenchmark-dev
 
-.PHONY: all run test fuzz bench plot build clean class grade-figures
+.PHONY: all run test fuzz bench plot build clean class grade-figures instructions
 
 # Timings are only worth having from an optimized build, whatever else CMAKE_ARGS says.
 run bench: override CMAKE_ARGS += -DCMAKE_BUILD_TYPE=Release
@@ -57,6 +57,19 @@ bench:
 	  --benchmark_out=$(BUILD_DIR)/bench.json --benchmark_out_format=json \
 	  || { rm -f $(BUILD_DIR)/bench.json; exit 1; }
 
+# Instructions each way of splitting runs, counted by callgrind, into
+# $(BUILD_DIR)/instructions.csv. INSTRUCTION_SIZES=small stops at 512 students.
+INSTRUCTION_SIZES ?= all
+instructions: override CMAKE_ARGS += -DCMAKE_BUILD_TYPE=Release
+instructions:
+	@tools/install-deps $(RUN_PACKAGES) valgrind
+	cmake -S . -B $(BUILD_DIR) $(CMAKE_ARGS)
+	@grep -q '^FAILS_VALGRIND_INCLUDE:PATH=.*-NOTFOUND' $(BUILD_DIR)/CMakeCache.txt && { \
+	  echo "make instructions needs valgrind's headers: install valgrind (Debian, Fedora, Homebrew)" >&2; exit 1; } || true
+	cmake --build $(BUILD_DIR) -j $(JOBS) --target split_instructions
+	tools/count_instructions $(BUILD_DIR)/split_instructions $(BUILD_DIR)/instructions.csv \
+	  $(if $(filter small,$(INSTRUCTION_SIZES)),512 512)
+
 plot:
 	@command -v gnuplot >/dev/null 2>&1 || { \
 	  echo "make plot needs gnuplot: install gnuplot-nox (Debian), gnuplot (Fedora, Homebrew)" >&2; exit 1; }
@@ -64,7 +77,9 @@ plot:
 	  echo "make plot needs python3" >&2; exit 1; }
 	@test -s $(BUILD_DIR)/bench.json || { \
 	  echo "make plot: no results in $(BUILD_DIR)/bench.json; run 'make bench' first" >&2; exit 1; }
-	python3 tools/plot_bench.py $(BUILD_DIR)/bench.json docs/extract_cost.svg
+	@test -s $(BUILD_DIR)/instructions.csv || \
+	  echo "make plot: no $(BUILD_DIR)/instructions.csv; run 'make instructions' for the counts" >&2
+	python3 tools/plot_bench.py $(BUILD_DIR)/bench.json $(BUILD_DIR)/instructions.csv docs
 
 # New inputs go to $(FUZZ_DIR)/corpus; the committed seeds in fuzz/corpus are only read.
 fuzz:

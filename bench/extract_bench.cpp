@@ -8,9 +8,12 @@
 #include <malloc.h>
 #endif
 
+#include <unistd.h>
+
 #include <cstddef>
 #include <deque>
 #include <list>
+#include <string>
 #include <vector>
 
 #include "Student_info.h"
@@ -45,6 +48,18 @@ void time_split(benchmark::State& state, double pass_share, Split split)
         benchmark::ClobberMemory();
     }
     state.SetComplexityN(state.range(0));
+
+    // How much memory a student of the class takes, to mark where a class outgrows each
+    // cache: the record, its homework and a long name, each block with malloc's 16 bytes.
+    double bytes = 0;
+    for (const Student_info& s : records) {
+        bytes +=
+            sizeof(Student_info) + 16 + static_cast<double>(s.homework.capacity() * sizeof(double));
+        if (s.name.capacity() > 15) {
+            bytes += static_cast<double>(s.name.capacity() + 1) + 16;
+        }
+    }
+    state.counters["bytes_per_student"] = bytes / static_cast<double>(records.size());
 }
 
 using Vector = std::vector<Student_info>;
@@ -124,6 +139,23 @@ int main(int argc, char** argv)
     // reading of a class then misses the cache on nearly every allocation. Without fast
     // bins they merge back into whole runs, handed out in address order.
     mallopt(M_MXFAST, 0);
+#endif
+#ifdef _SC_LEVEL1_DCACHE_SIZE
+    // Where the machine does not show its caches to Google Benchmark (some virtual
+    // machines have no /sys/devices/system/cpu/*/cache), record what the C library reads
+    // from the processor, so that the plots can mark where a class outgrows each.
+    const struct {
+        const char* key;
+        int name;
+    } caches[] = {{"L1d_cache_bytes", _SC_LEVEL1_DCACHE_SIZE},
+                  {"L2_cache_bytes", _SC_LEVEL2_CACHE_SIZE},
+                  {"L3_cache_bytes", _SC_LEVEL3_CACHE_SIZE}};
+    for (const auto& c : caches) {
+        const long bytes = sysconf(c.name);
+        if (bytes > 0) {
+            benchmark::AddCustomContext(c.key, std::to_string(bytes));
+        }
+    }
 #endif
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) {

@@ -38,8 +38,8 @@ TEST(SplitMethods, GiveTheFailsOfExtractFails)
 {
     const std::vector<bool> none(12, false);
     const std::vector<bool> all(12, true);
-    const std::vector<bool> half = {true, false, false, true, true, false,
-                                    false, true, false, true, true, false};
+    const std::vector<bool> half = {true,  false, false, true, true, false,
+                                    false, true,  false, true, true, false};
     for (const auto& passes : {none, half, all}) {
         const std::vector<Student_info> entry = class_passing(passes);
         SCOPED_TRACE(::testing::PrintToString(passes));
