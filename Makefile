@@ -1,6 +1,8 @@
 # Thin wrapper around CMake: `make run` runs the benchmark, `make test` runs every test,
 # `make fuzz` runs each fuzz target for FUZZ_SECONDS seconds, `make bench` runs the
-# benchmark suite into $(BUILD_DIR)/bench.json and `make plot` draws it in docs/.
+# benchmark suite into $(BUILD_DIR)/bench.json, `make instructions` counts each split's
+# instructions into $(BUILD_DIR)/instructions.csv, and `make plot` draws both in docs/.
+# `make class` writes a generated class file; `make grade-figures` measures grade_class.
 BUILD_DIR  ?= build
 CMAKE_ARGS ?=
 JOBS       ?= $(shell nproc 2>/dev/null || sysctl -n hw.ncpu 2>/dev/null || echo 2)

@@ -13,6 +13,7 @@ import csv
 import json
 import math
 import os
+import random
 import re
 import statistics
 import subprocess
@@ -85,14 +86,29 @@ def medians(runs):
     return {key: {n: statistics.median(v) for n, v in sizes.items()} for key, sizes in runs.items()}
 
 
-def slope(points):
-    """log2 of the time ratio over each of the largest doublings: the median and range."""
-    sizes = sorted(points)
-    pairs = [(n, 2 * n) for n in sizes if 2 * n in points][-SLOPE_DOUBLINGS:]
-    slopes = [math.log2(points[b] / points[a]) for a, b in pairs]
-    if not slopes:
+def fit_slope(points):
+    """Least-squares slope of log2(time) against log2(N)."""
+    xs = [math.log2(n) for n in points]
+    ys = [math.log2(t) for t in points.values()]
+    mx, my = statistics.fmean(xs), statistics.fmean(ys)
+    return (sum((x - mx) * (y - my) for x, y in zip(xs, ys)) /
+            sum((x - mx) ** 2 for x in xs))
+
+
+def slope(reps):
+    """The slope of log(time) against log(N) over the largest doublings, fitted to the
+    median of each size, and its spread: the 5th and 95th percentiles of the same fit to
+    medians of repetitions drawn again at random (a bootstrap), so that one slow spell
+    of the machine moves the spread, not the answer."""
+    sizes = sorted(reps)[-(SLOPE_DOUBLINGS + 1):]
+    if len(sizes) < 2:
         return None
-    return statistics.median(slopes), min(slopes), max(slopes), pairs[0][0], pairs[-1][1]
+    rng = random.Random(1)
+    fits = sorted(
+        fit_slope({n: statistics.median(rng.choices(reps[n], k=len(reps[n]))) for n in sizes})
+        for _ in range(2000))
+    middle = fit_slope({n: statistics.median(reps[n]) for n in sizes})
+    return middle, fits[len(fits) // 20], fits[-len(fits) // 20 - 1], sizes[0], sizes[-1]
 
 
 def cache_lines(context, bytes_per_student):
@@ -220,7 +236,7 @@ def main():
                 fastest = min(v[n] for (m, s), v in times.items() if s == share and n in v)
                 cells.append(f"{fmt_time(points[n])} ({fmt_time(min(reps))}–{fmt_time(max(reps))}),"
                              f" ×{points[n] / fastest:.1f}")
-            s = slope(points)
+            s = slope(runs[(method, share)])
             slope_text = (f"{s[0]:.2f} ({s[1]:.2f}–{s[2]:.2f}), {s[3]}→{s[4]}" if s else "–")
             print(f"| {label} | {share_label} | " + " | ".join(cells) +
                   f" | {slope_text} | {fits.get((method, share), '–')} |")
