@@ -21,9 +21,13 @@ std::deque<Student_info> extract_fails_deque(std::deque<Student_info>& students)
     return fail;
 }
 
-std::list<Student_info> extract_fails_list(std::list<Student_info>& students)
+namespace {
+
+// The loop both erasing methods share, on whichever container.
+template <class Seq>
+Seq erase_fails(Seq& students)
 {
-    std::list<Student_info> fail;
+    Seq fail;
     auto iter = students.begin();
     while (iter != students.end()) {
         if (fgrade(*iter)) {
@@ -36,17 +40,14 @@ std::list<Student_info> extract_fails_list(std::list<Student_info>& students)
     return fail;
 }
 
+}  // namespace
+
+std::list<Student_info> extract_fails_list(std::list<Student_info>& students)
+{
+    return erase_fails(students);
+}
+
 std::vector<Student_info> extract_fails_erase(std::vector<Student_info>& students)
 {
-    std::vector<Student_info> fail;
-    auto iter = students.begin();
-    while (iter != students.end()) {
-        if (fgrade(*iter)) {
-            fail.push_back(*iter);
-            iter = students.erase(iter);
-        } else {
-            ++iter;
-        }
-    }
-    return fail;
+    return erase_fails(students);
 }

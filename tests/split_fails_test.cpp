@@ -14,19 +14,6 @@ namespace {
 using ::testing::StrEq;
 using ::testing::ThrowsMessage;
 
-Student_info passing(const std::string& name)
-{
-    return student(name, 90, 80, {70, 100});
-}
-Student_info failing(const std::string& name)
-{
-    return student(name, 40, 50, {30});
-}
-Student_info idle(const std::string& name)
-{
-    return student(name, 90, 90, {});
-}
-
 TEST(SplitFails, KeepsBothPartsInTheirOrder)
 {
     const struct {

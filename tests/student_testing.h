@@ -15,6 +15,21 @@ inline Student_info student(std::string name, double midterm, double final,
     return Student_info{std::move(name), midterm, final, std::move(homework)};
 }
 
+// A student who passes, one who fails and one who cannot be graded; homework of
+// different lengths makes a lost or mixed-up field show.
+inline Student_info passing(const std::string& name)
+{
+    return student(name, 90, 80, {70, 100});
+}
+inline Student_info failing(const std::string& name)
+{
+    return student(name, 40, 50, {30});
+}
+inline Student_info idle(const std::string& name)
+{
+    return student(name, 90, 90, {});
+}
+
 inline bool operator==(const Student_info& x, const Student_info& y)
 {
     return x.name == y.name && x.midterm == y.midterm && x.final == y.final &&
