@@ -217,6 +217,13 @@ Class_reader class_reader(int fd)
 {
     Class_reader r;
     r.fd = fd;
+    struct stat st {};
+    if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
+        const off_t at = lseek(fd, 0, SEEK_CUR);
+        if (at >= 0 && at < st.st_size) {
+            r.expected = static_cast<std::size_t>(st.st_size - at);
+        }
+    }
     // Room for the longest line with its CRLF, and a block to read after it.
     r.buffer.resize(kMaxLineBytes + 2 + kBlock);
     return r;
@@ -261,6 +268,7 @@ bool read_block(Class_reader& cr, Reader& r)
 
 bool read_class_block(Class_reader& cr, std::vector<Student_info>& students)
 {
+    // No estimate from the input's size: students holds one block, not the class.
     Reader r{students, cr.scores, cr.line, cr.consumed, 0};
     return read_block(cr, r);
 }
@@ -269,14 +277,7 @@ std::vector<Student_info> read_class(int fd)
 {
     Class_reader cr = class_reader(fd);
     std::vector<Student_info> students;
-    Reader r{students, cr.scores, cr.line, cr.consumed, 0};
-    struct stat st {};
-    if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
-        const off_t at = lseek(fd, 0, SEEK_CUR);
-        if (at >= 0 && at < st.st_size) {
-            r.expected = static_cast<std::size_t>(st.st_size - at);
-        }
-    }
+    Reader r{students, cr.scores, cr.line, cr.consumed, cr.expected};
     while (read_block(cr, r)) {
     }
     return students;

@@ -51,6 +51,7 @@ struct Class_reader {
     std::size_t line = 0;        // the number of the last line read
     std::size_t consumed = 0;    // bytes of input read into records so far
     std::vector<double> scores;  // reused for every line's homework
+    std::size_t expected = 0;    // bytes left in fd when it is a regular file, else 0
     bool ended = false;
 };
 

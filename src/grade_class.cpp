@@ -1,6 +1,5 @@
 // grade_class: reads a class file (or standard input) and reports its failing students.
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #ifdef __GLIBC__
@@ -54,17 +53,6 @@ void write_out(const std::string& text)
     }
 }
 
-// The size of the rest of the file behind fd, or 0 when it is not a regular file.
-std::size_t regular_file_size(int fd)
-{
-    struct stat st {};
-    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        return 0;
-    }
-    const off_t at = lseek(fd, 0, SEEK_CUR);
-    return at >= 0 && at < st.st_size ? static_cast<std::size_t>(st.st_size - at) : 0;
-}
-
 // Makes room at once for the report the whole input is expected to give, growth times
 // what the first block gave: growing a large report step by step copies it and, on
 // some machines, costs more in fresh memory pages than reading the class.
@@ -98,7 +86,7 @@ void gather_fails(int fd, Fail_report& report)
 {
     constexpr auto policy = std::launch::async | std::launch::deferred;
     Class_reader reader = class_reader(fd);
-    const std::size_t input_size = regular_file_size(fd);
+    const std::size_t input_size = reader.expected;
     std::future<Block> next = std::async(policy, read_next, std::ref(reader),
                                          std::vector<Student_info>(), std::vector<Student_info>());
     std::vector<Student_info> spare;
