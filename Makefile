@@ -1,94 +1,89 @@
-# Thin wrapper around CMake: `make run` runs the benchmark, `make test` runs every test,
-# `make fuzz` runs each fuzz target for FUZZ_SECONDS seconds, `make bench` runs the
-# benchmark suite into $(BUILD_DIR)/bench.json, `make instructions` counts each split's
-# instructions into $(BUILD_DIR)/instructions.csv, and `make plot` draws both in docs/.
-# `make class` writes a generated class file; `make grade-figures` measures grade_class.
-BUILD_DIR  ?= build
+# Thin wrapper around CMake's presets (CMakePresets.json): each kind of build has its own
+# directory under build/, so that no goal inherits another's settings.
+#   make run            build (release preset) and run the benchmark
+#   make test           build what the tests need and run them (PRESET=asan, clang, ...)
+#   make bench          the benchmark suite, into build/release/bench.json
+#   make instructions   instruction counts under callgrind, into build/release/instructions.csv
+#   make plot           draw those two into build/plots/
+#   make fuzz           run each fuzz target for FUZZ_SECONDS seconds
+#   make class          a generated class file; make grade-figures: grade_class measured
+PRESET     ?= release
 CMAKE_ARGS ?=
-JOBS       ?= $(shell nproc 2>/dev/null || sysctl -n hw.ncpu 2>/dev/null || echo 2)
-FUZZ_DIR     ?= build-fuzz
+JOBS       ?= $(shell nproc 2>/dev/null || echo 2)
 FUZZ_SECONDS ?= 60
 FUZZ_TARGETS := read_fuzz class_file_fuzz
 # A Google Benchmark regular expression, taken as written: `make bench BENCH_FILTER='/256$'`.
 BENCH_FILTER ?=
-# Repetitions run in random order, so that a slow spell of a shared machine spreads over
-# every case instead of landing on one; the JSON keeps every repetition for the spreads.
-BENCH_ARGS   ?= --benchmark_repetitions=5 --benchmark_enable_random_interleaving=true \
-                --benchmark_min_time=0.05 --benchmark_display_aggregates_only=true
+
+RELEASE := build/release
+FUZZ_DIR := build/fuzz
 
 # What each goal needs beyond a C++17 compiler, CMake and make (Debian package names).
 RUN_PACKAGES   := libfast-float-dev
 TEST_PACKAGES  := $(RUN_PACKAGES) libgtest-dev libgmock-dev
 BENCH_PACKAGES := $(RUN_PACKAGES) libbenchmark-dev
 
-.PHONY: all run test fuzz bench plot build clean class grade-figures instructions
+.PHONY: all build run test fuzz bench plot clean class grade-figures instructions
 
-# Timings are only worth having from an optimized build, whatever else CMAKE_ARGS says.
-run bench: override CMAKE_ARGS += -DCMAKE_BUILD_TYPE=Release
-test: override CMAKE_ARGS += -DFAILS_BUILD_TESTS=ON
-bench: override CMAKE_ARGS += -DFAILS_BUILD_BENCH=ON
+# Timings are only worth having from an optimized build without sanitizers, whatever
+# CMAKE_ARGS says: these settings come after it, and so win.
+TIMED := $(CMAKE_ARGS) -DCMAKE_BUILD_TYPE=Release -DFAILS_SANITIZE=OFF -DFAILS_FUZZ=OFF
 
 all: build
 
 build:
 	@tools/install-deps $(TEST_PACKAGES)
-	cmake -S . -B $(BUILD_DIR) $(CMAKE_ARGS)
-	cmake --build $(BUILD_DIR) -j $(JOBS)
+	cmake --preset $(PRESET) $(CMAKE_ARGS)
+	cmake --build --preset $(PRESET) -j $(JOBS)
 
 run:
 	@tools/install-deps $(RUN_PACKAGES)
-	cmake -S . -B $(BUILD_DIR) $(CMAKE_ARGS)
-	cmake --build $(BUILD_DIR) -j $(JOBS) --target ext_main
-	./$(BUILD_DIR)/ext_main
+	cmake --preset release $(TIMED)
+	cmake --build --preset release -j $(JOBS) --target ext_main
+	$(RELEASE)/ext_main
 
 test:
 	@tools/install-deps $(TEST_PACKAGES)
-	cmake -S . -B $(BUILD_DIR) $(CMAKE_ARGS)
-	cmake --build $(BUILD_DIR) -j $(JOBS)
-	ctest --test-dir $(BUILD_DIR) --output-on-failure --no-tests=error
+	cmake --preset $(PRESET) -DFAILS_BUILD_TESTS=ON $(CMAKE_ARGS)
+	cmake --build --preset $(PRESET) -j $(JOBS) --target unit_tests
+	ctest --preset $(PRESET)
 
 # The filter is passed through the environment, so that no character in it needs
 # quoting for make or the shell.
 bench: export FAILS_BENCH_FILTER = $(value BENCH_FILTER)
 bench:
 	@tools/install-deps $(BENCH_PACKAGES)
-	cmake -S . -B $(BUILD_DIR) $(CMAKE_ARGS)
-	cmake --build $(BUILD_DIR) -j $(JOBS) --target extract_bench
-	$(BUILD_DIR)/bench/extract_bench $(BENCH_ARGS) \
-	  $${FAILS_BENCH_FILTER:+"--benchmark_filter=$$FAILS_BENCH_FILTER"} \
-	  --benchmark_out=$(BUILD_DIR)/bench.json --benchmark_out_format=json \
-	  || { rm -f $(BUILD_DIR)/bench.json; exit 1; }
+	cmake --preset release -DFAILS_BUILD_BENCH=ON $(TIMED)
+	cmake --build --preset release -j $(JOBS) --target extract_bench
+	tools/run_bench $(RELEASE)/bench/extract_bench $(RELEASE)/bench.json
 
-# Instructions each way of splitting runs, counted by callgrind, into
-# $(BUILD_DIR)/instructions.csv. INSTRUCTION_SIZES=small stops at 512 students.
+# Instructions each way of splitting runs, counted by callgrind.
+# INSTRUCTION_SIZES=small keeps to the smallest sizes.
 INSTRUCTION_SIZES ?= all
-instructions: override CMAKE_ARGS += -DCMAKE_BUILD_TYPE=Release
 instructions:
 	@tools/install-deps $(RUN_PACKAGES) valgrind
-	cmake -S . -B $(BUILD_DIR) $(CMAKE_ARGS)
-	@grep -q '^FAILS_VALGRIND_INCLUDE:PATH=.*-NOTFOUND' $(BUILD_DIR)/CMakeCache.txt && { \
-	  echo "make instructions needs valgrind's headers: install valgrind (Debian, Fedora, Homebrew)" >&2; exit 1; } || true
-	cmake --build $(BUILD_DIR) -j $(JOBS) --target split_instructions
-	tools/count_instructions $(BUILD_DIR)/split_instructions $(BUILD_DIR)/instructions.csv \
+	cmake --preset release $(TIMED)
+	@grep -q '^FAILS_VALGRIND_INCLUDE:PATH=.*-NOTFOUND' $(RELEASE)/CMakeCache.txt && { \
+	  echo "make instructions needs valgrind's headers: install valgrind (Debian, Fedora)" >&2; exit 1; } || true
+	cmake --build --preset release -j $(JOBS) --target split_instructions
+	tools/count_instructions $(RELEASE)/split_instructions $(RELEASE)/instructions.csv \
 	  $(if $(filter small,$(INSTRUCTION_SIZES)),512 512)
 
 plot:
 	@command -v gnuplot >/dev/null 2>&1 || { \
-	  echo "make plot needs gnuplot: install gnuplot-nox (Debian), gnuplot (Fedora, Homebrew)" >&2; exit 1; }
-	@command -v python3 >/dev/null 2>&1 || { \
-	  echo "make plot needs python3" >&2; exit 1; }
-	@test -s $(BUILD_DIR)/bench.json || { \
-	  echo "make plot: no results in $(BUILD_DIR)/bench.json; run 'make bench' first" >&2; exit 1; }
-	@test -s $(BUILD_DIR)/instructions.csv || \
-	  echo "make plot: no $(BUILD_DIR)/instructions.csv; run 'make instructions' for the counts" >&2
-	python3 tools/plot_bench.py $(BUILD_DIR)/bench.json $(BUILD_DIR)/instructions.csv docs
+	  echo "make plot needs gnuplot: install gnuplot-nox (Debian), gnuplot (Fedora)" >&2; exit 1; }
+	@test -s $(RELEASE)/bench.json || { \
+	  echo "make plot: no results in $(RELEASE)/bench.json; run 'make bench' first" >&2; exit 1; }
+	@test -s $(RELEASE)/instructions.csv || \
+	  echo "make plot: no $(RELEASE)/instructions.csv; run 'make instructions' for the counts" >&2
+	python3 tools/plot_bench.py $(RELEASE)/bench.json $(RELEASE)/instructions.csv build/plots
 
-# New inputs go to $(FUZZ_DIR)/corpus; the committed seeds in fuzz/corpus are only read.
+# New inputs go to build/fuzz/corpus; the committed seeds in fuzz/corpus are only read.
 fuzz:
-	@tools/install-deps clang libclang-rt-14-dev $(RUN_PACKAGES)
-	CC=clang CXX=clang++ cmake -S . -B $(FUZZ_DIR) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-	  -DFAILS_FUZZ=ON -DFAILS_BUILD_TESTS=OFF -DFAILS_BUILD_BENCH=OFF $(CMAKE_ARGS)
-	cmake --build $(FUZZ_DIR) -j $(JOBS) --target $(FUZZ_TARGETS)
+	@tools/install-deps clang $(RUN_PACKAGES)
+	@tools/install-deps $$(tools/clang-packages rt)
+	cmake --preset fuzz $(CMAKE_ARGS)
+	cmake --build --preset fuzz -j $(JOBS) --target $(FUZZ_TARGETS)
 	@set -e; for t in $(FUZZ_TARGETS); do \
 	  name=$${t%_fuzz}; log=$(FUZZ_DIR)/$$name.log; mkdir -p $(FUZZ_DIR)/corpus/$$name; \
 	  echo "$$t: fuzzing for $(FUZZ_SECONDS) s, log in $$log"; \
@@ -101,18 +96,19 @@ fuzz:
 # A generated class file: `make class STUDENTS=1000000 PASS_SHARE=0.5` (fixed seed).
 STUDENTS   ?= 1000000
 PASS_SHARE ?= 0.5
+CLASS_FILE := $(RELEASE)/class-$(STUDENTS)-$(PASS_SHARE).txt
 class:
-	mkdir -p $(BUILD_DIR)
-	python3 tools/make_class.py $(STUDENTS) $(PASS_SHARE) > $(BUILD_DIR)/class-$(STUDENTS)-$(PASS_SHARE).txt
-	@echo "wrote $(BUILD_DIR)/class-$(STUDENTS)-$(PASS_SHARE).txt"
+	mkdir -p $(RELEASE)
+	python3 tools/make_class.py $(STUDENTS) $(PASS_SHARE) > $(CLASS_FILE).part
+	mv $(CLASS_FILE).part $(CLASS_FILE)
+	@echo "wrote $(CLASS_FILE)"
 
 # grade_class's speed beside awk + sort, its peak memory and its allocations a record.
-grade-figures: override CMAKE_ARGS += -DCMAKE_BUILD_TYPE=Release
 grade-figures:
 	@tools/install-deps $(RUN_PACKAGES) hyperfine valgrind
-	cmake -S . -B $(BUILD_DIR) $(CMAKE_ARGS)
-	cmake --build $(BUILD_DIR) -j $(JOBS) --target grade_class
-	tools/grade_class_figures $(BUILD_DIR)/grade_class $(STUDENTS) $(PASS_SHARE)
+	cmake --preset release $(TIMED)
+	cmake --build --preset release -j $(JOBS) --target grade_class
+	tools/grade_class_figures $(RELEASE)/grade_class $(STUDENTS) $(PASS_SHARE)
 
 clean:
-	rm -rf $(BUILD_DIR) $(FUZZ_DIR)
+	rm -rf build

@@ -33,7 +33,8 @@ constexpr const char* kUsage =
     "prints each failing student's name and grade, in name order.\n"
     "Each line of the class holds a student's name, midterm, final and one or more\n"
     "homework scores, separated by spaces or tabs; blank lines and lines starting\n"
-    "with # are skipped.\n";
+    "with # are skipped.\n"
+    "  -h, --help  show this help and exit\n";
 
 // Writes all of text to standard output; throws std::system_error with the cause.
 void write_out(const std::string& text)
@@ -142,7 +143,7 @@ int run(int argc, char* argv[])
     bool options_done = false;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
-        if (!options_done && arg == "--help") {
+        if (!options_done && (arg == "--help" || arg == "-h")) {
             try {
                 write_out(kUsage);
             } catch (const std::system_error& e) {
@@ -165,6 +166,10 @@ int run(int argc, char* argv[])
     const bool from_stdin = files.empty() || files[0] == "-";
     const std::string source = from_stdin ? "standard input" : printable(files[0], 4096);
     int fd = STDIN_FILENO;
+    if (from_stdin && ::isatty(STDIN_FILENO) == 1) {
+        // Someone who typed the command alone would otherwise see it hang.
+        std::cerr << "grade_class: reading the class from standard input; end it with Ctrl-D\n";
+    }
     if (!from_stdin) {
         fd = ::open(files[0].c_str(), O_RDONLY | O_CLOEXEC);
         if (fd < 0) {

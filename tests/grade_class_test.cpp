@@ -1,5 +1,8 @@
 // Runs the built grade_class program on the fixture files in data/.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <stdlib.h>
+#include <unistd.h>
 
 #include <fstream>
 #include <iterator>
@@ -104,6 +107,9 @@ TEST(GradeClass, InputShownInMessagesIsMadePrintable)
 
 TEST(GradeClass, FailedWriteIsReportedWithItsCause)
 {
+    if (access("/dev/full", W_OK) != 0) {
+        GTEST_SKIP() << "no /dev/full here";
+    }
     const struct {
         std::vector<std::string> args;
         const char* message;
@@ -131,6 +137,7 @@ TEST(GradeClass, CommandLine)
         const char* err_starts;
     } cases[] = {
         {{"--help"}, 0, "Usage: grade_class [FILE]\n", ""},
+        {{"-h"}, 0, "Usage: grade_class [FILE]\n", ""},
         {{"--bogus"}, 2, "", "grade_class: unknown option '--bogus'\nUsage: grade_class [FILE]\n"},
         {{"a.txt", "b.txt"},
          2,
@@ -149,6 +156,21 @@ TEST(GradeClass, CommandLine)
             EXPECT_EQ(r.out, "");
         }
     }
+}
+
+TEST(GradeClass, SaysSoWhenItReadsATerminal)
+{
+    const int master = posix_openpt(O_RDWR | O_NOCTTY);
+    if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0) {
+        GTEST_SKIP() << "no pseudo-terminal here";
+    }
+    // The end-of-file character, waiting in the terminal's queue before the program starts.
+    ASSERT_EQ(write(master, "\x04", 1), 1);
+    const Outcome r = run_command(grade_class({}, Stream{ptsname(master)}));
+    close(master);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, "grade_class: reading the class from standard input; end it with Ctrl-D\n");
 }
 
 }  // namespace

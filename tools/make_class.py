@@ -25,7 +25,10 @@ def main():
     passing = set(rng.sample(range(students), round(share * students)))
     letters = string.ascii_letters
     out = sys.stdout
+    step = max(students // 10, 1)
     for i in range(students):
+        if i % step == 0 and students >= 100000:
+            print(f"make_class: {i:,} of {students:,} students written", file=sys.stderr)
         low, high = (60, 100) if i in passing else (0, 58.9)
         name = "".join(rng.choice(letters) for _ in range(rng.randint(3, 12)))
         scores = [score(rng, low, high) for _ in range(2 + rng.randint(1, 10))]
