@@ -19,7 +19,7 @@ RELEASE := build/release
 FUZZ_DIR := build/fuzz
 
 # What each goal needs beyond a C++17 compiler, CMake and make (Debian package names).
-RUN_PACKAGES   := libfast-float-dev
+RUN_PACKAGES   := libfast-float-dev libgmp-dev
 TEST_PACKAGES  := $(RUN_PACKAGES) libgtest-dev libgmock-dev
 BENCH_PACKAGES := $(RUN_PACKAGES) libbenchmark-dev
 

@@ -25,13 +25,14 @@ std::uint64_t name_key(const std::string& name)
 
 void add_fails(Fail_report& report, const std::vector<Student_info>& fails)
 {
-    char grade_text[kGradeTextSize];
+    std::vector<double> hw;
     for (const Student_info& s : fails) {
-        const char* const end = format_grade(static_cast<char*>(grade_text), grade(s), true);
+        hw = s.homework;
+        const Grade_terms terms = grade_terms(s.midterm, s.final, hw.data(), hw.data() + hw.size());
         const std::size_t offset = report.text.size();
         report.text += s.name;
         report.text += ' ';
-        report.text.append(static_cast<const char*>(grade_text), end);
+        append_grade(report.text, terms, true);
         report.text += '\n';
         report.lines.push_back(Fail_line{name_key(s.name), offset});
     }

@@ -12,8 +12,31 @@ double grade(double midterm, double final, double homework);
 double grade(double midterm, double final, const std::vector<double>& hw);
 double grade(const Student_info& s);
 
-// True when the student's grade is below 60 by more than the rounding of its
-// arithmetic: a grade whose exact value is 60 passes.
+// The scores a grade is made of: the midterm, the final and the middle homework score, or
+// the two middle ones (low <= high) of an even count; low and high are equal otherwise.
+struct Grade_terms {
+    double midterm;
+    double final;
+    double low;
+    double high;
+};
+
+// Finds the middle homework scores of [first, last), reordering it in place; throws
+// std::domain_error "student has done no homework" when it is empty.
+Grade_terms grade_terms(double midterm, double final, double* first, double* last);
+
+// The grade of t, as grade computes it in double.
+double grade(const Grade_terms& t);
+
+// A bound on how far grade(t) can lie from the exact grade: the one worked in decimal
+// from each score's shortest decimal form. Infinite when a score is not finite.
+double grade_error_bound(const Grade_terms& t);
+
+// True when the exact grade of t is below 60 (a grade of exactly 60 passes). A score that
+// is not a number never fails; an infinite one decides as it does in double.
+bool fails(const Grade_terms& t);
+
+// fails() of the student's scores; throws std::domain_error when s has no homework.
 bool fgrade(const Student_info& s);
 
 #endif

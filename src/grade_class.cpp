@@ -114,7 +114,7 @@ void write_report(const Fail_report& report)
 {
     constexpr std::size_t kFlushAt = std::size_t{64} << 10;
     std::string out;
-    out.reserve(kFlushAt + kMaxLineBytes + kGradeTextSize + 2);
+    out.reserve(2 * kFlushAt);
     for (const Fail_line& line : report.lines) {
         out += line_text(report, line);
         if (out.size() >= kFlushAt) {

@@ -2,7 +2,9 @@
 #ifndef GUARD_NUMBER_TEXT_H
 #define GUARD_NUMBER_TEXT_H
 
-#include <cstddef>
+#include <string>
+
+#include "grade.h"
 
 enum class Number_parse { ok, invalid, out_of_range };
 
@@ -13,13 +15,10 @@ enum class Number_parse { ok, invalid, out_of_range };
 // when the text is invalid.
 Number_parse parse_number(const char* first, const char* last, double& x);
 
-// Room enough for any text format_grade writes.
-constexpr std::size_t kGradeTextSize = 32;
-
-// Writes g as short decimal text (no more than 12 significant digits, so that a grade
-// computed from scores with a few decimals reads as its exact decimal value), and
-// returns the end of it. A failing grade is never written as text that reads as 60 or
-// more: it is then written in full. buf must hold kGradeTextSize characters.
-char* format_grade(char* buf, double g, bool failing);
+// Appends the grade of t as its exact decimal value rounded half-even to 12 significant
+// digits (so that a grade computed from scores with a few decimals reads as that
+// decimal); a failing grade that would then read 60 or more gets as many more digits as
+// keep it below 60. An exact zero is "0". The scores of t must be finite.
+void append_grade(std::string& out, const Grade_terms& t, bool failing);
 
 #endif

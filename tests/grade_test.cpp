@@ -53,15 +53,59 @@ TEST(Grade, VerdictAtThePassMarkIsTheExactOne)
         {student("Hundredth", 59.99, 60, {60}), true},
         {student("Thousandth", 60, 60, {59.999}), true},
         {student("Millionth", 60, 59.999999, {60}), true},
-        {student("Tiny", 60, 60, {59.9999999999}), true},
+        {student("TenDecimals", 60, 60, {59.9999999999}), true},
+        {student("Ten17", 1e17, -5e16, {150}), false},
+        {student("Decimals", 59.9, 60.05, {60}), false},
+        {student("Tenth", 0.1, 74.95, {75}), false},
         // Far from 60, rounding is no excuse either.
         {student("Huge", -1e300, 1e300, {-1e300}), true},
         {student("MinusInfinity", -std::numeric_limits<double>::infinity(), 60, {60}), true},
+        // Large terms that cancel: the grade is what is left, however large they were.
+        {student("Cancel", 300000000000000000, -150000000000000000, {0}), true},
+        {student("Ovf", -1.7e308, -1.7e308, {1.7e308, 1.7e308}), true},
+        {student("Sixty", 300, 1.7e308, {-1.7e308, -1.7e308}), false},
+        {student("Max", 300, std::numeric_limits<double>::max(),
+                 {-std::numeric_limits<double>::max()}),
+         false},
+        // Near-ties below 60 with many decimals fail: 59.99999999999996 and 59.99999999999998.
+        {student("H", 60, 60, {59.9999999999999}), true},
+        {student("A", -1e-13, 75, {75}), true},
+        {student("B", 0.0001999999999, 75, {74.9999}), true},
+        {student("Above", 60, 60, {60.0000000000001}), false},
+        // Scores at both ends of the double's range.
+        {student("Tiny", 300, 0, {std::numeric_limits<double>::denorm_min()}), false},
+        {student("TinyBelow", 300, -std::numeric_limits<double>::denorm_min(), {0}), true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.s.name);
         EXPECT_EQ(fgrade(c.s), c.fails);
     }
+}
+
+TEST(Grade, TermsHoldTheMiddleScores)
+{
+    const struct {
+        std::vector<double> hw;
+        double low;
+        double high;
+    } cases[] = {
+        {{50}, 50, 50}, {{3, 1, 2}, 2, 2}, {{4, 1, 3, 2}, 2, 3}, {{90, 10, 80, 20, 70, 30}, 30, 70},
+        {{7, 7}, 7, 7},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.hw));
+        std::vector<double> hw = c.hw;
+        const Grade_terms t = grade_terms(60, 50, hw.data(), hw.data() + hw.size());
+        EXPECT_EQ(t.midterm, 60);
+        EXPECT_EQ(t.final, 50);
+        EXPECT_EQ(t.low, c.low);
+        EXPECT_EQ(t.high, c.high);
+        // The same grade as the record's, whose median sorts a copy.
+        EXPECT_EQ(grade(t), grade(60, 50, c.hw));
+    }
+    double* none = nullptr;
+    EXPECT_THAT([&] { grade_terms(1, 2, none, none); },
+                ThrowsMessage<std::domain_error>(StrEq("student has done no homework")));
 }
 
 TEST(Grade, ScalarFormIsTheWeightedSum)

@@ -3,6 +3,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
 #include <stdexcept>
 #include <vector>
 
@@ -24,6 +26,29 @@ TEST(Median, MiddleValueOfUnsortedInput)
         SCOPED_TRACE(::testing::PrintToString(c.vec));
         EXPECT_EQ(median(c.vec), c.expected);
     }
+}
+
+TEST(Median, MiddlePairNearTheLargestDoubleDoesNotOverflow)
+{
+    constexpr double kMax = std::numeric_limits<double>::max();
+    const struct {
+        std::vector<double> vec;
+        double expected;
+    } cases[] = {
+        {{1.7e308, 1.7e308}, 1.7e308},
+        {{-1.7e308, -1.7e308, 0, -5}, (-1.7e308 - 5) / 2},
+        {{kMax, kMax}, kMax},
+        {{-kMax, -kMax}, -kMax},
+        {{kMax, std::nextafter(kMax, 0.0)}, kMax / 2 + std::nextafter(kMax, 0.0) / 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.vec));
+        EXPECT_EQ(median(c.vec), c.expected);
+    }
+    // A sum that does not overflow is halved as before, bit for bit.
+    EXPECT_EQ(median({0.1, 0.2}), (0.1 + 0.2) / 2);
+    EXPECT_EQ(median({1e308, 5e307}), (1e308 + 5e307) / 2);
+    EXPECT_EQ(median({std::numeric_limits<double>::denorm_min(), 0}), 0);
 }
 
 TEST(Median, EmptySequenceThrows)

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <limits>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -47,27 +48,54 @@ TEST(ParseNumber, AcceptsOnlyAWholeFiniteDecimalNumber)
     }
 }
 
-TEST(FormatGrade, ReadsAsTheDecimalResult)
+Grade_terms terms(double midterm, double final, std::vector<double> hw)
 {
+    return grade_terms(midterm, final, hw.data(), hw.data() + hw.size());
+}
+
+TEST(AppendGrade, WritesTheExactGradeToTwelveDigits)
+{
+    constexpr double kMax = std::numeric_limits<double>::max();
+    // 60 less 0.4 times the smallest double, 2e-324, in full.
+    const std::string kJustBelowSixty = "59." + std::string(323, '9') + "8";
     const struct {
-        double g;
+        Grade_terms t;
         bool failing;
         const char* text;
     } cases[] = {
-        {52, true, "52"},
-        {0.2 * 55 + 0.4 * 61 + 0.4 * 58, true, "58.6"},  // 58.599999999999994 in full
-        {0.2 * 59.99 + 0.4 * 60 + 0.4 * 60, true, "59.998"},
-        {0.2 * 86 + 0.4 * 86 + 0.4 * 21, false, "60"},  // a unit below 60, and passing
-        {100, false, "100"},
-        {-0.5, true, "-0.5"},
-        // Failing a hair below 60: written in full rather than as "60".
-        {std::nextafter(60.0, 0.0), true, "59.99999999999999"},
-        {59.9999999999999, true, "59.9999999999999"},
+        {terms(60, 50, {50}), true, "52"},
+        {terms(55, 61, {58}), true, "58.6"},  // 58.599999999999994 in double
+        {terms(59.99, 60, {60}), true, "59.998"},
+        {terms(86, 86, {21}), false, "60"},  // a unit below 60 in double, and passing
+        {terms(100, 100, {100}), false, "100"},
+        {terms(-2.5, 0, {0}), true, "-0.5"},
+        {terms(1e17, -5e16, {149}), true, "59.6"},
+        // An exact zero has no sign.
+        {terms(-0.0, -0.0, {-0.0}), true, "0"},
+        {terms(3e17, -1.5e17, {0}), true, "0"},
+        // Ties at the twelfth digit round half to even, whatever the double says.
+        {terms(58.12345678905, 58.12345678905, {58.12345678905}), true, "58.123456789"},
+        {terms(58.12345678915, 58.12345678915, {58.12345678915}), true, "58.1234567892"},
+        {terms(1.00000000000500, 1.00000000000500, {1.00000000000500}), true, "1"},
+        {terms(1.00000000001500, 1.00000000001500, {1.00000000001500}), true, "1.00000000002"},
+        // Failing a hair below 60: as many digits as keep it below.
+        {terms(60, 60, {59.9999999999999}), true, "59.99999999999996"},
+        {terms(-1e-13, 75, {75}), true, "59.99999999999998"},
+        {terms(0.0001999999999, 75, {74.9999}), true, "59.99999999999998"},
+        {terms(300, -5e-324, {0}), true, kJustBelowSixty.c_str()},
+        // The far ends of the range.
+        {terms(-1.7e308, -1.7e308, {1.7e308, 1.7e308}), true, "-3.4e+307"},
+        {terms(kMax, kMax, {kMax}), false, "1.79769313486e+308"},
+        {terms(5e-324, 0, {0}), true, "1e-324"},
+        {terms(1e-5, 1e-5, {1e-5}), true, "1e-05"},
+        {terms(1e12, 1e12, {1e12}), false, "1e+12"},
+        {terms(123456789012, 123456789012, {123456789012}), false, "123456789012"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
-        char buf[kGradeTextSize];
-        EXPECT_EQ(std::string(buf, format_grade(buf, c.g, c.failing)), c.text);
+        std::string out = "x ";
+        append_grade(out, c.t, c.failing);
+        EXPECT_EQ(out, std::string("x ") + c.text);
     }
 }
 
