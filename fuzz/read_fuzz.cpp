@@ -1,12 +1,14 @@
 // Feeds arbitrary bytes to the record reader, then grades and extracts what it read.
 // Checks that the reader survives any input, that it reads what the standard stream
-// extraction of libstdc++ reads, that a record written back out as text reads back the
+// extraction of libstdc++ reads, in the "C" locale and in one with a comma for its
+// decimal point, that a record written back out as text reads back the
 // same, and that extraction either splits the class or leaves it be.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <iomanip>
 #include <limits>
+#include <locale>
 #include <sstream>
 #include <stdexcept>
 #include <string>
@@ -108,11 +110,22 @@ void check_extraction(const std::vector<Student_info>& records)
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    std::istringstream in(std::string(reinterpret_cast<const char*>(data), size));
+    const std::string text(reinterpret_cast<const char*>(data), size);
+    std::istringstream in(text);
     const std::vector<Student_info> records = read_all(in);
 #ifdef __GLIBCXX__
-    std::istringstream again(in.str());
+    std::istringstream again(text);
     if (read_all_with_extractions(again) != records || again.rdstate() != in.rdstate()) {
+        std::abort();
+    }
+    // The same input where the decimal point is a comma and digits are grouped in threes.
+    static const std::locale comma(std::locale::classic(), new Comma_decimal("\3"));
+    std::istringstream in_comma(text);
+    std::istringstream again_comma(text);
+    in_comma.imbue(comma);
+    again_comma.imbue(comma);
+    if (read_all(in_comma) != read_all_with_extractions(again_comma) ||
+        in_comma.rdstate() != again_comma.rdstate()) {
         std::abort();
     }
 #endif

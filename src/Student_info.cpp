@@ -1,6 +1,8 @@
 #include "Student_info.h"
 
+#include <algorithm>
 #include <limits>
+#include <locale>
 #include <string>
 
 #include "number_text.h"
@@ -9,12 +11,177 @@ namespace {
 
 using traits = std::istream::traits_type;
 
-// Extracts a double as the standard's numeric extraction does in the "C" locale, with
-// the same stream states and stored values, but takes from the stream only characters
-// that can continue a decimal number: an optional sign, digits with at most one point,
-// then an exponent. Some libraries (libc++) first take every character that could
-// belong to any number, hexadecimal and "nan" included, and so eat the start of the
-// name that follows a record's homework.
+// Takes from buf the characters of a number as the "C" locale writes it: an optional
+// sign, digits with at most one point, then an exponent. Some libraries (libc++) first
+// take every character that could belong to any number, hexadecimal and "nan" included,
+// and so eat the start of the name that follows a record's homework; this takes no more
+// than libstdc++ does.
+traits::int_type scan_plain(std::streambuf& buf, std::string& text)
+{
+    traits::int_type c = buf.sgetc();
+    if (c == '+' || c == '-') {
+        text += traits::to_char_type(c);
+        c = buf.snextc();
+    }
+    bool digits = false;
+    bool point = false;
+    bool exponent = false;
+    while (!traits::eq_int_type(c, traits::eof())) {
+        char ch = traits::to_char_type(c);
+        if (ch >= '0' && ch <= '9') {
+            digits = true;
+        } else if (ch == '.' && !point && !exponent) {
+            point = true;
+        } else if ((ch == 'e' || ch == 'E') && digits && !exponent) {
+            exponent = true;
+            text += ch;
+            c = buf.snextc();
+            // The exponent's sign is taken only right after the e.
+            if (c != '+' && c != '-') {
+                continue;
+            }
+            ch = traits::to_char_type(c);
+        } else {
+            break;
+        }
+        text += ch;
+        c = buf.snextc();
+    }
+    return c;
+}
+
+// The separators of a locale's numbers, as its numpunct facet gives them.
+struct Punctuation {
+    char point;
+    char separator;
+    bool grouped;
+    std::string grouping;
+};
+
+// Whether the digit groups found (each group's size, the leftmost first) fit grouping,
+// read from the right: each group as the pattern says, the last size repeating, and the
+// leftmost group no longer than its size. This is the check libstdc++ makes.
+bool groups_fit(const std::string& grouping, const std::string& found)
+{
+    const std::size_t n = found.size() - 1;
+    const std::size_t min = std::min(n, grouping.size() - 1);
+    std::size_t i = n;
+    bool fit = true;
+    for (std::size_t j = 0; j < min && fit; --i, ++j) {
+        fit = found[i] == grouping[j];
+    }
+    for (; i != 0 && fit; --i) {
+        fit = found[i] == grouping[min];
+    }
+    if (static_cast<signed char>(grouping[min]) > 0 &&
+        grouping[min] != std::numeric_limits<char>::max()) {
+        fit = fit && found[0] <= grouping[min];
+    }
+    return fit;
+}
+
+// Takes from buf the characters of a number as a locale with its own decimal point or
+// digit grouping writes it, in the order libstdc++'s extraction looks for them, and puts
+// it in text in the "C" form. Sets grouping_error when the digit groups break the
+// locale's pattern.
+traits::int_type scan_punctuated(std::streambuf& buf, const Punctuation& p, std::string& text,
+                                 bool& grouping_error)
+{
+    const auto is_separator = [&p](char c) { return p.grouped && c == p.separator; };
+    const auto is_sign = [&](char c) {
+        return (c == '+' || c == '-') && !is_separator(c) && c != p.point;
+    };
+    const auto at_end = [](traits::int_type c) { return traits::eq_int_type(c, traits::eof()); };
+
+    traits::int_type c = buf.sgetc();
+    if (!at_end(c) && is_sign(traits::to_char_type(c))) {
+        text += traits::to_char_type(c);
+        c = buf.snextc();
+    }
+    // Leading zeros count towards the first group but give one digit.
+    bool mantissa = false;
+    char group = 0;
+    while (!at_end(c)) {
+        const char ch = traits::to_char_type(c);
+        if (is_separator(ch) || ch == p.point || ch != '0') {
+            break;
+        }
+        if (!mantissa) {
+            text += '0';
+            mantissa = true;
+        }
+        ++group;
+        c = buf.snextc();
+    }
+    bool point = false;
+    bool exponent = false;
+    std::string groups;
+    while (!at_end(c)) {
+        const char ch = traits::to_char_type(c);
+        if (is_separator(ch)) {
+            if (point || exponent) {
+                break;
+            }
+            if (group == 0) {
+                // A separator first, or two in a row: no number at all.
+                text.clear();
+                break;
+            }
+            groups += group;
+            group = 0;
+        } else if (ch == p.point) {
+            if (point || exponent) {
+                break;
+            }
+            if (!groups.empty()) {
+                groups += group;
+            }
+            text += '.';
+            point = true;
+        } else if (ch >= '0' && ch <= '9') {
+            text += ch;
+            mantissa = true;
+            ++group;
+        } else if ((ch == 'e' || ch == 'E') && !exponent && mantissa) {
+            if (!groups.empty() && !point) {
+                groups += group;
+            }
+            text += 'e';
+            exponent = true;
+            c = buf.snextc();
+            if (at_end(c)) {
+                break;
+            }
+            if (!is_sign(traits::to_char_type(c))) {
+                continue;
+            }
+            text += traits::to_char_type(c);
+        } else {
+            break;
+        }
+        c = buf.snextc();
+    }
+    if (!groups.empty()) {
+        if (!point && !exponent) {
+            groups += group;
+        }
+        grouping_error = !groups_fit(p.grouping, groups);
+    }
+    return c;
+}
+
+Punctuation punctuation(const std::locale& loc)
+{
+    const auto& facet = std::use_facet<std::numpunct<char>>(loc);
+    Punctuation p{facet.decimal_point(), facet.thousands_sep(), false, facet.grouping()};
+    p.grouped = !p.grouping.empty() && static_cast<signed char>(p.grouping[0]) > 0 &&
+                p.grouping[0] != std::numeric_limits<char>::max();
+    return p;
+}
+
+// Extracts a double as the standard's numeric extraction does under the stream's locale,
+// with the same stream states and stored values, taking from the stream exactly the
+// characters libstdc++ takes. The "C" locale's punctuation takes the plain path.
 std::istream& read_number(std::istream& in, double& x)
 {
     const std::istream::sentry ok(in);
@@ -23,37 +190,13 @@ std::istream& read_number(std::istream& in, double& x)
     }
     std::ios_base::iostate state = std::ios_base::goodbit;
     std::string text;
+    bool grouping_error = false;
     try {
+        const Punctuation p = punctuation(in.getloc());
         std::streambuf& buf = *in.rdbuf();
-        traits::int_type c = buf.sgetc();
-        if (c == '+' || c == '-') {
-            text += traits::to_char_type(c);
-            c = buf.snextc();
-        }
-        bool digits = false;
-        bool point = false;
-        bool exponent = false;
-        while (!traits::eq_int_type(c, traits::eof())) {
-            char ch = traits::to_char_type(c);
-            if (ch >= '0' && ch <= '9') {
-                digits = true;
-            } else if (ch == '.' && !point && !exponent) {
-                point = true;
-            } else if ((ch == 'e' || ch == 'E') && digits && !exponent) {
-                exponent = true;
-                text += ch;
-                c = buf.snextc();
-                // The exponent's sign is taken only right after the e.
-                if (c != '+' && c != '-') {
-                    continue;
-                }
-                ch = traits::to_char_type(c);
-            } else {
-                break;
-            }
-            text += ch;
-            c = buf.snextc();
-        }
+        const traits::int_type c = p.point == '.' && !p.grouped
+                                       ? scan_plain(buf, text)
+                                       : scan_punctuated(buf, p, text, grouping_error);
         if (traits::eq_int_type(c, traits::eof())) {
             state |= std::ios_base::eofbit;
         }
@@ -81,6 +224,10 @@ std::istream& read_number(std::istream& in, double& x)
             x = 0;
             state |= std::ios_base::failbit;
             break;
+    }
+    // Digits grouped against the locale's pattern are still stored, but fail.
+    if (grouping_error) {
+        state |= std::ios_base::failbit;
     }
     in.setstate(state);
     return in;

@@ -4,7 +4,7 @@
 // separated by spaces or tabs. Lines end with LF or CRLF; a UTF-8 byte-order mark at
 // the very start is ignored; blank lines and lines whose first non-blank character is
 // '#' are skipped. The name is the first field, whatever it looks like, and holds no
-// control byte. Every other field is a whole, finite decimal number.
+// control character. Every other field is a whole, finite decimal number.
 #ifndef GUARD_CLASS_FILE_H
 #define GUARD_CLASS_FILE_H
 
@@ -32,34 +32,27 @@ struct Class_file_error : std::runtime_error {
     std::string field;
 };
 
+// The message of a line longer than kMaxLineBytes.
+std::string line_too_long();
+
+// One student's line as read: the name, a view into the line, and the two exam scores;
+// the homework scores go to a buffer of the caller's, reused from line to line.
+struct Class_line {
+    std::string_view name;
+    double midterm;
+    double final;
+};
+
+// Reads one line, given without its LF (a CR before it is taken off here); line is its
+// number, for errors, and first says whether it starts the input, where a byte-order mark
+// may stand. Returns false for a blank or comment line; otherwise fills out, and scores
+// with the homework scores, of which there is at least one. Throws Class_file_error.
+bool parse_class_line(std::string_view text, std::size_t line, bool first, Class_line& out,
+                      std::vector<double>& scores);
+
 // Reads a whole class held in memory. Throws Class_file_error.
 std::vector<Student_info> parse_class(std::string_view text);
 // The same, appending the records to students, whose room is then reused.
 void parse_class(std::string_view text, std::vector<Student_info>& students);
-
-// Reads a whole class from the open file descriptor fd. Throws Class_file_error, and
-// std::system_error when the descriptor cannot be read.
-std::vector<Student_info> read_class(int fd);
-
-// Where a reading of a class from a file descriptor has got to, for reading it a block
-// at a time: make one with class_reader(fd), then call read_class_block until it
-// returns false. Besides the records, it holds at most one block and one line of input.
-struct Class_reader {
-    int fd = -1;
-    std::vector<char> buffer;    // an unfinished line at its front, then room for a block
-    std::size_t held = 0;        // bytes of that unfinished line
-    std::size_t line = 0;        // the number of the last line read
-    std::size_t consumed = 0;    // bytes of input read into records so far
-    std::vector<double> scores;  // reused for every line's homework
-    std::size_t expected = 0;    // bytes left in fd when it is a regular file, else 0
-    bool ended = false;
-};
-
-Class_reader class_reader(int fd);
-
-// Reads the next block of the input (about 256 KiB) and appends its records to
-// students; returns false, appending nothing, once the input has ended. Throws as
-// read_class does.
-bool read_class_block(Class_reader& r, std::vector<Student_info>& students);
 
 #endif

@@ -1,9 +1,11 @@
 #include "fail_report.h"
 
 #include <algorithm>
-#include <string_view>
+#include <cstddef>
+#include <cstring>
+#include <limits>
+#include <stdexcept>
 
-#include "grade.h"
 #include "number_text.h"
 
 namespace {
@@ -11,7 +13,7 @@ namespace {
 // The first eight bytes of name, big-endian, so that keys order as the names' unsigned
 // bytes do; a shorter name is padded with zeros, which orders it before its longer
 // namesakes.
-std::uint64_t name_key(const std::string& name)
+std::uint64_t name_key(std::string_view name)
 {
     std::uint64_t key = 0;
     for (std::size_t i = 0; i != 8; ++i) {
@@ -21,45 +23,91 @@ std::uint64_t name_key(const std::string& name)
     return key;
 }
 
+std::uint32_t narrow(std::size_t n)
+{
+    if (n > std::numeric_limits<std::uint32_t>::max()) {
+        throw std::length_error("a part of the report is too large");
+    }
+    return static_cast<std::uint32_t>(n);
+}
+
+// The name in a line: the bytes before its first space (names hold no blank).
+std::string_view name_of(const Report_part& part, const Fail_line& line)
+{
+    const char* const first = part.text.data() + line.offset;
+    const auto* space = static_cast<const char*>(std::memchr(first, ' ', line.length));
+    return {first, static_cast<std::size_t>(space - first)};
+}
+
+// Orders two lines by name. Names hold no NUL byte, so equal keys mean equal names unless
+// a name is eight bytes or longer; only then is the text read.
+int compare_names(const Report_part& xp, const Fail_line& x, const Report_part& yp,
+                  const Fail_line& y)
+{
+    if (x.key != y.key) {
+        return x.key < y.key ? -1 : 1;
+    }
+    if ((x.key & 0xFF) == 0) {
+        return 0;
+    }
+    return name_of(xp, x).compare(name_of(yp, y));
+}
+
 }  // namespace
 
-void add_fails(Fail_report& report, const std::vector<Student_info>& fails)
+void add_fail(Report_part& part, std::string_view name, const Grade_terms& t)
 {
-    std::vector<double> hw;
-    for (const Student_info& s : fails) {
-        hw = s.homework;
-        const Grade_terms terms = grade_terms(s.midterm, s.final, hw.data(), hw.data() + hw.size());
-        const std::size_t offset = report.text.size();
-        report.text += s.name;
-        report.text += ' ';
-        append_grade(report.text, terms, true);
-        report.text += '\n';
-        report.lines.push_back(Fail_line{name_key(s.name), offset});
-    }
+    const std::size_t offset = part.text.size();
+    part.text += name;
+    part.text += ' ';
+    append_grade(part.text, t, true);
+    part.text += '\n';
+    part.lines.push_back(
+        Fail_line{name_key(name), narrow(offset), narrow(part.text.size() - offset)});
 }
 
-// Names hold no blanks, and grades no LF.
-std::string_view line_text(const Fail_report& report, const Fail_line& line)
+void finish_part(Report_part& part)
 {
-    const std::string_view rest = std::string_view(report.text).substr(line.offset);
-    return rest.substr(0, rest.find('\n') + 1);
-}
-
-std::string_view line_name(const Fail_report& report, const Fail_line& line)
-{
-    const std::string_view rest = std::string_view(report.text).substr(line.offset);
-    return rest.substr(0, rest.find(' '));
-}
-
-void sort_by_name(Fail_report& report)
-{
-    // Lines were added in input order, so their offsets break ties between equal names.
-    std::sort(report.lines.begin(), report.lines.end(),
-              [&report](const Fail_line& x, const Fail_line& y) {
-                  if (x.key != y.key) {
-                      return x.key < y.key;
-                  }
-                  const int c = line_name(report, x).compare(line_name(report, y));
+    // Lines were added in input order, so their offsets break ties between equal names:
+    // a stable order without the room std::stable_sort takes.
+    std::sort(part.lines.begin(), part.lines.end(),
+              [&part](const Fail_line& x, const Fail_line& y) {
+                  const int c = compare_names(part, x, part, y);
                   return c != 0 ? c < 0 : x.offset < y.offset;
               });
+    part.lines.shrink_to_fit();
+    part.text.shrink_to_fit();
+}
+
+void for_each_line(const Fail_report& report, const std::function<void(std::string_view)>& emit)
+{
+    // Where each part has got to; a heap of them keeps the part with the next line on top,
+    // the earlier part first between equal names.
+    struct Cursor {
+        const Report_part* part;
+        std::size_t index;  // of the part in the report
+        std::size_t next;   // its next line
+    };
+    std::vector<Cursor> heap;
+    for (std::size_t i = 0; i != report.parts.size(); ++i) {
+        if (!report.parts[i].lines.empty()) {
+            heap.push_back(Cursor{&report.parts[i], i, 0});
+        }
+    }
+    const auto later = [](const Cursor& x, const Cursor& y) {
+        const int c = compare_names(*x.part, x.part->lines[x.next], *y.part, y.part->lines[y.next]);
+        return c != 0 ? c > 0 : x.index > y.index;
+    };
+    std::make_heap(heap.begin(), heap.end(), later);
+    while (!heap.empty()) {
+        std::pop_heap(heap.begin(), heap.end(), later);
+        Cursor& top = heap.back();
+        const Fail_line& line = top.part->lines[top.next];
+        emit(std::string_view(top.part->text).substr(line.offset, line.length));
+        if (++top.next == top.part->lines.size()) {
+            heap.pop_back();
+        } else {
+            std::push_heap(heap.begin(), heap.end(), later);
+        }
+    }
 }

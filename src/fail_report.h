@@ -1,40 +1,48 @@
-// fail_report: the failing students' report lines, gathered a batch at a time and put
-// in name order.
+// fail_report: the failing students' report lines, gathered a part of the class at a
+// time, each part put in name order, then all of them merged.
 #ifndef GUARD_FAIL_REPORT_H
 #define GUARD_FAIL_REPORT_H
 
-#include <cstddef>
 #include <cstdint>
+#include <deque>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "Student_info.h"
+#include "grade.h"
 
-// One line of the report, which starts at text[offset] and runs to its LF; the name is
-// the part before its first space. key holds the name's first eight bytes, which order
-// most lines without reaching into the text.
+// One line of the report, "name grade" and its LF: the bytes [offset, offset + length) of
+// its part's text. key holds the name's first eight bytes, which order most lines
+// without reaching into the text.
 struct Fail_line {
     std::uint64_t key;
-    std::size_t offset;
+    std::uint32_t offset;
+    std::uint32_t length;
 };
 
-struct Fail_report {
+// The report lines of one part of the class.
+struct Report_part {
     std::string text;
     std::vector<Fail_line> lines;
 };
 
-// The line, with its LF, and the name in it.
-std::string_view line_text(const Fail_report& report, const Fail_line& line);
-std::string_view line_name(const Fail_report& report, const Fail_line& line);
+struct Fail_report {
+    // In the order of the input; a deque, so that a part stays where it is while others
+    // are added.
+    std::deque<Report_part> parts;
+};
 
-// Adds a line "name grade" for each record of fails, in their order. The grade reads as
-// its exact decimal value and never as a passing one. Throws std::domain_error for a
-// record with no homework.
-void add_fails(Fail_report& report, const std::vector<Student_info>& fails);
+// Adds the line of a failing student, graded as t, to part.
+void add_fail(Report_part& part, std::string_view name, const Grade_terms& t);
 
-// Puts the lines in name order, as compare orders records; lines with the same name keep
-// the order they were added in.
-void sort_by_name(Fail_report& report);
+// Puts the part's lines in name order, as compare orders records, lines with the same
+// name in the order they were added; and gives back the room the part no longer needs.
+void finish_part(Report_part& part);
+
+// Calls emit with each line of the report, LF included, in name order: the parts' lines,
+// each part finished, merged so that lines with the same name keep the order of their
+// parts.
+void for_each_line(const Fail_report& report, const std::function<void(std::string_view)>& emit);
 
 #endif

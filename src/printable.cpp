@@ -2,6 +2,14 @@
 
 namespace {
 
+// U+202A to U+202E and U+2066 to U+2069 in UTF-8: the bidirectional embeddings, overrides
+// and isolates, which reorder the text around them on a terminal.
+bool is_bidi_control(unsigned char b0, unsigned char b1, unsigned char b2)
+{
+    return b0 == 0xE2 &&
+           ((b1 == 0x80 && b2 >= 0xAA && b2 <= 0xAE) || (b1 == 0x81 && b2 >= 0xA6 && b2 <= 0xA9));
+}
+
 // The length of the valid UTF-8 sequence of a printable character that starts text,
 // or 0 when its first byte must be escaped.
 std::size_t printable_sequence(std::string_view text)
@@ -46,6 +54,9 @@ std::size_t printable_sequence(std::string_view text)
             return 0;
         }
     }
+    if (length == 3 && is_bidi_control(b0, byte(1), byte(2))) {
+        return 0;
+    }
     return length;
 }
 
@@ -76,4 +87,25 @@ std::string printable(std::string_view text, std::size_t max_bytes)
         i += taken;
     }
     return shown;
+}
+
+bool holds_control(std::string_view text)
+{
+    for (std::size_t i = 0; i != text.size(); ++i) {
+        const auto b = static_cast<unsigned char>(text[i]);
+        if (b < 0x20 || b == 0x7F) {
+            return true;
+        }
+        if (b < 0x80) {
+            continue;
+        }
+        const auto next = [&](std::size_t k) {
+            return i + k < text.size() ? static_cast<unsigned char>(text[i + k]) : 0;
+        };
+        if ((b == 0xC2 && next(1) >= 0x80 && next(1) <= 0x9F) ||
+            is_bidi_control(b, next(1), next(2))) {
+            return true;
+        }
+    }
+    return false;
 }

@@ -7,9 +7,15 @@
 #include <string_view>
 
 // Returns text with every byte that is not printable shown as \xNN: control bytes,
-// bytes that are not part of valid UTF-8, and UTF-8's own control characters
-// (U+0080 to U+009F). A backslash is shown as \\. Text longer than max_bytes is cut
+// bytes that are not part of valid UTF-8, UTF-8's own control characters (U+0080 to
+// U+009F) and the bidirectional controls that reorder text (U+202A to U+202E, U+2066 to
+// U+2069). A backslash is shown as \\. Text longer than max_bytes is cut
 // after at most max_bytes of it, at a character boundary, and "..." is appended.
 std::string printable(std::string_view text, std::size_t max_bytes = 48);
+
+// True when text holds a control character: a byte below 0x20 or 0x7F, or, encoded as
+// UTF-8, U+0080 to U+009F or a bidirectional control. Other bytes that are not UTF-8 are
+// not controls: text in a legacy encoding may hold them.
+bool holds_control(std::string_view text);
 
 #endif

@@ -4,15 +4,20 @@
 #include <gtest/gtest.h>
 
 #include <ios>
+#include <locale>
 #include <sstream>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "grade.h"
 #include "student_testing.h"
 
 namespace {
+
+using ::testing::ElementsAre;
+using ::testing::ElementsAreArray;
 
 TEST(Compare, OrdersByNameBytesAsUnsigned)
 {
@@ -190,6 +195,82 @@ TEST(Read, RecordWithoutHomeworkReadsButFailsToGrade)
     EXPECT_EQ(s, student("Ann", 90, 80, {}));
     EXPECT_THAT([&] { grade(s); }, ::testing::ThrowsMessage<std::domain_error>(
                                        ::testing::StrEq("student has done no homework")));
+}
+
+std::vector<Student_info> read_all(std::istream& in)
+{
+    std::vector<Student_info> records;
+    Student_info s;
+    while (read(in, s)) {
+        records.push_back(s);
+    }
+    return records;
+}
+
+TEST(Read, FollowsTheStreamsLocale)
+{
+    std::istringstream in("Ann 90 80 70,5 60,5 Bob 50 40 30");
+    in.imbue(std::locale(in.getloc(), new Comma_decimal("")));
+    EXPECT_THAT(read_all(in),
+                ElementsAre(student("Ann", 90, 80, {70.5, 60.5}), student("Bob", 50, 40, {30})));
+}
+
+// The records and the final state of reading with the standard extractions, which
+// libstdc++ implements as the reader must behave everywhere.
+std::pair<std::vector<Student_info>, std::ios_base::iostate> read_with_extractions(
+    const std::string& text, const std::locale& loc)
+{
+    std::istringstream in(text);
+    in.imbue(loc);
+    std::vector<Student_info> records;
+    Student_info s;
+    for (;;) {
+        in >> s.name >> s.midterm >> s.final;
+        if (in) {
+            s.homework.clear();
+            double x = 0;
+            while (in >> x) {
+                s.homework.push_back(x);
+            }
+            in.clear();
+        }
+        if (!in) {
+            return {records, in.rdstate()};
+        }
+        records.push_back(s);
+    }
+}
+
+TEST(Read, GroupsDigitsAsTheLocaleSays)
+{
+    const struct {
+        const char* input;
+        std::vector<Student_info> records;
+    } cases[] = {
+        {"Ann 1.000 2.000,5 3", {student("Ann", 1000, 2000.5, {3})}},
+        {"Ann 1.000.000 2 3e1", {student("Ann", 1000000, 2, {30})}},
+        // Groups of the wrong size end the homework, and the digits stay read.
+        {"Ann 1 2 3.00 Bob 1 2 3", {student("Ann", 1, 2, {}), student("Bob", 1, 2, {3})}},
+        // A separator first, or two in a row, is no number: the record ends there.
+        {"Ann 1 2 3 .5 Bob 1 2 3", {student("Ann", 1, 2, {3})}},
+        {"Ann 1 2 3 1..000", {student("Ann", 1, 2, {3})}},
+        {"Ann 1 2 3,5e2 00.001", {student("Ann", 1, 2, {350, 1})}},
+        // The "C" point is not this locale's.
+        {"Ann 1 2 70.5", {student("Ann", 1, 2, {})}},
+    };
+    const std::locale loc(std::locale::classic(), new Comma_decimal("\3"));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.input);
+        std::istringstream in(c.input);
+        in.imbue(loc);
+        const std::vector<Student_info> records = read_all(in);
+        EXPECT_THAT(records, ElementsAreArray(c.records));
+#ifdef __GLIBCXX__
+        const auto standard = read_with_extractions(c.input, loc);
+        EXPECT_THAT(records, ElementsAreArray(standard.first));
+        EXPECT_EQ(in.rdstate(), standard.second);
+#endif
+    }
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 #ifndef GUARD_STUDENT_TESTING_H
 #define GUARD_STUDENT_TESTING_H
 
+#include <locale>
 #include <ostream>
 #include <string>
 #include <utility>
@@ -29,6 +30,15 @@ inline Student_info idle(const std::string& name)
 {
     return student(name, 90, 90, {});
 }
+
+// A locale's punctuation that writes 1.234,5 for 1234.5, digits grouped as groups says.
+struct Comma_decimal : std::numpunct<char> {
+    explicit Comma_decimal(std::string groups) : groups_(std::move(groups)) {}
+    char do_decimal_point() const override { return ','; }
+    char do_thousands_sep() const override { return '.'; }
+    std::string do_grouping() const override { return groups_; }
+    std::string groups_;
+};
 
 inline bool operator==(const Student_info& x, const Student_info& y)
 {

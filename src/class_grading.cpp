@@ -1,0 +1,223 @@
+#include "class_grading.h"
+
+#include <algorithm>
+#include <cstring>
+#include <deque>
+#include <exception>
+#include <limits>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <system_error>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "class_file.h"
+#include "grade.h"
+
+namespace {
+
+// How the grading of one part ended: how many lines it held, or where it broke the format,
+// numbered within the part, or what else went wrong.
+struct Part_outcome {
+    std::size_t lines = 0;
+    bool refused = false;
+    std::size_t line = 0;
+    std::string field;
+    std::string message;
+    std::exception_ptr error;
+};
+
+// What the threads share; every member is guarded by mutex, but the parts and outcomes
+// themselves, which belong to the thread that took them until it has graded them.
+struct Grading {
+    const Read_some& read_some;
+    std::size_t block_bytes;
+    std::mutex mutex;
+    std::string carry;           // the unfinished line after the last part taken
+    bool input_ended = false;    // read_some has said so: it is not asked again
+    bool ended = false;          // every part has been taken
+    std::exception_ptr failure;  // out of memory before a part could be taken
+    // No part after a refused one is taken: the first fault in the input decides.
+    std::size_t stop_after = std::numeric_limits<std::size_t>::max();
+    Fail_report& report;
+    std::deque<Part_outcome> outcomes;
+};
+
+// Reads into buffer, after the carried unfinished line, blocks of input until one holds a
+// line end, and keeps what follows the last line end for the next part. Returns the size
+// of the part: whole lines, or all that is left once the input ends.
+std::size_t take_part(Grading& g, std::vector<char>& buffer, Part_outcome& outcome)
+{
+    std::size_t held = g.carry.size();
+    if (buffer.size() < held + g.block_bytes) {
+        buffer.resize(held + g.block_bytes);
+    }
+    std::copy(g.carry.begin(), g.carry.end(), buffer.begin());
+    g.carry.clear();
+    for (;;) {
+        // A whole block, however short the reads, so that parts are worth a thread.
+        std::size_t got = 0;
+        while (got != g.block_bytes && !g.input_ended) {
+            const std::size_t n = g.read_some(buffer.data() + held + got, g.block_bytes - got);
+            g.input_ended = n == 0;
+            got += n;
+        }
+        if (got == 0) {
+            g.ended = true;
+            return held;
+        }
+        const char* const first = buffer.data() + held;
+        const char* last_newline = nullptr;
+        for (const char* p = first + got; p != first; --p) {
+            if (p[-1] == '\n') {
+                last_newline = p - 1;
+                break;
+            }
+        }
+        held += got;
+        if (last_newline != nullptr) {
+            const std::size_t size = static_cast<std::size_t>(last_newline - buffer.data()) + 1;
+            g.carry.assign(buffer.data() + size, held - size);
+            return size;
+        }
+        // No line end yet: the line goes on. One byte over the limit may be a CR still
+        // waiting for its LF.
+        if (held > kMaxLineBytes + 1) {
+            outcome.refused = true;
+            outcome.line = 1;
+            outcome.message = line_too_long();
+            g.ended = true;
+            return 0;
+        }
+        if (g.input_ended) {
+            g.ended = true;
+            return held;
+        }
+        buffer.resize(held + g.block_bytes);
+    }
+}
+
+// Grades every line of a part, the index-th, adding the failing students to its report.
+void grade_part(std::string_view text, std::size_t index, Report_part& part, Part_outcome& outcome,
+                std::vector<double>& scores)
+{
+    const char* first = text.data();
+    const char* const last = first + text.size();
+    std::size_t line = 0;
+    while (first != last) {
+        const auto* newline = static_cast<const char*>(
+            std::memchr(first, '\n', static_cast<std::size_t>(last - first)));
+        const char* const end = newline != nullptr ? newline : last;
+        ++line;
+        Class_line fields{};
+        if (parse_class_line(std::string_view(first, static_cast<std::size_t>(end - first)), line,
+                             index == 0 && line == 1, fields, scores)) {
+            const Grade_terms t = grade_terms(fields.midterm, fields.final, scores.data(),
+                                              scores.data() + scores.size());
+            if (fails(t)) {
+                add_fail(part, fields.name, t);
+            }
+        }
+        first = newline != nullptr ? newline + 1 : last;
+    }
+    outcome.lines = line;
+    finish_part(part);
+}
+
+// One thread's work: take the next part, grade it, and so on to the end of the input or
+// the first part that could not be graded. Nothing escapes: every fault is kept in the
+// outcome of its part.
+void grade_parts(Grading& g) noexcept
+{
+    std::vector<char> buffer;
+    std::vector<double> scores;
+    for (;;) {
+        std::size_t index = 0;
+        std::size_t size = 0;
+        Report_part* part = nullptr;
+        Part_outcome* outcome = nullptr;
+        {
+            const std::lock_guard<std::mutex> lock(g.mutex);
+            if (g.ended || g.outcomes.size() > g.stop_after) {
+                return;
+            }
+            try {
+                index = g.outcomes.size();
+                part = &g.report.parts.emplace_back();
+                outcome = &g.outcomes.emplace_back();
+            } catch (...) {
+                g.failure = std::current_exception();
+                g.ended = true;
+                return;
+            }
+            try {
+                size = take_part(g, buffer, *outcome);
+            } catch (...) {
+                // A read that failed, or no memory for the line: kept where it happened.
+                outcome->error = std::current_exception();
+                g.ended = true;
+                return;
+            }
+            if (outcome->refused) {
+                return;
+            }
+        }
+        try {
+            grade_part(std::string_view(buffer.data(), size), index, *part, *outcome, scores);
+        } catch (const Class_file_error& e) {
+            outcome->refused = true;
+            outcome->line = e.line;
+            outcome->field = e.field;
+            outcome->message = e.what();
+        } catch (...) {
+            outcome->error = std::current_exception();
+        }
+        if (outcome->refused || outcome->error) {
+            const std::lock_guard<std::mutex> lock(g.mutex);
+            g.stop_after = std::min(g.stop_after, index);
+        }
+    }
+}
+
+}  // namespace
+
+Fail_report grade_class_input(const Read_some& read_some, const Grading_options& options)
+{
+    Fail_report report;
+    Grading g{read_some, std::max<std::size_t>(options.block_bytes, 1), {},     {}, false, false,
+              {},        std::numeric_limits<std::size_t>::max(),       report, {}};
+    unsigned threads = options.threads;
+    if (threads == 0) {
+        threads = std::max(1U, std::thread::hardware_concurrency());
+    }
+    std::vector<std::thread> helpers;
+    for (unsigned i = 1; i < threads; ++i) {
+        try {
+            helpers.emplace_back(grade_parts, std::ref(g));
+        } catch (const std::exception&) {
+            break;  // no more threads here: those started do the work
+        }
+    }
+    grade_parts(g);
+    for (std::thread& t : helpers) {
+        t.join();
+    }
+
+    if (g.failure) {
+        std::rethrow_exception(g.failure);
+    }
+    // In the order of the input, the first part that could not be graded decides.
+    std::size_t lines_before = 0;
+    for (const Part_outcome& outcome : g.outcomes) {
+        if (outcome.error) {
+            std::rethrow_exception(outcome.error);
+        }
+        if (outcome.refused) {
+            throw Class_file_error(lines_before + outcome.line, outcome.field, outcome.message);
+        }
+        lines_before += outcome.lines;
+    }
+    return report;
+}
