@@ -11,7 +11,7 @@ PRESET     ?= release
 CMAKE_ARGS ?=
 JOBS       ?= $(shell nproc 2>/dev/null || echo 2)
 FUZZ_SECONDS ?= 60
-FUZZ_TARGETS := read_fuzz class_file_fuzz
+FUZZ_TARGETS := read_fuzz class_file_fuzz class_blocks_fuzz
 # A Google Benchmark regular expression, taken as written: `make bench BENCH_FILTER='/256$'`.
 BENCH_FILTER ?=
 

@@ -34,14 +34,15 @@ struct Part_outcome {
 struct Grading {
     const Read_some& read_some;
     std::size_t block_bytes;
+    Fail_report& report;
     std::mutex mutex;
-    std::string carry;           // the unfinished line after the last part taken
-    bool input_ended = false;    // read_some has said so: it is not asked again
-    bool ended = false;          // every part has been taken
-    std::exception_ptr failure;  // out of memory before a part could be taken
+    std::string carry;              // the unfinished line after the last part taken
+    bool input_ended = false;       // read_some has said so, or failed: it is not asked again
+    std::exception_ptr read_error;  // how read_some failed, once the lines before are taken
+    bool ended = false;             // every part has been taken
+    std::exception_ptr failure;     // out of memory before a part could be taken
     // No part after a refused one is taken: the first fault in the input decides.
     std::size_t stop_after = std::numeric_limits<std::size_t>::max();
-    Fail_report& report;
     std::deque<Part_outcome> outcomes;
 };
 
@@ -50,6 +51,9 @@ struct Grading {
 // of the part: whole lines, or all that is left once the input ends.
 std::size_t take_part(Grading& g, std::vector<char>& buffer, Part_outcome& outcome)
 {
+    if (g.read_error) {
+        std::rethrow_exception(g.read_error);
+    }
     std::size_t held = g.carry.size();
     if (buffer.size() < held + g.block_bytes) {
         buffer.resize(held + g.block_bytes);
@@ -60,11 +64,20 @@ std::size_t take_part(Grading& g, std::vector<char>& buffer, Part_outcome& outco
         // A whole block, however short the reads, so that parts are worth a thread.
         std::size_t got = 0;
         while (got != g.block_bytes && !g.input_ended) {
-            const std::size_t n = g.read_some(buffer.data() + held + got, g.block_bytes - got);
-            g.input_ended = n == 0;
-            got += n;
+            try {
+                const std::size_t n = g.read_some(buffer.data() + held + got, g.block_bytes - got);
+                g.input_ended = n == 0;
+                got += n;
+            } catch (...) {
+                // The whole lines read before the failure come first in the input.
+                g.read_error = std::current_exception();
+                g.input_ended = true;
+            }
         }
         if (got == 0) {
+            if (g.read_error) {
+                std::rethrow_exception(g.read_error);
+            }
             g.ended = true;
             return held;
         }
@@ -92,6 +105,9 @@ std::size_t take_part(Grading& g, std::vector<char>& buffer, Part_outcome& outco
             return 0;
         }
         if (g.input_ended) {
+            if (g.read_error) {
+                std::rethrow_exception(g.read_error);
+            }
             g.ended = true;
             return held;
         }
@@ -186,8 +202,9 @@ void grade_parts(Grading& g) noexcept
 Fail_report grade_class_input(const Read_some& read_some, const Grading_options& options)
 {
     Fail_report report;
-    Grading g{read_some, std::max<std::size_t>(options.block_bytes, 1), {},     {}, false, false,
-              {},        std::numeric_limits<std::size_t>::max(),       report, {}};
+    Grading g{
+        read_some, std::max<std::size_t>(options.block_bytes, 1), report, {}, {}, false, {}, false,
+        {},        std::numeric_limits<std::size_t>::max(),       {}};
     unsigned threads = options.threads;
     if (threads == 0) {
         threads = std::max(1U, std::thread::hardware_concurrency());

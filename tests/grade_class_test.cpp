@@ -98,11 +98,34 @@ TEST(GradeClass, BadInputIsRefusedWithoutAReport)
 
 TEST(GradeClass, InputShownInMessagesIsMadePrintable)
 {
-    const Outcome r = run_with_input(grade_class({}), "Ann 90 80 70\n\x1b[2J 1 2 3\n");
-    EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.out, "");
-    EXPECT_EQ(r.err,
-              "grade_class: standard input:2: the name '\\x1b[2J' holds a control character\n");
+    const struct {
+        std::string name;
+        std::string shown;
+    } cases[] = {
+        {"\x1b[2J", "\\x1b[2J"},
+        // U+009B, the one-character CSI, and U+202E, which turns the text after it around.
+        {"A\xC2\x9B"
+         "31mB",
+         "A\\xc2\\x9b31mB"},
+        {"A\xE2\x80\xAE"
+         "B",
+         "A\\xe2\\x80\\xaeB"},
+        {"A\xE2\x81\xA7"
+         "B",
+         "A\\xe2\\x81\\xa7B"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.shown);
+        const Outcome r = run_with_input(grade_class({}), "Ann 90 80 70\n" + c.name + " 1 2 3\n");
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(r.err, "grade_class: standard input:2: the name '" + c.shown +
+                             "' holds a control character\n");
+    }
+    // Bytes that are not UTF-8 are a legacy encoding's letters, not controls.
+    const Outcome r = run_with_input(grade_class({}), "\xC9lise 1 2 3\n");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, "\xC9lise 2.2\n");
 }
 
 TEST(GradeClass, FailedWriteIsReportedWithItsCause)

@@ -1,0 +1,49 @@
+// Feeds arbitrary bytes to the class-file grading as grade_class runs it: read in blocks,
+// cut at line ends and graded on several threads. The first bytes choose the block size,
+// the size of each read and the number of threads, so that tiny blocks and short reads
+// put line ends, CRs and the byte-order mark on every side of a boundary. The report, or
+// the refusal with its line and message, must be what reading the whole text at once gives.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+
+#include "class_file.h"
+#include "class_grading.h"
+#include "report_testing.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    if (size < 3) {
+        return 0;
+    }
+    const std::size_t block = 1 + data[0] % 64;
+    const std::size_t chunk = 1 + data[1] % 32;
+    const unsigned threads = 1 + data[2] % 3;
+    const std::string text(reinterpret_cast<const char*>(data) + 3, size - 3);
+
+    std::string expected;
+    std::size_t expected_line = 0;
+    std::string expected_message;
+    try {
+        expected = expected_report(text);
+    } catch (const Class_file_error& e) {
+        expected_line = e.line;
+        expected_message = e.what();
+    }
+
+    try {
+        const Fail_report report =
+            grade_class_input(Short_reads{text, chunk}, Grading_options{block, threads});
+        std::string got;
+        for_each_line(report, [&got](std::string_view line) { got += line; });
+        if (expected_line != 0 || got != expected) {
+            std::abort();
+        }
+    } catch (const Class_file_error& e) {
+        if (e.line != expected_line || e.what() != expected_message) {
+            std::abort();
+        }
+    }
+    return 0;
+}

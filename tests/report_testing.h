@@ -1,0 +1,58 @@
+// Helpers shared by the tests and the fuzz targets of the class-file grading: an input
+// that comes in short reads, and the report worked out without it.
+#ifndef GUARD_REPORT_TESTING_H
+#define GUARD_REPORT_TESTING_H
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <system_error>
+#include <utility>
+#include <vector>
+
+#include "class_file.h"
+#include "grade.h"
+#include "number_text.h"
+
+// Hands out text at most chunk bytes a read, then fails with errno_at_end if it is set.
+struct Short_reads {
+    std::string text;
+    std::size_t chunk;
+    int errno_at_end = 0;
+    std::size_t at = 0;
+    std::size_t operator()(char* buf, std::size_t room)
+    {
+        if (at == text.size() && errno_at_end != 0) {
+            throw std::system_error(errno_at_end, std::generic_category());
+        }
+        const std::size_t n = std::min({room, chunk, text.size() - at});
+        std::memcpy(buf, text.data() + at, n);
+        at += n;
+        return n;
+    }
+};
+
+// The report worked out the plain way: the whole class read, graded a record at a time,
+// and the failing students sorted by name, stably.
+inline std::string expected_report(const std::string& text)
+{
+    std::vector<std::pair<std::string, std::string>> fails;
+    for (const Student_info& s : parse_class(text)) {
+        if (fgrade(s)) {
+            std::vector<double> hw = s.homework;
+            std::string grade_text;
+            append_grade(grade_text,
+                         grade_terms(s.midterm, s.final, hw.data(), hw.data() + hw.size()), true);
+            fails.emplace_back(s.name, grade_text);
+        }
+    }
+    std::stable_sort(fails.begin(), fails.end(),
+                     [](const auto& x, const auto& y) { return x.first < y.first; });
+    std::string out;
+    for (const auto& f : fails) {
+        out += f.first + " " + f.second + "\n";
+    }
+    return out;
+}
+
+#endif
