@@ -103,12 +103,14 @@ class:
 	mv $(CLASS_FILE).part $(CLASS_FILE)
 	@echo "wrote $(CLASS_FILE)"
 
-# grade_class's speed beside awk + sort, its peak memory and its allocations a record.
+# grade_class's time, CPU and memory beside its single-thread run, the two-thread floor
+# and awk + sort, into build/release/grade-figures.csv (GRADE_SIZES students).
+GRADE_SIZES ?= 100000 1000000 10000000
 grade-figures:
-	@tools/install-deps $(RUN_PACKAGES) hyperfine valgrind
+	@tools/install-deps $(RUN_PACKAGES) hyperfine valgrind time python3
 	cmake --preset release $(TIMED)
-	cmake --build --preset release -j $(JOBS) --target grade_class
-	tools/grade_class_figures $(RELEASE)/grade_class $(STUDENTS) $(PASS_SHARE)
+	cmake --build --preset release -j $(JOBS) --target grade_class grade_floor
+	tools/grade_class_figures $(RELEASE) $(RELEASE)/grade-figures.csv $(GRADE_SIZES) --share $(PASS_SHARE)
 
 clean:
 	rm -rf build

@@ -80,6 +80,83 @@ bool groups_fit(const std::string& grouping, const std::string& found)
     return fit;
 }
 
+// Where scanning a punctuated number has got to.
+struct Scan {
+    const Punctuation& p;
+    std::string& text;
+    bool mantissa = false;
+    bool point = false;
+    bool exponent = false;
+    char group = 0;      // digits since the last separator
+    std::string groups;  // the size of each group closed so far
+};
+
+bool is_separator(const Scan& s, char c)
+{
+    return s.p.grouped && c == s.p.separator;
+}
+
+bool is_sign(const Scan& s, char c)
+{
+    return (c == '+' || c == '-') && !is_separator(s, c) && c != s.p.point;
+}
+
+bool at_end(traits::int_type c)
+{
+    return traits::eq_int_type(c, traits::eof());
+}
+
+// Leading zeros count towards the first group but give one digit.
+traits::int_type scan_leading_zeros(std::streambuf& buf, traits::int_type c, Scan& s)
+{
+    while (!at_end(c)) {
+        const char ch = traits::to_char_type(c);
+        if (is_separator(s, ch) || ch == s.p.point || ch != '0') {
+            break;
+        }
+        if (!s.mantissa) {
+            s.text += '0';
+            s.mantissa = true;
+        }
+        ++s.group;
+        c = buf.snextc();
+    }
+    return c;
+}
+
+// Takes ch into the number, or returns false where the number ends before it.
+bool take_mantissa_char(char ch, Scan& s)
+{
+    if (is_separator(s, ch)) {
+        if (s.point || s.exponent) {
+            return false;
+        }
+        if (s.group == 0) {
+            // A separator first, or two in a row: no number at all.
+            s.text.clear();
+            return false;
+        }
+        s.groups += s.group;
+        s.group = 0;
+    } else if (ch == s.p.point) {
+        if (s.point || s.exponent) {
+            return false;
+        }
+        if (!s.groups.empty()) {
+            s.groups += s.group;
+        }
+        s.text += '.';
+        s.point = true;
+    } else if (ch >= '0' && ch <= '9') {
+        s.text += ch;
+        s.mantissa = true;
+        ++s.group;
+    } else {
+        return false;
+    }
+    return true;
+}
+
 // Takes from buf the characters of a number as a locale with its own decimal point or
 // digit grouping writes it, in the order libstdc++'s extraction looks for them, and puts
 // it in text in the "C" form. Sets grouping_error when the digit groups break the
@@ -87,85 +164,37 @@ bool groups_fit(const std::string& grouping, const std::string& found)
 traits::int_type scan_punctuated(std::streambuf& buf, const Punctuation& p, std::string& text,
                                  bool& grouping_error)
 {
-    const auto is_separator = [&p](char c) { return p.grouped && c == p.separator; };
-    const auto is_sign = [&](char c) {
-        return (c == '+' || c == '-') && !is_separator(c) && c != p.point;
-    };
-    const auto at_end = [](traits::int_type c) { return traits::eq_int_type(c, traits::eof()); };
-
+    Scan s{p, text, false, false, false, 0, {}};
     traits::int_type c = buf.sgetc();
-    if (!at_end(c) && is_sign(traits::to_char_type(c))) {
+    if (!at_end(c) && is_sign(s, traits::to_char_type(c))) {
         text += traits::to_char_type(c);
         c = buf.snextc();
     }
-    // Leading zeros count towards the first group but give one digit.
-    bool mantissa = false;
-    char group = 0;
+    c = scan_leading_zeros(buf, c, s);
     while (!at_end(c)) {
         const char ch = traits::to_char_type(c);
-        if (is_separator(ch) || ch == p.point || ch != '0') {
-            break;
-        }
-        if (!mantissa) {
-            text += '0';
-            mantissa = true;
-        }
-        ++group;
-        c = buf.snextc();
-    }
-    bool point = false;
-    bool exponent = false;
-    std::string groups;
-    while (!at_end(c)) {
-        const char ch = traits::to_char_type(c);
-        if (is_separator(ch)) {
-            if (point || exponent) {
-                break;
-            }
-            if (group == 0) {
-                // A separator first, or two in a row: no number at all.
-                text.clear();
-                break;
-            }
-            groups += group;
-            group = 0;
-        } else if (ch == p.point) {
-            if (point || exponent) {
-                break;
-            }
-            if (!groups.empty()) {
-                groups += group;
-            }
-            text += '.';
-            point = true;
-        } else if (ch >= '0' && ch <= '9') {
-            text += ch;
-            mantissa = true;
-            ++group;
-        } else if ((ch == 'e' || ch == 'E') && !exponent && mantissa) {
-            if (!groups.empty() && !point) {
-                groups += group;
+        if ((ch == 'e' || ch == 'E') && !s.exponent && s.mantissa && !is_separator(s, ch) &&
+            ch != p.point && (ch < '0' || ch > '9')) {
+            if (!s.groups.empty() && !s.point) {
+                s.groups += s.group;
             }
             text += 'e';
-            exponent = true;
+            s.exponent = true;
             c = buf.snextc();
-            if (at_end(c)) {
-                break;
-            }
-            if (!is_sign(traits::to_char_type(c))) {
+            if (at_end(c) || !is_sign(s, traits::to_char_type(c))) {
                 continue;
             }
             text += traits::to_char_type(c);
-        } else {
+        } else if (!take_mantissa_char(ch, s)) {
             break;
         }
         c = buf.snextc();
     }
-    if (!groups.empty()) {
-        if (!point && !exponent) {
-            groups += group;
+    if (!s.groups.empty()) {
+        if (!s.point && !s.exponent) {
+            s.groups += s.group;
         }
-        grouping_error = !groups_fit(p.grouping, groups);
+        grouping_error = !groups_fit(p.grouping, s.groups);
     }
     return c;
 }

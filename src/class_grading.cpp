@@ -4,6 +4,7 @@
 #include <cstring>
 #include <deque>
 #include <exception>
+#include <iterator>
 #include <limits>
 #include <mutex>
 #include <string>
@@ -46,6 +47,33 @@ struct Grading {
     std::deque<Part_outcome> outcomes;
 };
 
+// Reads a whole block into dest, however short the reads, so that parts are worth a
+// thread; less only at the end of the input or where a read failed. Returns its size.
+std::size_t fill_block(Grading& g, char* dest)
+{
+    std::size_t got = 0;
+    while (got != g.block_bytes && !g.input_ended) {
+        try {
+            const std::size_t n = g.read_some(dest + got, g.block_bytes - got);
+            g.input_ended = n == 0;
+            got += n;
+        } catch (...) {
+            // The whole lines read before the failure come first in the input.
+            g.read_error = std::current_exception();
+            g.input_ended = true;
+        }
+    }
+    return got;
+}
+
+// The last LF in [first, last), or nullptr.
+const char* last_newline(const char* first, const char* last)
+{
+    const auto at =
+        std::find(std::make_reverse_iterator(last), std::make_reverse_iterator(first), '\n');
+    return at.base() == first ? nullptr : at.base() - 1;
+}
+
 // Reads into buffer, after the carried unfinished line, blocks of input until one holds a
 // line end, and keeps what follows the last line end for the next part. Returns the size
 // of the part: whole lines, or all that is left once the input ends.
@@ -61,37 +89,11 @@ std::size_t take_part(Grading& g, std::vector<char>& buffer, Part_outcome& outco
     std::copy(g.carry.begin(), g.carry.end(), buffer.begin());
     g.carry.clear();
     for (;;) {
-        // A whole block, however short the reads, so that parts are worth a thread.
-        std::size_t got = 0;
-        while (got != g.block_bytes && !g.input_ended) {
-            try {
-                const std::size_t n = g.read_some(buffer.data() + held + got, g.block_bytes - got);
-                g.input_ended = n == 0;
-                got += n;
-            } catch (...) {
-                // The whole lines read before the failure come first in the input.
-                g.read_error = std::current_exception();
-                g.input_ended = true;
-            }
-        }
-        if (got == 0) {
-            if (g.read_error) {
-                std::rethrow_exception(g.read_error);
-            }
-            g.ended = true;
-            return held;
-        }
-        const char* const first = buffer.data() + held;
-        const char* last_newline = nullptr;
-        for (const char* p = first + got; p != first; --p) {
-            if (p[-1] == '\n') {
-                last_newline = p - 1;
-                break;
-            }
-        }
+        const std::size_t got = fill_block(g, buffer.data() + held);
+        const char* const newline = last_newline(buffer.data() + held, buffer.data() + held + got);
         held += got;
-        if (last_newline != nullptr) {
-            const std::size_t size = static_cast<std::size_t>(last_newline - buffer.data()) + 1;
+        if (newline != nullptr) {
+            const std::size_t size = static_cast<std::size_t>(newline - buffer.data()) + 1;
             g.carry.assign(buffer.data() + size, held - size);
             return size;
         }
@@ -105,6 +107,7 @@ std::size_t take_part(Grading& g, std::vector<char>& buffer, Part_outcome& outco
             return 0;
         }
         if (g.input_ended) {
+            // An unfinished line before a failed read may have been cut short: not graded.
             if (g.read_error) {
                 std::rethrow_exception(g.read_error);
             }

@@ -129,7 +129,7 @@ void append_general(std::string& out, bool negative, std::string digits, long fi
         out += digits[0];
         if (digits.size() > 1) {
             out += '.';
-            out.append(digits, 1, std::string::npos);
+            out.append(digits.data() + 1, digits.size() - 1);
         }
         out += first_exponent < 0 ? "e-" : "e+";
         const long magnitude = first_exponent < 0 ? -first_exponent : first_exponent;
@@ -149,7 +149,7 @@ void append_general(std::string& out, bool negative, std::string digits, long fi
         } else {
             out.append(digits, 0, whole);
             out += '.';
-            out.append(digits, whole, std::string::npos);
+            out.append(digits.data() + whole, digits.size() - whole);
         }
     }
 }
@@ -189,7 +189,7 @@ void append_exact_grade(std::string& out, const Grade_terms& t, bool failing)
     const bool negative = mpz_sgn(value.z) < 0;
     mpz_abs(value.z, value.z);
     std::string digits(mpz_sizeinbase(value.z, 10) + 1, '\0');
-    mpz_get_str(&digits[0], 10, value.z);
+    mpz_get_str(digits.data(), 10, value.z);
     digits.resize(digits.find('\0'));
     const long first_exponent = exponent + static_cast<long>(digits.size()) - 1;
 

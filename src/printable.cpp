@@ -99,7 +99,7 @@ bool holds_control(std::string_view text)
         if (b < 0x80) {
             continue;
         }
-        const auto next = [&](std::size_t k) {
+        const auto next = [&](std::size_t k) -> unsigned char {
             return i + k < text.size() ? static_cast<unsigned char>(text[i + k]) : 0;
         };
         if ((b == 0xC2 && next(1) >= 0x80 && next(1) <= 0x9F) ||
