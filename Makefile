@@ -57,17 +57,21 @@ bench:
 	cmake --build --preset release -j $(JOBS) --target extract_bench
 	tools/run_bench $(RELEASE)/bench/extract_bench $(RELEASE)/bench.json
 
-# Instructions each way of splitting runs, counted by callgrind.
-# INSTRUCTION_SIZES=small keeps to the smallest sizes.
+# Instructions each case of the cost study runs, counted by callgrind on g++ with
+# libstdc++ and on clang with libc++, into build/release/instructions.csv (with moves.csv
+# and cache.csv). INSTRUCTION_SIZES=small keeps to the smallest sizes.
 INSTRUCTION_SIZES ?= all
 instructions:
-	@tools/install-deps $(RUN_PACKAGES) valgrind
+	@tools/install-deps $(RUN_PACKAGES) valgrind python3 clang
+	@tools/install-deps $$(tools/clang-packages libcxx)
 	cmake --preset release $(TIMED)
 	@grep -q '^FAILS_VALGRIND_INCLUDE:PATH=.*-NOTFOUND' $(RELEASE)/CMakeCache.txt && { \
 	  echo "make instructions needs valgrind's headers: install valgrind (Debian, Fedora)" >&2; exit 1; } || true
 	cmake --build --preset release -j $(JOBS) --target split_instructions
-	tools/count_instructions $(RELEASE)/split_instructions $(RELEASE)/instructions.csv \
-	  $(if $(filter small,$(INSTRUCTION_SIZES)),512 512)
+	cmake --preset libcxx -DFAILS_BUILD_TESTS=OFF $(TIMED)
+	cmake --build --preset libcxx -j $(JOBS) --target split_instructions
+	tools/count_instructions $(RELEASE) libstdc++=$(RELEASE)/split_instructions \
+	  libc++=build/libcxx/split_instructions $(if $(filter small,$(INSTRUCTION_SIZES)),--small)
 
 plot:
 	@command -v gnuplot >/dev/null 2>&1 || { \

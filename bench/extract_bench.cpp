@@ -1,7 +1,8 @@
 // How the cost of extract_fails grows with the size of the class and the share of
-// passing students, beside other ways of doing the same split: the library's linear
-// split_fails, the same front-insertion loop on a deque, a list walked once with erase,
-// and erasing each failing student from the vector where it stands.
+// passing students, beside the other ways of doing the same split in methods.def: the
+// library's linear split_fails, the same front-insertion loop on a deque, a list walked
+// once with erase (its nodes in walk order, and scattered), and erasing each failing
+// student from the vector where it stands.
 #include <benchmark/benchmark.h>
 
 #ifdef __GLIBC__
@@ -18,34 +19,34 @@
 
 #include "Student_info.h"
 #include "bench_class.h"
-#include "fails_iters.h"
-#include "split_fails.h"
-#include "split_methods.h"
+#include "cost_cases.h"
 
 namespace {
 
-// Times split(students) on a fresh copy of the class in each iteration. The copy is
-// made, and the previous one and its result freed, while the timer is paused; the copy
-// has no spare capacity, as a class handed to the routine would have.
-template <class Seq, class Split>
-void time_split(benchmark::State& state, double pass_share, Split split)
+struct Share {
+    const char* name;
+    const char* word;  // as methods.def names it
+    double passing;
+};
+constexpr Share kShares[] = {
+    {"none_pass", "none", 0.0}, {"half_pass", "half", 0.5}, {"all_pass", "all", 1.0}};
+
+// Times one method on a fresh copy of the class in each iteration. The copy is made, and
+// the previous copy and result freed, while the timer is paused; a vector's copy has no
+// spare capacity, as a class handed to the routine would have, and a scattered list's
+// nodes are allocated in shuffled order each time.
+void time_case(benchmark::State& state, Method method, double passing)
 {
-    const std::vector<Student_info> records =
-        make_class(static_cast<std::size_t>(state.range(0)), pass_share);
-    const Seq master(records.begin(), records.end());
-    Seq students;
-    Seq fails;
+    const auto n = static_cast<std::size_t>(state.range(0));
+    const std::vector<Student_info> records = make_class(n, passing);
+    const std::vector<std::size_t> order = scatter_order(n);
     for (auto _ : state) {
         state.PauseTiming();
-        Seq().swap(students);
-        Seq().swap(fails);
-        students = master;
+        const std::size_t fails = run_case(
+            method, records, order, [&state] { state.ResumeTiming(); },
+            [&state] { state.PauseTiming(); });
+        benchmark::DoNotOptimize(fails);
         state.ResumeTiming();
-
-        fails = split(students);
-        benchmark::DoNotOptimize(&students);
-        benchmark::DoNotOptimize(&fails);
-        benchmark::ClobberMemory();
     }
     state.SetComplexityN(state.range(0));
 
@@ -62,65 +63,34 @@ void time_split(benchmark::State& state, double pass_share, Split split)
     state.counters["bytes_per_student"] = bytes / static_cast<double>(records.size());
 }
 
-using Vector = std::vector<Student_info>;
-using Deque = std::deque<Student_info>;
-using List = std::list<Student_info>;
-
-void BM_ExtractFails(benchmark::State& state, double pass_share)
+// Every method of methods.def on each share of passing students: linear cases up to about
+// a million students, quadratic ones until a call takes about a second.
+void register_cases()
 {
-    time_split<Vector>(state, pass_share, extract_fails);
-}
-
-void BM_SplitFails(benchmark::State& state, double pass_share)
-{
-    time_split<Vector>(state, pass_share, split_fails);
-}
-
-void BM_DequeFrontInsert(benchmark::State& state, double pass_share)
-{
-    time_split<Deque>(state, pass_share, extract_fails_deque);
-}
-
-void BM_ListErase(benchmark::State& state, double pass_share)
-{
-    time_split<List>(state, pass_share, extract_fails_list);
-}
-
-void BM_VectorErase(benchmark::State& state, double pass_share)
-{
-    time_split<Vector>(state, pass_share, extract_fails_erase);
-}
-
-// Linear methods run up to about a million students; quadratic ones until a call takes
-// about a second.
-void linear(benchmark::internal::Benchmark* b)
-{
-    b->RangeMultiplier(2)->Range(256, 1 << 20)->Unit(benchmark::kMicrosecond)->Complexity();
-}
-
-void quadratic(benchmark::internal::Benchmark* b)
-{
-    b->RangeMultiplier(2)->Range(256, 1 << 14)->Unit(benchmark::kMicrosecond)->Complexity();
+    struct Entry {
+        Method method;
+        const char* quadratic;  // the shares for which it is
+    };
+    const Entry methods[] = {
+#define SPLIT_METHOD(name, label, quadratic) {Method::name, quadratic},
+#include "methods.def"
+#undef SPLIT_METHOD
+    };
+    for (const Entry& m : methods) {
+        for (const Share& share : kShares) {
+            const bool quadratic = std::string(m.quadratic).find(share.word) != std::string::npos;
+            const std::string name =
+                std::string("BM_") + kMethodNames[static_cast<int>(m.method)] + "/" + share.name;
+            benchmark::RegisterBenchmark(name.c_str(), time_case, m.method, share.passing)
+                ->RangeMultiplier(2)
+                ->Range(256, quadratic ? 1 << 14 : 1 << 20)
+                ->Unit(benchmark::kMicrosecond)
+                ->Complexity();
+        }
+    }
 }
 
 }  // namespace
-
-// Front insertion costs only when students pass; erasing in place only when they fail.
-BENCHMARK_CAPTURE(BM_ExtractFails, none_pass, 0.0)->Apply(linear);
-BENCHMARK_CAPTURE(BM_ExtractFails, half_pass, 0.5)->Apply(quadratic);
-BENCHMARK_CAPTURE(BM_ExtractFails, all_pass, 1.0)->Apply(quadratic);
-BENCHMARK_CAPTURE(BM_SplitFails, none_pass, 0.0)->Apply(linear);
-BENCHMARK_CAPTURE(BM_SplitFails, half_pass, 0.5)->Apply(linear);
-BENCHMARK_CAPTURE(BM_SplitFails, all_pass, 1.0)->Apply(linear);
-BENCHMARK_CAPTURE(BM_DequeFrontInsert, none_pass, 0.0)->Apply(linear);
-BENCHMARK_CAPTURE(BM_DequeFrontInsert, half_pass, 0.5)->Apply(linear);
-BENCHMARK_CAPTURE(BM_DequeFrontInsert, all_pass, 1.0)->Apply(linear);
-BENCHMARK_CAPTURE(BM_ListErase, none_pass, 0.0)->Apply(linear);
-BENCHMARK_CAPTURE(BM_ListErase, half_pass, 0.5)->Apply(linear);
-BENCHMARK_CAPTURE(BM_ListErase, all_pass, 1.0)->Apply(linear);
-BENCHMARK_CAPTURE(BM_VectorErase, none_pass, 0.0)->Apply(quadratic);
-BENCHMARK_CAPTURE(BM_VectorErase, half_pass, 0.5)->Apply(quadratic);
-BENCHMARK_CAPTURE(BM_VectorErase, all_pass, 1.0)->Apply(linear);
 
 int main(int argc, char** argv)
 {
@@ -157,6 +127,7 @@ int main(int argc, char** argv)
         }
     }
 #endif
+    register_cases();
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
         return 1;

@@ -1,40 +1,58 @@
-// Runs one way of splitting a class once, with callgrind counting only the split: the
-// class is built, and the result freed, with instrumentation off. Run it as
-//   valgrind --tool=callgrind --instr-atstart=no split_instructions METHOD PASSING N
-// where METHOD is one of the suite's (extract_fails, split_fails, deque_front_insert,
-// list_erase, vector_erase) and PASSING is none, half or all.
+// Runs one case of the cost study once, with callgrind counting only the split: the class
+// is built, and copied into the method's container, and the result freed, with
+// instrumentation off. Run it as
+//   valgrind --tool=callgrind --instr-atstart=no split_instructions METHOD RECORD PASSING N
+// where METHOD is one of methods.def, RECORD one of student, copy_only, flat72 and flat32,
+// and PASSING none, half or all. It prints the number of failing students, and the
+// element moves the model predicts for the vector methods, counted on this very class.
 #include <valgrind/callgrind.h>
 
 #include <cstdio>
 #include <cstdlib>
-#include <deque>
-#include <list>
 #include <string>
 #include <vector>
 
 #include "Student_info.h"
 #include "bench_class.h"
-#include "fails_iters.h"
-#include "split_fails.h"
-#include "split_methods.h"
+#include "cost_cases.h"
+#include "grade.h"
 
 namespace {
 
-template <class Seq, class Split>
-std::size_t count(const std::vector<Student_info>& records, Split split)
+template <class Record>
+std::size_t count(Method method, const std::vector<Student_info>& students)
 {
-    Seq students(records.begin(), records.end());
-    CALLGRIND_START_INSTRUMENTATION;
-    const Seq fails = split(students);
-    CALLGRIND_STOP_INSTRUMENTATION;
-    return fails.size();
+    const std::vector<Record> records = as_records<Record>(students);
+    return run_case(
+        method, records, scatter_order(records.size()), [] { CALLGRIND_START_INSTRUMENTATION; },
+        [] { CALLGRIND_STOP_INSTRUMENTATION; });
+}
+
+// The moves of records the model counts: front insertion moves every record present at
+// each insertion, erasing moves every record behind the one erased.
+unsigned long long model_moves(Method method, const std::vector<Student_info>& students)
+{
+    unsigned long long moves = 0;
+    const unsigned long long n = students.size();
+    unsigned long long inserted = 0;
+    for (unsigned long long i = 0; i != n; ++i) {
+        const bool fails = fgrade(students[i]);
+        if (method == Method::extract_fails && !fails) {
+            moves += n + inserted;
+            ++inserted;
+        } else if (method == Method::vector_erase && fails) {
+            moves += n - 1 - i;
+        }
+    }
+    return moves;
 }
 
 int usage()
 {
     std::fputs(
-        "usage: split_instructions METHOD PASSING N\n"
-        "METHOD: extract_fails, split_fails, deque_front_insert, list_erase or vector_erase\n"
+        "usage: split_instructions METHOD RECORD PASSING N\n"
+        "METHOD: as in bench/methods.def\n"
+        "RECORD: student, copy_only, flat72 or flat32\n"
         "PASSING: none, half or all\n",
         stderr);
     return 2;
@@ -44,33 +62,41 @@ int usage()
 
 int main(int argc, char* argv[])
 {
-    if (argc != 4) {
+    if (argc != 5) {
         return usage();
     }
-    const std::string method = argv[1];
-    const std::string passing = argv[2];
+    const std::string method_name = argv[1];
+    const std::string record = argv[2];
+    const std::string passing = argv[3];
     char* end = nullptr;
-    const unsigned long n = std::strtoul(argv[3], &end, 10);
+    const unsigned long n = std::strtoul(argv[4], &end, 10);
     if (*end != '\0' || (passing != "none" && passing != "half" && passing != "all")) {
         return usage();
     }
+    int index = 0;
+    while (index != std::end(kMethodNames) - std::begin(kMethodNames) &&
+           method_name != kMethodNames[index]) {
+        ++index;
+    }
+    if (index == std::end(kMethodNames) - std::begin(kMethodNames)) {
+        return usage();
+    }
+    const auto method = static_cast<Method>(index);
     const double share = passing == "none" ? 0.0 : passing == "half" ? 0.5 : 1.0;
-    const std::vector<Student_info> records = make_class(n, share);
+    const std::vector<Student_info> students = make_class(n, share);
 
     std::size_t fails = 0;
-    if (method == "extract_fails") {
-        fails = count<std::vector<Student_info>>(records, extract_fails);
-    } else if (method == "split_fails") {
-        fails = count<std::vector<Student_info>>(records, split_fails);
-    } else if (method == "deque_front_insert") {
-        fails = count<std::deque<Student_info>>(records, extract_fails_deque);
-    } else if (method == "list_erase") {
-        fails = count<std::list<Student_info>>(records, extract_fails_list);
-    } else if (method == "vector_erase") {
-        fails = count<std::vector<Student_info>>(records, extract_fails_erase);
+    if (record == "student") {
+        fails = count<Student_info>(method, students);
+    } else if (record == "copy_only") {
+        fails = count<Copy_only>(method, students);
+    } else if (record == "flat72") {
+        fails = count<Flat72>(method, students);
+    } else if (record == "flat32") {
+        fails = count<Flat32>(method, students);
     } else {
         return usage();
     }
-    std::printf("%zu failing of %lu\n", fails, n);
+    std::printf("%zu failing of %lu; model moves %llu\n", fails, n, model_moves(method, students));
     return 0;
 }

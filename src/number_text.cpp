@@ -68,7 +68,7 @@ char* format_near(char* buf, char* end, double g, double bound, bool failing)
         return nullptr;
     }
     double rounded = 0;
-    std::from_chars(buf, r.ptr, rounded);
+    fast_float::from_chars(buf, r.ptr, rounded);
     const double half_step = 0.5 * std::pow(10.0, power - 11);
     // rounded, half_step and the differences are each within u of their size.
     const double margin = bound + 8 * u * (size + half_step);

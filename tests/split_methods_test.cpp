@@ -3,11 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <deque>
+#include <iterator>
 #include <list>
 #include <string>
 #include <vector>
 
+#include "cost_cases.h"
 #include "fails_iters.h"
+#include "records.h"
 #include "split_fails.h"
 #include "student_testing.h"
 
@@ -26,43 +29,85 @@ std::vector<Student_info> class_passing(const std::vector<bool>& passes)
     return students;
 }
 
-template <class Seq>
-std::vector<Student_info> as_vector(const Seq& seq)
+std::string name_of(const Student_info& s)
 {
-    return std::vector<Student_info>(seq.begin(), seq.end());
+    return s.name;
+}
+std::string name_of(const Copy_only& s)
+{
+    return s.name;
+}
+template <class Flat>
+std::string name_of(const Flat& s)
+{
+    return s.name;
 }
 
-// The benchmark suite times only methods that give the same failing students as
-// extract_fails, in the same order, and keep every other student.
-TEST(SplitMethods, GiveTheFailsOfExtractFails)
+template <class Seq>
+std::vector<std::string> names(const Seq& seq)
+{
+    std::vector<std::string> out;
+    for (const auto& s : seq) {
+        out.push_back(name_of(s));
+    }
+    return out;
+}
+
+// Every method, on every kind of record, gives the failing students of extract_fails in
+// the same order and keeps every other one: the cost study times and counts only right
+// answers.
+template <class Record>
+void check_methods(const std::vector<Student_info>& entry)
+{
+    std::vector<Student_info> reference_kept = entry;
+    const std::vector<std::string> fails = names(extract_fails(reference_kept));
+    const std::vector<std::string> reversed = names(reference_kept);
+    const std::vector<std::string> in_order(reversed.rbegin(), reversed.rend());
+
+    const std::vector<Record> records = as_records<Record>(entry);
+    std::vector<Record> front = records;
+    EXPECT_EQ(names(front_insertion_split(front)), fails);
+    EXPECT_EQ(names(front), reversed);
+    std::deque<Record> deque(records.begin(), records.end());
+    EXPECT_EQ(names(front_insertion(deque)), fails);
+    EXPECT_EQ(names(deque), reversed);
+    std::vector<Record> erased = records;
+    EXPECT_EQ(names(erase_fails(erased)), fails);
+    EXPECT_EQ(names(erased), in_order);
+    std::list<Record> list(records.begin(), records.end());
+    EXPECT_EQ(names(erase_fails(list)), fails);
+    EXPECT_EQ(names(list), in_order);
+    std::list<Record> scattered = scattered_list(records, scatter_order(records.size()));
+    EXPECT_EQ(names(scattered), names(records));
+    EXPECT_EQ(names(erase_fails(scattered)), fails);
+    std::vector<Record> split = records;
+    EXPECT_EQ(names(linear_split(split)), fails);
+    EXPECT_EQ(names(split), in_order);
+
+    for (int index = 0; index != static_cast<int>(std::size(kMethodNames)); ++index) {
+        SCOPED_TRACE(kMethodNames[index]);
+        int calls = 0;
+        EXPECT_EQ(run_case(
+                      static_cast<Method>(index), records, scatter_order(records.size()),
+                      [&calls] { ++calls; }, [&calls] { ++calls; }),
+                  fails.size());
+        EXPECT_EQ(calls, 2);
+    }
+}
+
+TEST(SplitMethods, GiveTheFailsOfExtractFailsForEveryRecord)
 {
     const std::vector<bool> none(12, false);
     const std::vector<bool> all(12, true);
     const std::vector<bool> half = {true,  false, false, true, true, false,
                                     false, true,  false, true, true, false};
     for (const auto& passes : {none, half, all}) {
-        const std::vector<Student_info> entry = class_passing(passes);
         SCOPED_TRACE(::testing::PrintToString(passes));
-
-        std::vector<Student_info> reference_kept = entry;
-        const std::vector<Student_info> fails = extract_fails(reference_kept);
-
-        std::vector<Student_info> split_kept = entry;
-        EXPECT_EQ(split_fails(split_kept), fails);
-        std::deque<Student_info> deque_kept(entry.begin(), entry.end());
-        EXPECT_EQ(as_vector(extract_fails_deque(deque_kept)), fails);
-        std::list<Student_info> list_kept(entry.begin(), entry.end());
-        EXPECT_EQ(as_vector(extract_fails_list(list_kept)), fails);
-        std::vector<Student_info> erase_kept = entry;
-        EXPECT_EQ(extract_fails_erase(erase_kept), fails);
-
-        // extract_fails and its deque twin leave the passing students reversed; the
-        // others keep their order.
-        EXPECT_EQ(as_vector(deque_kept), reference_kept);
-        const std::vector<Student_info> in_order(reference_kept.rbegin(), reference_kept.rend());
-        EXPECT_EQ(split_kept, in_order);
-        EXPECT_EQ(as_vector(list_kept), in_order);
-        EXPECT_EQ(erase_kept, in_order);
+        const std::vector<Student_info> entry = class_passing(passes);
+        check_methods<Student_info>(entry);
+        check_methods<Copy_only>(entry);
+        check_methods<Flat72>(entry);
+        check_methods<Flat32>(entry);
     }
 }
 

@@ -215,6 +215,7 @@ TEST(Read, FollowsTheStreamsLocale)
                 ElementsAre(student("Ann", 90, 80, {70.5, 60.5}), student("Bob", 50, 40, {30})));
 }
 
+#ifdef __GLIBCXX__
 // The records and the final state of reading with the standard extractions, which
 // libstdc++ implements as the reader must behave everywhere.
 std::pair<std::vector<Student_info>, std::ios_base::iostate> read_with_extractions(
@@ -240,6 +241,8 @@ std::pair<std::vector<Student_info>, std::ios_base::iostate> read_with_extractio
         records.push_back(s);
     }
 }
+
+#endif
 
 TEST(Read, GroupsDigitsAsTheLocaleSays)
 {

@@ -1,0 +1,117 @@
+// The kinds of record the cost study splits, beside Student_info itself: the same fields
+// with copies only, as code written before move semantics runs, and two trivially copyable
+// records that carry a fixed-size name and scores. Each is graded by the library's rule.
+#ifndef GUARD_RECORDS_H
+#define GUARD_RECORDS_H
+
+#include <algorithm>
+#include <cstddef>
+#include <cstring>
+#include <string>
+#include <type_traits>
+#include <vector>
+
+#include "Student_info.h"
+#include "grade.h"
+#include "median.h"
+
+// Student_info's fields with copy operations only: declaring them takes the moves away,
+// so that every move of the record is a copy of its name and homework.
+struct Copy_only {
+    Copy_only() = default;
+    Copy_only(const Copy_only&) = default;
+    Copy_only& operator=(const Copy_only&) = default;
+    ~Copy_only() = default;
+    std::string name;
+    double midterm = 0;
+    double final = 0;
+    std::vector<double> homework;
+};
+
+// 72 bytes: the homework's middle pair (or its middle score twice), which gives the same
+// median, so the same grade, as the whole homework.
+struct Flat72 {
+    char name[36];
+    unsigned count;
+    double midterm;
+    double final;
+    double homework[2];
+};
+
+// 32 bytes: a short name and the homework's median.
+struct Flat32 {
+    char name[8];
+    double midterm;
+    double final;
+    double homework;
+};
+
+static_assert(sizeof(Flat72) == 72 && sizeof(Flat32) == 32, "record sizes");
+static_assert(std::is_trivially_copyable<Flat72>::value &&
+                  std::is_trivially_copyable<Flat32>::value,
+              "flat records move as bytes");
+
+inline bool fgrade(const Copy_only& s)
+{
+    std::vector<double> hw = s.homework;
+    return fails(grade_terms(s.midterm, s.final, hw.data(), hw.data() + hw.size()));
+}
+
+inline bool fgrade(const Flat72& s)
+{
+    return fails(Grade_terms{s.midterm, s.final, s.homework[0], s.homework[1]});
+}
+
+inline bool fgrade(const Flat32& s)
+{
+    return fails(Grade_terms{s.midterm, s.final, s.homework, s.homework});
+}
+
+// Converts a student of the benchmark classes to each kind of record.
+template <class Record>
+Record to_record(const Student_info& s);
+
+template <>
+inline Student_info to_record<Student_info>(const Student_info& s)
+{
+    return s;
+}
+
+template <>
+inline Copy_only to_record<Copy_only>(const Student_info& s)
+{
+    Copy_only r;
+    r.name = s.name;
+    r.midterm = s.midterm;
+    r.final = s.final;
+    r.homework = s.homework;
+    return r;
+}
+
+template <>
+inline Flat72 to_record<Flat72>(const Student_info& s)
+{
+    std::vector<double> hw = s.homework;
+    const Grade_terms t = grade_terms(s.midterm, s.final, hw.data(), hw.data() + hw.size());
+    Flat72 r{};
+    std::memcpy(r.name, s.name.data(), std::min(s.name.size(), sizeof r.name));
+    r.count = 2;
+    r.midterm = s.midterm;
+    r.final = s.final;
+    r.homework[0] = t.low;
+    r.homework[1] = t.high;
+    return r;
+}
+
+template <>
+inline Flat32 to_record<Flat32>(const Student_info& s)
+{
+    Flat32 r{};
+    std::memcpy(r.name, s.name.data(), std::min(s.name.size(), sizeof r.name));
+    r.midterm = s.midterm;
+    r.final = s.final;
+    r.homework = median(s.homework);
+    return r;
+}
+
+#endif
