@@ -4,7 +4,8 @@
 #   make test           build what the tests need and run them (PRESET=asan, clang, ...)
 #   make bench          the benchmark suite, into build/release/bench.json
 #   make instructions   instruction counts under callgrind, into build/release/instructions.csv
-#   make plot           draw those two into build/plots/
+#   make plot           draw those into build/plots/; make docs: docs/ and the README
+#                       from docs/data/; make docs-check: fail if they differ
 #   make fuzz           run each fuzz target for FUZZ_SECONDS seconds
 #   make class          a generated class file; make grade-figures: grade_class measured
 PRESET     ?= release
@@ -23,7 +24,8 @@ RUN_PACKAGES   := libfast-float-dev libgmp-dev
 TEST_PACKAGES  := $(RUN_PACKAGES) libgtest-dev libgmock-dev
 BENCH_PACKAGES := $(RUN_PACKAGES) libbenchmark-dev
 
-.PHONY: all build run test fuzz bench plot clean class grade-figures instructions
+.PHONY: all build run test fuzz bench plot docs docs-check docs-data clean class grade-figures \
+  instructions
 
 # Timings are only worth having from an optimized build without sanitizers, whatever
 # CMAKE_ARGS says: these settings come after it, and so win.
@@ -73,14 +75,34 @@ instructions:
 	tools/count_instructions $(RELEASE) libstdc++=$(RELEASE)/split_instructions \
 	  libc++=build/libcxx/split_instructions $(if $(filter small,$(INSTRUCTION_SIZES)),--small)
 
+# The cost study's plots and tables come from data: `make plot` draws what make bench and
+# make instructions left in build/release into build/plots/; `make docs` redraws docs/*.svg
+# and the generated parts of the README and docs/grade_class.md from docs/data/, and
+# `make docs-check` fails if any of them differs from what docs/data/ gives. Debian's
+# python3 has the statistics (python3-scipy).
+PYTHON_STATS ?= /usr/bin/python3
+DOC_PAGES := --page README.md --page docs/grade_class.md
 plot:
-	@command -v gnuplot >/dev/null 2>&1 || { \
-	  echo "make plot needs gnuplot: install gnuplot-nox (Debian), gnuplot (Fedora)" >&2; exit 1; }
-	@test -s $(RELEASE)/bench.json || { \
-	  echo "make plot: no results in $(RELEASE)/bench.json; run 'make bench' first" >&2; exit 1; }
-	@test -s $(RELEASE)/instructions.csv || \
-	  echo "make plot: no $(RELEASE)/instructions.csv; run 'make instructions' for the counts" >&2
-	python3 tools/plot_bench.py $(RELEASE)/bench.json $(RELEASE)/instructions.csv build/plots
+	@tools/install-deps gnuplot-nox python3-scipy python3-numpy
+	@for f in bench.json instructions.csv moves.csv cache.csv grade-memory.csv; do \
+	  test -s $(RELEASE)/$$f || { echo "make plot: no $(RELEASE)/$$f; run make bench, make instructions and make grade-figures" >&2; exit 1; }; \
+	done
+	$(PYTHON_STATS) tools/cost_study.py $(RELEASE) build/plots
+
+docs:
+	@tools/install-deps gnuplot-nox python3-scipy python3-numpy
+	$(PYTHON_STATS) tools/cost_study.py docs/data docs $(DOC_PAGES)
+
+docs-check:
+	@tools/install-deps gnuplot-nox python3-scipy python3-numpy
+	$(PYTHON_STATS) tools/cost_study.py docs/data docs $(DOC_PAGES) --check
+
+# Copies what make bench, make instructions and make grade-figures left in build/release
+# into docs/data/, for make docs.
+docs-data:
+	mkdir -p docs/data
+	cp $(RELEASE)/bench.json $(RELEASE)/instructions.csv $(RELEASE)/moves.csv \
+	  $(RELEASE)/cache.csv $(RELEASE)/grade-memory.csv $(RELEASE)/grade-times-*.json docs/data/
 
 # New inputs go to build/fuzz/corpus; the committed seeds in fuzz/corpus are only read.
 fuzz:
@@ -108,13 +130,13 @@ class:
 	@echo "wrote $(CLASS_FILE)"
 
 # grade_class's time, CPU and memory beside its single-thread run, the two-thread floor
-# and awk + sort, into build/release/grade-figures.csv (GRADE_SIZES students).
+# and awk + sort, into build/release/grade-*.json and .csv (GRADE_SIZES students).
 GRADE_SIZES ?= 100000 1000000 10000000
 grade-figures:
 	@tools/install-deps $(RUN_PACKAGES) hyperfine valgrind time python3
 	cmake --preset release $(TIMED)
 	cmake --build --preset release -j $(JOBS) --target grade_class grade_floor
-	tools/grade_class_figures $(RELEASE) $(RELEASE)/grade-figures.csv $(GRADE_SIZES) --share $(PASS_SHARE)
+	tools/grade_class_figures $(RELEASE) $(RELEASE) $(GRADE_SIZES) --share $(PASS_SHARE)
 
 clean:
 	rm -rf build

@@ -35,10 +35,12 @@ constexpr Share kShares[] = {
 // the previous copy and result freed, while the timer is paused; a vector's copy has no
 // spare capacity, as a class handed to the routine would have, and a scattered list's
 // nodes are allocated in shuffled order each time.
+template <class Record>
 void time_case(benchmark::State& state, Method method, double passing)
 {
     const auto n = static_cast<std::size_t>(state.range(0));
-    const std::vector<Student_info> records = make_class(n, passing);
+    const std::vector<Student_info> students = make_class(n, passing);
+    const std::vector<Record> records = as_records<Record>(students);
     const std::vector<std::size_t> order = scatter_order(n);
     for (auto _ : state) {
         state.PauseTiming();
@@ -53,14 +55,14 @@ void time_case(benchmark::State& state, Method method, double passing)
     // How much memory a student of the class takes, to mark where a class outgrows each
     // cache: the record, its homework and a long name, each block with malloc's 16 bytes.
     double bytes = 0;
-    for (const Student_info& s : records) {
+    for (const Student_info& s : students) {
         bytes +=
             sizeof(Student_info) + 16 + static_cast<double>(s.homework.capacity() * sizeof(double));
         if (s.name.capacity() > 15) {
             bytes += static_cast<double>(s.name.capacity() + 1) + 16;
         }
     }
-    state.counters["bytes_per_student"] = bytes / static_cast<double>(records.size());
+    state.counters["bytes_per_student"] = bytes / static_cast<double>(students.size());
 }
 
 // Every method of methods.def on each share of passing students: linear cases up to about
@@ -81,13 +83,26 @@ void register_cases()
             const bool quadratic = std::string(m.quadratic).find(share.word) != std::string::npos;
             const std::string name =
                 std::string("BM_") + kMethodNames[static_cast<int>(m.method)] + "/" + share.name;
-            benchmark::RegisterBenchmark(name.c_str(), time_case, m.method, share.passing)
+            benchmark::RegisterBenchmark(name.c_str(), time_case<Student_info>, m.method,
+                                         share.passing)
                 ->RangeMultiplier(2)
                 ->Range(256, quadratic ? 1 << 14 : 1 << 20)
                 ->Unit(benchmark::kMicrosecond)
                 ->Complexity();
         }
     }
+    // The cost of one move of each kind of record, in time: extract_fails' loop with every
+    // student passing, at n and 2n.
+    const auto record_case = [](const char* name, auto time) {
+        benchmark::RegisterBenchmark(name, time, Method::extract_fails, 1.0)
+            ->Arg(1024)
+            ->Arg(2048)
+            ->Unit(benchmark::kMicrosecond);
+    };
+    record_case("BM_record_student/all_pass", time_case<Student_info>);
+    record_case("BM_record_copy_only/all_pass", time_case<Copy_only>);
+    record_case("BM_record_flat72/all_pass", time_case<Flat72>);
+    record_case("BM_record_flat32/all_pass", time_case<Flat32>);
 }
 
 }  // namespace
