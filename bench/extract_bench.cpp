@@ -14,7 +14,9 @@
 #include <cstddef>
 #include <deque>
 #include <list>
+#include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "Student_info.h"
@@ -35,11 +37,23 @@ constexpr Share kShares[] = {
 // the previous copy and result freed, while the timer is paused; a vector's copy has no
 // spare capacity, as a class handed to the routine would have, and a scattered list's
 // nodes are allocated in shuffled order each time.
+// The class of n students with the given share passing, made once a process: every method
+// splits the same classes, and making a large one takes longer than splitting it.
+const std::vector<Student_info>& shared_class(std::size_t n, double passing)
+{
+    static std::map<std::pair<std::size_t, double>, std::vector<Student_info>> made;
+    auto at = made.find({n, passing});
+    if (at == made.end()) {
+        at = made.emplace(std::make_pair(n, passing), make_class(n, passing)).first;
+    }
+    return at->second;
+}
+
 template <class Record>
 void time_case(benchmark::State& state, Method method, double passing)
 {
     const auto n = static_cast<std::size_t>(state.range(0));
-    const std::vector<Student_info> students = make_class(n, passing);
+    const std::vector<Student_info>& students = shared_class(n, passing);
     const std::vector<Record> records = as_records<Record>(students);
     const std::vector<std::size_t> order = scatter_order(n);
     for (auto _ : state) {

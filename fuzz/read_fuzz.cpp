@@ -31,31 +31,6 @@ std::vector<Student_info> read_all(std::istream& in)
     return records;
 }
 
-#ifdef __GLIBCXX__
-// The reader as it stands on the standard extractions, which libstdc++ implements as
-// the reader must behave everywhere.
-std::vector<Student_info> read_all_with_extractions(std::istream& in)
-{
-    std::vector<Student_info> records;
-    Student_info s;
-    for (;;) {
-        in >> s.name >> s.midterm >> s.final;
-        if (in) {
-            s.homework.clear();
-            double x = 0;
-            while (in >> x) {
-                s.homework.push_back(x);
-            }
-            in.clear();
-        }
-        if (!in) {
-            return records;
-        }
-        records.push_back(s);
-    }
-}
-#endif
-
 bool starts_with_letter(const std::string& name)
 {
     const char c = name.empty() ? '\0' : name[0];

@@ -19,14 +19,12 @@
 
 namespace {
 
-// How the grading of one part ended: how many lines it held, or where it broke the format,
-// numbered within the part, or what else went wrong.
+// How the grading of one part ended: how many lines it held, or the line, numbered within
+// the part, that broke the format, or what else went wrong.
 struct Part_outcome {
     std::size_t lines = 0;
-    bool refused = false;
+    bool refused = false;  // error then holds the Class_file_error
     std::size_t line = 0;
-    std::string field;
-    std::string message;
     std::exception_ptr error;
 };
 
@@ -102,7 +100,7 @@ std::size_t take_part(Grading& g, std::vector<char>& buffer, Part_outcome& outco
         if (held > kMaxLineBytes + 1) {
             outcome.refused = true;
             outcome.line = 1;
-            outcome.message = line_too_long();
+            outcome.error = std::make_exception_ptr(Class_file_error(1, "", line_too_long()));
             g.ended = true;
             return 0;
         }
@@ -188,8 +186,8 @@ void grade_parts(Grading& g) noexcept
         } catch (const Class_file_error& e) {
             outcome->refused = true;
             outcome->line = e.line;
-            outcome->field = e.field;
-            outcome->message = e.what();
+            // The refusal itself is kept as it is: copying it could run out of memory here.
+            outcome->error = std::current_exception();
         } catch (...) {
             outcome->error = std::current_exception();
         }
@@ -231,11 +229,16 @@ Fail_report grade_class_input(const Read_some& read_some, const Grading_options&
     // In the order of the input, the first part that could not be graded decides.
     std::size_t lines_before = 0;
     for (const Part_outcome& outcome : g.outcomes) {
+        if (outcome.refused) {
+            // Numbered within its part, the refusal is numbered again within the input.
+            try {
+                std::rethrow_exception(outcome.error);
+            } catch (const Class_file_error& e) {
+                throw Class_file_error(lines_before + outcome.line, e.field, e.what());
+            }
+        }
         if (outcome.error) {
             std::rethrow_exception(outcome.error);
-        }
-        if (outcome.refused) {
-            throw Class_file_error(lines_before + outcome.line, outcome.field, outcome.message);
         }
         lines_before += outcome.lines;
     }

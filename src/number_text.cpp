@@ -43,6 +43,50 @@ Number_parse parse_number(const char* first, const char* last, double& x)
 
 namespace {
 
+// Ten to the power k: exact from a table where a double holds it exactly.
+double ten_to_the(int k)
+{
+    static constexpr double exact[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                       1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                       1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+    if (k >= 0 && k <= 22) {
+        return exact[k];
+    }
+    if (k < 0 && k >= -22) {
+        return 1 / exact[-k];
+    }
+    return std::pow(10.0, k);
+}
+
+// The decimal exponent of the first significant digit of a number that to_chars wrote in
+// its general form; sets power_of_ten when its digits are a 1 and zeros.
+int leading_exponent(const char* first, const char* last, bool& power_of_ten)
+{
+    const char* const e =
+        static_cast<const char*>(std::memchr(first, 'e', static_cast<std::size_t>(last - first)));
+    int exponent = 0;
+    if (e != nullptr) {
+        std::from_chars(e + 1 + (e[1] == '+' ? 1 : 0), last, exponent);
+        last = e;
+    }
+    const char* const point =
+        static_cast<const char*>(std::memchr(first, '.', static_cast<std::size_t>(last - first)));
+    const char* const whole_end = point != nullptr ? point : last;
+    const char* p = first + (*first == '-' ? 1 : 0);
+    int leading = static_cast<int>(whole_end - p) - 1;
+    if (*p == '0' && point != nullptr) {
+        // 0.000ddd: the first digit is past the zeros.
+        const char* const digits = point + 1 + std::strspn(point + 1, "0");
+        leading = -static_cast<int>(digits - point);
+        p = digits;
+    }
+    power_of_ten = *p == '1';
+    for (const char* q = p + 1; q != last && power_of_ten; ++q) {
+        power_of_ten = *q == '0' || *q == '.';
+    }
+    return leading + exponent;
+}
+
 // Writes g to 12 significant digits when that is provably the rounding of the exact grade
 // too: when g lies farther than bound from every point where the 12-digit rounding
 // changes. Returns nullptr when it cannot tell, or when a failing grade would read 60.
@@ -55,21 +99,17 @@ char* format_near(char* buf, char* end, double g, double bound, bool failing)
     if (!(size > bound) || size < 1e-280 || size > 1e280) {
         return nullptr;
     }
-    const std::to_chars_result r = std::to_chars(buf, end, g, std::chars_format::scientific, 11);
-    // d.ddddddddddde±XX: the rounding changes half a step of the last digit either side,
-    // and a step smaller below a power of ten, whose neighbours are left to exact
-    // arithmetic too.
-    const char* const e =
-        static_cast<const char*>(std::memchr(buf, 'e', static_cast<std::size_t>(r.ptr - buf)));
-    int power = 0;
-    std::from_chars(e + 1 + (e[1] == '+' ? 1 : 0), r.ptr, power);
-    const char* const lead = buf + (buf[0] == '-' ? 1 : 0);
-    if (lead[0] == '1' && std::strspn(lead + 2, "0") == static_cast<std::size_t>(e - lead - 2)) {
+    const std::to_chars_result r = std::to_chars(buf, end, g, std::chars_format::general, 12);
+    // The rounding changes half a step of the twelfth digit either side, and the step is
+    // smaller below a power of ten, whose neighbours are left to exact arithmetic.
+    bool power_of_ten = false;
+    const int leading = leading_exponent(buf, r.ptr, power_of_ten);
+    if (power_of_ten) {
         return nullptr;
     }
     double rounded = 0;
     fast_float::from_chars(buf, r.ptr, rounded);
-    const double half_step = 0.5 * std::pow(10.0, power - 11);
+    const double half_step = 0.5 * ten_to_the(leading - 11);
     // rounded, half_step and the differences are each within u of their size.
     const double margin = bound + 8 * u * (size + half_step);
     if (!(std::fabs(g - (rounded - half_step)) > margin) ||
@@ -79,8 +119,7 @@ char* format_near(char* buf, char* end, double g, double bound, bool failing)
     if (failing && rounded >= 60) {
         return nullptr;
     }
-    // The same rounding, in the short form.
-    return std::to_chars(buf, end, g, std::chars_format::general, 12).ptr;
+    return r.ptr;
 }
 
 }  // namespace

@@ -166,6 +166,17 @@ TEST(GradeClass, CommandLine)
          2,
          "",
          "grade_class: more than one FILE given\nUsage: grade_class [FILE]\n"},
+        {{"--threads", "0"},
+         2,
+         "",
+         "grade_class: --threads needs a number of threads from 1 to 9999\nUsage: grade_class "
+         "[FILE]\n"},
+        {{"--threads"},
+         2,
+         "",
+         "grade_class: --threads needs a number of threads from 1 to 9999\nUsage: grade_class "
+         "[FILE]\n"},
+        {{"--threads", "3", kData + "numeric_names.txt"}, 0, "1001 40\n", ""},
         // After --, a leading dash names a file.
         {{"--", "-x"}, 1, "", "grade_class: cannot open '-x': No such file or directory\n"},
     };

@@ -215,35 +215,6 @@ TEST(Read, FollowsTheStreamsLocale)
                 ElementsAre(student("Ann", 90, 80, {70.5, 60.5}), student("Bob", 50, 40, {30})));
 }
 
-#ifdef __GLIBCXX__
-// The records and the final state of reading with the standard extractions, which
-// libstdc++ implements as the reader must behave everywhere.
-std::pair<std::vector<Student_info>, std::ios_base::iostate> read_with_extractions(
-    const std::string& text, const std::locale& loc)
-{
-    std::istringstream in(text);
-    in.imbue(loc);
-    std::vector<Student_info> records;
-    Student_info s;
-    for (;;) {
-        in >> s.name >> s.midterm >> s.final;
-        if (in) {
-            s.homework.clear();
-            double x = 0;
-            while (in >> x) {
-                s.homework.push_back(x);
-            }
-            in.clear();
-        }
-        if (!in) {
-            return {records, in.rdstate()};
-        }
-        records.push_back(s);
-    }
-}
-
-#endif
-
 TEST(Read, GroupsDigitsAsTheLocaleSays)
 {
     const struct {
@@ -269,9 +240,10 @@ TEST(Read, GroupsDigitsAsTheLocaleSays)
         const std::vector<Student_info> records = read_all(in);
         EXPECT_THAT(records, ElementsAreArray(c.records));
 #ifdef __GLIBCXX__
-        const auto standard = read_with_extractions(c.input, loc);
-        EXPECT_THAT(records, ElementsAreArray(standard.first));
-        EXPECT_EQ(in.rdstate(), standard.second);
+        std::istringstream standard(c.input);
+        standard.imbue(loc);
+        EXPECT_THAT(records, ElementsAreArray(read_all_with_extractions(standard)));
+        EXPECT_EQ(in.rdstate(), standard.rdstate());
 #endif
     }
 }

@@ -2,6 +2,7 @@
 #ifndef GUARD_STUDENT_TESTING_H
 #define GUARD_STUDENT_TESTING_H
 
+#include <istream>
 #include <locale>
 #include <ostream>
 #include <string>
@@ -45,6 +46,31 @@ inline bool operator==(const Student_info& x, const Student_info& y)
     return x.name == y.name && x.midterm == y.midterm && x.final == y.final &&
            x.homework == y.homework;
 }
+
+#ifdef __GLIBCXX__
+// The reader as it stands on the standard extractions, which libstdc++ implements as
+// the reader must behave everywhere.
+inline std::vector<Student_info> read_all_with_extractions(std::istream& in)
+{
+    std::vector<Student_info> records;
+    Student_info s;
+    for (;;) {
+        in >> s.name >> s.midterm >> s.final;
+        if (in) {
+            s.homework.clear();
+            double x = 0;
+            while (in >> x) {
+                s.homework.push_back(x);
+            }
+            in.clear();
+        }
+        if (!in) {
+            return records;
+        }
+        records.push_back(s);
+    }
+}
+#endif
 
 // Lets GoogleTest print a record in a failure message.
 inline void PrintTo(const Student_info& s, std::ostream* os)

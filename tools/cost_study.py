@@ -20,6 +20,7 @@ import re
 import subprocess
 import sys
 import tempfile
+import zlib
 
 import numpy
 from scipy import stats
@@ -105,9 +106,11 @@ def caches(context):
 
 # ---------------------------------------------------------------- statistics
 
-def compare(xs, ys, seed):
+def compare(xs, ys, what):
     """The ratio of the medians of xs and ys, its 95% interval, and whether a U test tells
-    the two apart: (ratio, low, high, distinguishable)."""
+    the two apart: (ratio, low, high, distinguishable). what names the pair, and seeds the
+    bootstrap, so that the same pair always gets the same interval."""
+    seed = zlib.crc32(repr(what).encode())
     xs, ys = numpy.array(xs), numpy.array(ys)
     ratio = numpy.median(xs) / numpy.median(ys)
     result = stats.bootstrap((xs, ys), lambda a, b, axis: numpy.median(a, axis=axis) /
@@ -206,19 +209,11 @@ def model_section(counts, moves):
     return "\n".join(lines), min(fits), max(fits)
 
 
-def time_per_move(runs, moves, record, n):
-    """Seconds a move, from the medians of extract_fails' times at n and 2n."""
-    t1 = numpy.median(runs[(f"record:{record}", "all", n)])
-    t2 = numpy.median(runs[(f"record:{record}", "all", 2 * n)])
-    m1, m2 = moves[("extract_fails", "all", n)], moves[("extract_fails", "all", 2 * n)]
-    return (t2 - 2 * t1) / (m2 - 2 * m1)
-
-
 def move_cost_table(counts, moves, runs):
     n = 1024
     lines = [f"| record | bytes | instructions a move, g++ and libstdc++ | clang and libc++ | "
-             f"libc++ / libstdc++ | time a move (g++, from the medians at {fmt_int(n)} and "
-             f"{fmt_int(2 * n)}) |", "|---|---|---|---|---|---|"]
+             f"libc++ / libstdc++ | time to split {fmt_int(2 * n)} (g++, median), against "
+             f"Student_info |", "|---|---|---|---|---|---|"]
     sizes = {"student": 72, "copy_only": 72, "flat72": 72, "flat32": 32}
     costs = {}
     for record, label in RECORDS:
@@ -228,9 +223,11 @@ def move_cost_table(counts, moves, runs):
             costs[(record, library)] = c
             row.append(f"{c:.1f}")
         ratio = costs[(record, "libc++")] / costs[(record, "libstdc++")]
-        seconds = time_per_move(runs, moves, record, n)
+        times = runs[(f"record:{record}", "all", 2 * n)]
+        against = "" if record == "student" else ", " + fmt_ratio(
+            compare(times, runs[("record:student", "all", 2 * n)], (record, 2 * n)))
         lines.append(f"| {label} | {sizes[record]} | " + " | ".join(row) +
-                     f" | {ratio:.2f} | {seconds * 1e9:.2f} ns |")
+                     f" | {ratio:.2f} | {fmt_time(numpy.median(times))}{against} |")
     return "\n".join(lines), costs
 
 
@@ -257,7 +254,7 @@ def time_table(runs):
     header = "| method | passing | " + " | ".join(
         f"n = {fmt_int(n)}: median, and against split_fails" for n in TIMED_SIZES) + " |"
     lines = [header, "|---|---|" + "---|" * len(TIMED_SIZES)]
-    for index, (method, label, _) in enumerate(METHODS):
+    for method, label, _ in METHODS:
         for share, share_label in SHARES:
             cells = []
             for n in TIMED_SIZES:
@@ -268,7 +265,7 @@ def time_table(runs):
                 elif method == "split_fails":
                     cells.append(f"{fmt_time(numpy.median(xs))}")
                 else:
-                    c = compare(xs, base, seed=index * 1000 + n)
+                    c = compare(xs, base, (method, share, n))
                     cells.append(f"{fmt_time(numpy.median(xs))}, {fmt_ratio(c)}")
             lines.append(f"| {label} | {share_label} | " + " | ".join(cells) + " |")
     return "\n".join(lines)
@@ -282,7 +279,7 @@ def layout_table(runs, cache):
             continue
         walk = runs[("list_erase", "half", n)]
         scattered = runs[("list_erase_scattered", "half", n)]
-        c = compare(scattered, walk, seed=n)
+        c = compare(scattered, walk, ('list_erase_scattered', 'list_erase', n))
         lines.append(f"| {fmt_int(n)} | {fmt_time(numpy.median(walk))} | "
                      f"{fmt_time(numpy.median(scattered))} | {fmt_ratio(c)} |")
     lines += ["", "| callgrind's cache simulation, half passing | students | D1 misses per "
@@ -295,7 +292,8 @@ def layout_table(runs, cache):
 
 def headline_numbers(runs, counts):
     n = max(n for (m, s, n) in runs if (m, s) == ("extract_fails", "all"))
-    c = compare(runs[("extract_fails", "all", n)], runs[("split_fails", "all", n)], seed=1)
+    c = compare(runs[("extract_fails", "all", n)], runs[("split_fails", "all", n)],
+                ("extract_fails", "all", n))
     counted = 2 * fit_sizes(counts)[-1]
     instructions = counts[("extract_fails", "student", "libstdc++", "all", counted)]
     linear = counts[("split_fails", "student", "libstdc++", "all", counted)]
@@ -323,8 +321,8 @@ def grade_table(data):
         base = results["grade_class"]
         for tool, r in results.items():
             m = memory[(tool, n)]
-            against = "" if tool == "grade_class" else fmt_ratio(
-                compare(r["times"], base["times"], seed=n + len(tool)))
+            against = "–" if tool == "grade_class" else fmt_ratio(
+                compare(r["times"], base["times"], (tool, n)))
             cpu = numpy.mean(numpy.array(r["user"]) + numpy.array(r["system"])) \
                 if isinstance(r.get("user"), list) else r["user"] + r["system"]
             lines.append(f"| {fmt_int(n)} | {tool} | {fmt_time(r['mean'])} ± "
@@ -390,7 +388,7 @@ set format y '%.0s %cs'
 set samples 400
 set xlabel 'students in the class, every one passing'
 set ylabel 'time for one split (median)'
-set key outside below center horizontal
+set key bottom right box linecolor rgb '#cccccc' opaque
 set arrow from {top}, {y_low} to {top}, {y_top} heads size screen 0.008,90 linecolor rgb '#555555'
 set label 'x{ratio:.0f} at {size_label(top)}' at {top}, {(y_low * y_top) ** 0.5} offset 1,0 textcolor rgb '#333333'
 set label 'n' at 1.1e6, {t0 * (1.1e6 / low_n)} textcolor rgb '#aaaaaa'
@@ -456,8 +454,8 @@ set xrange [2.5e4:3e8]
 {ticks(1 << 16, 1 << 28, "B").replace("256 B", "256 B")}
 set yrange [0:*]
 set xlabel 'working set: the class, in bytes (half of the students passing)'
-set ylabel 'ns per student (median; band: fastest to slowest repetition)'
-set key outside below center horizontal maxrows 2
+set ylabel 'ns per student (median; band: min to max)'
+set key top left box linecolor rgb '#cccccc' opaque
 plot {', '.join(plots)}
 """)
 
@@ -466,8 +464,8 @@ plot {', '.join(plots)}
 
 def replace_parts(text, parts):
     for name, body in parts.items():
-        pattern = re.compile(rf"(<!-- data:{name} -->\n).*?(\n<!-- /data:{name} -->)", re.S)
-        text = pattern.sub(lambda m: m.group(1) + body + m.group(2), text)
+        pattern = re.compile(rf"(<!-- data:{name} -->\n).*?(<!-- /data:{name} -->)", re.S)
+        text = pattern.sub(lambda m: m.group(1) + body + "\n" + m.group(2), text)
     left = re.findall(r"<!-- data:([\w-]+) -->", text)
     unknown = [name for name in left if name not in parts]
     if unknown:
