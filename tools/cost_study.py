@@ -291,18 +291,20 @@ def layout_table(runs, cache):
 
 
 def headline_numbers(runs, counts):
-    n = max(n for (m, s, n) in runs if (m, s) == ("extract_fails", "all"))
-    c = compare(runs[("extract_fails", "all", n)], runs[("split_fails", "all", n)],
-                ("extract_fails", "all", n))
+    top = max(n for (m, s, n) in runs if (m, s) == ("extract_fails", "all"))
+    parts = []
+    for n in (1024, top):
+        c = compare(runs[("extract_fails", "all", n)], runs[("split_fails", "all", n)],
+                    ("extract_fails", "all", n))
+        parts.append(f"a class of {fmt_int(n)} takes `extract_fails` "
+                     f"{fmt_time(numpy.median(runs[('extract_fails', 'all', n)]))}, "
+                     f"{fmt_ratio(c)} the time of the linear `split_fails`")
     counted = 2 * fit_sizes(counts)[-1]
     instructions = counts[("extract_fails", "student", "libstdc++", "all", counted)]
     linear = counts[("split_fails", "student", "libstdc++", "all", counted)]
-    return (f"With every student passing, a class of {fmt_int(n)} takes `extract_fails` "
-            f"{fmt_time(numpy.median(runs[('extract_fails', 'all', n)]))} to split, "
-            f"{fmt_ratio(c)} the time of the linear `split_fails` (median of the repetitions, "
-            f"with its 95% interval); at {fmt_int(counted)} students it runs "
-            f"{instructions / linear:,.0f} "
-            f"times the instructions.")
+    return (f"With every student passing, {parts[0]}, and {parts[1]} (medians of 9 runs, with "
+            f"their 95% intervals); at {fmt_int(counted)} students it runs "
+            f"{instructions / linear:,.0f} times the instructions.")
 
 
 def grade_table(data):
