@@ -21,16 +21,6 @@
 
 namespace {
 
-std::vector<Student_info> read_all(std::istream& in)
-{
-    std::vector<Student_info> records;
-    Student_info s;
-    while (read(in, s)) {
-        records.push_back(s);
-    }
-    return records;
-}
-
 bool starts_with_letter(const std::string& name)
 {
     const char c = name.empty() ? '\0' : name[0];

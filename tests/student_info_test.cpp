@@ -197,16 +197,6 @@ TEST(Read, RecordWithoutHomeworkReadsButFailsToGrade)
                                        ::testing::StrEq("student has done no homework")));
 }
 
-std::vector<Student_info> read_all(std::istream& in)
-{
-    std::vector<Student_info> records;
-    Student_info s;
-    while (read(in, s)) {
-        records.push_back(s);
-    }
-    return records;
-}
-
 TEST(Read, FollowsTheStreamsLocale)
 {
     std::istringstream in("Ann 90 80 70,5 60,5 Bob 50 40 30");

@@ -47,6 +47,17 @@ inline bool operator==(const Student_info& x, const Student_info& y)
            x.homework == y.homework;
 }
 
+// The records read from in, up to the first read that fails.
+inline std::vector<Student_info> read_all(std::istream& in)
+{
+    std::vector<Student_info> records;
+    Student_info s;
+    while (read(in, s)) {
+        records.push_back(s);
+    }
+    return records;
+}
+
 #ifdef __GLIBCXX__
 // The reader as it stands on the standard extractions, which libstdc++ implements as
 // the reader must behave everywhere.
