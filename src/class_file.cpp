@@ -134,30 +134,19 @@ __attribute__((flatten)) bool parse_class_line(std::string_view text, std::size_
 void parse_class(std::string_view text, std::vector<Student_info>& students)
 {
     std::vector<double> scores;
-    std::size_t line = 0;
-    const char* first = text.data();
-    const char* const last = first + text.size();
-    while (first != last) {
-        const auto* newline = static_cast<const char*>(
-            std::memchr(first, '\n', static_cast<std::size_t>(last - first)));
-        const char* const end = newline != nullptr ? newline : last;
-        ++line;
-        Class_line fields{};
-        if (parse_class_line(std::string_view(first, static_cast<std::size_t>(end - first)), line,
-                             line == 1, fields, scores)) {
-            Student_info& s = students.emplace_back();
-            try {
-                s.name.assign(fields.name.data(), fields.name.size());
-                s.midterm = fields.midterm;
-                s.final = fields.final;
-                s.homework.assign(scores.begin(), scores.end());
-            } catch (...) {
-                students.pop_back();
-                throw;
-            }
-        }
-        first = newline != nullptr ? newline + 1 : last;
-    }
+    parse_class_lines(text, true, scores,
+                      [&students](const Class_line& fields, const std::vector<double>& hw) {
+                          Student_info& s = students.emplace_back();
+                          try {
+                              s.name.assign(fields.name.data(), fields.name.size());
+                              s.midterm = fields.midterm;
+                              s.final = fields.final;
+                              s.homework.assign(hw.begin(), hw.end());
+                          } catch (...) {
+                              students.pop_back();
+                              throw;
+                          }
+                      });
 }
 
 std::vector<Student_info> parse_class(std::string_view text)

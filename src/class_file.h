@@ -9,6 +9,7 @@
 #define GUARD_CLASS_FILE_H
 
 #include <cstddef>
+#include <cstring>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -49,6 +50,31 @@ struct Class_line {
 // with the homework scores, of which there is at least one. Throws Class_file_error.
 bool parse_class_line(std::string_view text, std::size_t line, bool first, Class_line& out,
                       std::vector<double>& scores);
+
+// Reads every line of text, the last one with or without its LF, calling
+// student(fields, scores) for each student's line; at_start says whether text starts the
+// input. Returns the number of lines. Throws Class_file_error, numbering lines from 1.
+template <class Student>
+std::size_t parse_class_lines(std::string_view text, bool at_start, std::vector<double>& scores,
+                              Student student)
+{
+    const char* first = text.data();
+    const char* const last = first + text.size();
+    std::size_t line = 0;
+    while (first != last) {
+        const auto* newline = static_cast<const char*>(
+            std::memchr(first, '\n', static_cast<std::size_t>(last - first)));
+        const char* const end = newline != nullptr ? newline : last;
+        ++line;
+        Class_line fields{};
+        if (parse_class_line(std::string_view(first, static_cast<std::size_t>(end - first)), line,
+                             at_start && line == 1, fields, scores)) {
+            student(fields, scores);
+        }
+        first = newline != nullptr ? newline + 1 : last;
+    }
+    return line;
+}
 
 // Reads a whole class held in memory. Throws Class_file_error.
 std::vector<Student_info> parse_class(std::string_view text);

@@ -1,7 +1,6 @@
 #include "class_grading.h"
 
 #include <algorithm>
-#include <cstring>
 #include <deque>
 #include <exception>
 #include <iterator>
@@ -120,26 +119,14 @@ std::size_t take_part(Grading& g, std::vector<char>& buffer, Part_outcome& outco
 void grade_part(std::string_view text, std::size_t index, Report_part& part, Part_outcome& outcome,
                 std::vector<double>& scores)
 {
-    const char* first = text.data();
-    const char* const last = first + text.size();
-    std::size_t line = 0;
-    while (first != last) {
-        const auto* newline = static_cast<const char*>(
-            std::memchr(first, '\n', static_cast<std::size_t>(last - first)));
-        const char* const end = newline != nullptr ? newline : last;
-        ++line;
-        Class_line fields{};
-        if (parse_class_line(std::string_view(first, static_cast<std::size_t>(end - first)), line,
-                             index == 0 && line == 1, fields, scores)) {
-            const Grade_terms t = grade_terms(fields.midterm, fields.final, scores.data(),
-                                              scores.data() + scores.size());
+    outcome.lines = parse_class_lines(
+        text, index == 0, scores, [&part](const Class_line& fields, std::vector<double>& hw) {
+            const Grade_terms t =
+                grade_terms(fields.midterm, fields.final, hw.data(), hw.data() + hw.size());
             if (fails(t)) {
                 add_fail(part, fields.name, t);
             }
-        }
-        first = newline != nullptr ? newline + 1 : last;
-    }
-    outcome.lines = line;
+        });
     finish_part(part);
 }
 
