@@ -51,13 +51,14 @@ test:
 	ctest --preset $(PRESET)
 
 # The filter is passed through the environment, so that no character in it needs
-# quoting for make or the shell.
+# quoting for make or the shell. REPETITIONS runs of the whole suite, 9 by default.
 bench: export FAILS_BENCH_FILTER = $(value BENCH_FILTER)
 bench:
-	@tools/install-deps $(BENCH_PACKAGES)
+	@tools/install-deps $(BENCH_PACKAGES) python3
 	cmake --preset release -DFAILS_BUILD_BENCH=ON $(TIMED)
 	cmake --build --preset release -j $(JOBS) --target extract_bench
-	tools/run_bench $(RELEASE)/bench/extract_bench $(RELEASE)/bench.json
+	tools/run_bench --program $(RELEASE)/bench/extract_bench --output $(RELEASE)/bench.json \
+	  --repetitions "$${REPETITIONS:-9}" --filter "$$FAILS_BENCH_FILTER"
 
 # Instructions each case of the cost study runs, counted by callgrind on g++ with
 # libstdc++ and on clang with libc++, into build/release/instructions.csv (with moves.csv
@@ -72,30 +73,30 @@ instructions:
 	cmake --build --preset release -j $(JOBS) --target split_instructions
 	cmake --preset libcxx -DFAILS_BUILD_TESTS=OFF $(TIMED)
 	cmake --build --preset libcxx -j $(JOBS) --target split_instructions
-	tools/count_instructions $(RELEASE) libstdc++=$(RELEASE)/split_instructions \
-	  libc++=build/libcxx/split_instructions $(if $(filter small,$(INSTRUCTION_SIZES)),--small)
+	tools/count_instructions --output $(RELEASE) --program libstdc++=$(RELEASE)/split_instructions \
+	  --program libc++=build/libcxx/split_instructions $(if $(filter small,$(INSTRUCTION_SIZES)),--small)
 
 # The cost study's plots and tables come from data: `make plot` draws what make bench and
 # make instructions left in build/release into build/plots/; `make docs` redraws docs/*.svg
-# and the generated parts of the README and docs/grade_class.md from docs/data/, and
-# `make docs-check` fails if any of them differs from what docs/data/ gives. Debian's
-# python3 has the statistics (python3-scipy).
+# and the generated parts of the pages below from docs/data/ (it measures nothing: make
+# docs-data brings in new results), and `make docs-check` fails if any of them differs from
+# what docs/data/ gives. Debian's python3 has the statistics (python3-scipy).
 PYTHON_STATS ?= /usr/bin/python3
-DOC_PAGES := --page README.md --page docs/grade_class.md
+DOC_PAGES := --page README.md --page docs/cost_study.md --page docs/grade_class.md
 plot:
 	@tools/install-deps gnuplot-nox python3-scipy python3-numpy
 	@for f in bench.json instructions.csv moves.csv cache.csv grade-memory.csv; do \
 	  test -s $(RELEASE)/$$f || { echo "make plot: no $(RELEASE)/$$f; run make bench, make instructions and make grade-figures" >&2; exit 1; }; \
 	done
-	$(PYTHON_STATS) tools/cost_study.py $(RELEASE) build/plots
+	$(PYTHON_STATS) tools/cost_study --data $(RELEASE) --plots build/plots
 
 docs:
 	@tools/install-deps gnuplot-nox python3-scipy python3-numpy
-	$(PYTHON_STATS) tools/cost_study.py docs/data docs $(DOC_PAGES)
+	$(PYTHON_STATS) tools/cost_study --data docs/data --plots docs $(DOC_PAGES)
 
 docs-check:
 	@tools/install-deps gnuplot-nox python3-scipy python3-numpy
-	$(PYTHON_STATS) tools/cost_study.py docs/data docs $(DOC_PAGES) --check
+	$(PYTHON_STATS) tools/cost_study --data docs/data --plots docs $(DOC_PAGES) --check
 
 # Copies what make bench, make instructions and make grade-figures left in build/release
 # into docs/data/, for make docs.
@@ -125,7 +126,7 @@ PASS_SHARE ?= 0.5
 CLASS_FILE := $(RELEASE)/class-$(STUDENTS)-$(PASS_SHARE).txt
 class:
 	mkdir -p $(RELEASE)
-	python3 tools/make_class.py $(STUDENTS) $(PASS_SHARE) > $(CLASS_FILE).part
+	tools/make_class --students $(STUDENTS) --share $(PASS_SHARE) > $(CLASS_FILE).part
 	mv $(CLASS_FILE).part $(CLASS_FILE)
 	@echo "wrote $(CLASS_FILE)"
 
@@ -136,7 +137,8 @@ grade-figures:
 	@tools/install-deps $(RUN_PACKAGES) hyperfine valgrind time python3
 	cmake --preset release $(TIMED)
 	cmake --build --preset release -j $(JOBS) --target grade_class grade_floor
-	tools/grade_class_figures $(RELEASE) $(RELEASE) $(GRADE_SIZES) --share $(PASS_SHARE)
+	tools/grade_class_figures --build $(RELEASE) --output $(RELEASE) --students $(GRADE_SIZES) \
+	  --share $(PASS_SHARE)
 
 clean:
 	rm -rf build

@@ -1,0 +1,117 @@
+"""Reading the cost study's data (Google Benchmark JSON, the CSV files of make instructions
+and make grade-figures, hyperfine's JSON) and merging benchmark runs."""
+import csv
+import json
+import os
+import re
+
+
+class DataError(Exception):
+    """A data file that cannot be read, or lacks what the study needs."""
+
+
+def _read_json(path):
+    try:
+        with open(path) as f:
+            return json.load(f)
+    except (OSError, ValueError) as e:
+        raise DataError(f"cannot read {path}: {e}") from e
+
+
+def load_bench(path):
+    """runs[(method, share, n)] = seconds a call, one a repetition; bytes a student for
+    each case; and the run's context."""
+    data = _read_json(path)
+    scale = {"ns": 1e-9, "us": 1e-6, "ms": 1e-3, "s": 1.0}
+    runs, bytes_per_student = {}, {}
+    name = re.compile(r"^BM_(\w+)/(\w+)_pass/(\d+)$")
+    # BM_record_<kind>/all_pass/N: extract_fails on that kind of record, filed as
+    # ("record:<kind>", "all", N).
+    for b in data["benchmarks"]:
+        m = name.match(b["name"])
+        if not m or b.get("run_type") != "iteration":
+            continue
+        method = m.group(1)
+        if method.startswith("record_"):
+            method = "record:" + method[len("record_"):]
+        key = (method, m.group(2), int(m.group(3)))
+        runs.setdefault(key, []).append(b["real_time"] * scale[b["time_unit"]])
+        bytes_per_student[key] = b.get("bytes_per_student", 0)
+    return runs, bytes_per_student, data["context"]
+
+
+def load_csv(path, numeric):
+    """The rows of a CSV file with a header, the columns named in numeric as integers."""
+    try:
+        with open(path, newline="") as f:
+            rows = list(csv.DictReader(f))
+    except OSError as e:
+        raise DataError(f"cannot read {path}: {e}") from e
+    try:
+        for row in rows:
+            for column in numeric:
+                row[column] = int(row[column])
+    except (KeyError, ValueError) as e:
+        raise DataError(f"{path}: {e}") from e
+    return rows
+
+
+def load_counts(data_dir):
+    """instructions[(method, record, library, share, n)] from instructions.csv."""
+    return {(r["method"], r["record"], r["library"], r["passing"], r["n"]): r["instructions"]
+            for r in load_csv(os.path.join(data_dir, "instructions.csv"),
+                              ["n", "instructions"])}
+
+
+def load_moves(data_dir):
+    """moves[(method, share, n)] from moves.csv."""
+    return {(r["method"], r["passing"], r["n"]): r["moves"]
+            for r in load_csv(os.path.join(data_dir, "moves.csv"), ["n", "moves"])}
+
+
+def load_cache(data_dir):
+    return load_csv(os.path.join(data_dir, "cache.csv"), ["n", "d1_misses", "ll_misses"])
+
+
+def load_grade_memory(data_dir):
+    """grade-memory.csv's rows by (tool, students)."""
+    return {(r["tool"], r["students"]): r
+            for r in load_csv(os.path.join(data_dir, "grade-memory.csv"),
+                              ["students", "peak_kb", "page_faults"])}
+
+
+def load_grade_times(data_dir, students):
+    """hyperfine's results for one class size, by command name."""
+    data = _read_json(os.path.join(data_dir, f"grade-times-{students}.json"))
+    return {r["command"]: r for r in data["results"]}
+
+
+def caches(context):
+    """The L1 data and L2 cache sizes in bytes, as Google Benchmark or the suite read them."""
+    found = {}
+    for c in context.get("caches", []):
+        if c["type"] in ("Data", "Unified") and c["level"] in (1, 2):
+            found.setdefault(c["level"], c["size"])
+    for level, key in ((1, "L1d_cache_bytes"), (2, "L2_cache_bytes")):
+        if key in context:
+            found.setdefault(level, int(context[key]))
+    return found.get(1), found.get(2)
+
+
+def merge_runs(paths):
+    """Google Benchmark JSON files, one run each, as one that holds every run of every case
+    as a repetition, in the shape --benchmark_repetitions gives."""
+    runs = [_read_json(path) for path in paths]
+    merged = {"context": runs[0]["context"], "benchmarks": []}
+    for index, run in enumerate(runs):
+        for b in run["benchmarks"]:
+            if b.get("run_type") != "iteration":
+                continue
+            b = dict(b)
+            b["repetitions"] = len(runs)
+            b["repetition_index"] = index
+            merged["benchmarks"].append(b)
+    merged["benchmarks"].sort(key=lambda b: (b.get("family_index", 0),
+                                             b.get("per_family_instance_index", 0),
+                                             b["repetition_index"]))
+    return merged

@@ -1,0 +1,34 @@
+"""Numbers as the tables and plots print them."""
+
+
+def fmt_ratio(c):
+    """A comparison from stats.compare: the ratio and its interval, or "indistinguishable"."""
+    ratio, low, high, distinct = c
+    if not distinct:
+        return "indistinguishable"
+    digits = 0 if ratio >= 100 else 1 if ratio >= 10 else 2
+    return f"×{ratio:.{digits}f} ({low:.{digits}f}–{high:.{digits}f})"
+
+
+def fmt_time(seconds):
+    for unit, scale in (("s", 1), ("ms", 1e-3), ("µs", 1e-6), ("ns", 1e-9)):
+        if seconds >= scale:
+            value = seconds / scale
+            return f"{value:.3g} {unit}"
+    return f"{seconds * 1e9:.3g} ns"
+
+
+def fmt_int(n):
+    return f"{n:,}"
+
+
+def fmt_mib(kib):
+    """GNU time's peak memory, in KiB, as MiB."""
+    return f"{kib / 1024:.1f} MiB"
+
+
+def size_label(n, unit=""):
+    for suffix, scale in (("Mi", 1 << 20), ("Ki", 1 << 10)):
+        if n >= scale and n % scale == 0:
+            return f"{n // scale} {suffix}{unit}"
+    return f"{n} {unit}".strip()

@@ -1,0 +1,87 @@
+"""The cost study from its data: the plots, and the generated parts of the pages."""
+import argparse
+import os
+import sys
+import tempfile
+
+from . import data, plots, tables
+from .pages import PageError, rewrite
+
+DESCRIPTION = """Draws the cost study's plots (headline.svg, move_cost.svg, cache_layout.svg)
+into PLOTS from the data in DATA, and with --page rewrites each generated part of the page,
+the text between <!-- data:NAME --> and <!-- /data:NAME -->. DATA holds bench.json
+(make bench), instructions.csv, moves.csv and cache.csv (make instructions), and
+grade-times-N.json and grade-memory.csv (make grade-figures)."""
+
+
+def parse(argv):
+    parser = argparse.ArgumentParser(prog="cost_study", description=DESCRIPTION)
+    parser.add_argument("--data", required=True, metavar="DIR", help="the data's directory")
+    parser.add_argument("--plots", required=True, metavar="DIR",
+                        help="where the plots go (with --check, where they are compared)")
+    parser.add_argument("--page", action="append", default=[], metavar="PAGE.md",
+                        help="a page whose generated parts to rewrite; may be repeated")
+    parser.add_argument("--check", action="store_true",
+                        help="change nothing; fail if a plot or a page differs from the data")
+    return parser.parse_args(argv)
+
+
+def parts_and_plots(data_dir):
+    """The pages' generated parts by name, the plots by file name (each a function of its
+    output path and a scratch directory), and the range of the fitted cost of a move."""
+    runs, bytes_per_student, context = data.load_bench(os.path.join(data_dir, "bench.json"))
+    counts = data.load_counts(data_dir)
+    moves = data.load_moves(data_dir)
+    cache = data.load_cache(data_dir)
+    model, low, high = tables.model_section(counts, moves)
+    cost_table, costs = tables.move_cost_table(counts, moves, runs)
+    parts = {
+        "headline": tables.headline_numbers(runs, counts),
+        "summary": tables.summary_table(runs),
+        "model": model,
+        "move-cost": cost_table,
+        "instructions": tables.instruction_table(counts),
+        "time": tables.time_table(runs),
+        "layout": tables.layout_table(runs, cache),
+        "grade-figures": tables.grade_table(data_dir),
+    }
+    drawn = {
+        "headline.svg": lambda path, work: plots.headline_plot(runs, path, work),
+        "move_cost.svg": lambda path, work: plots.move_cost_plot(costs, path, work),
+        "cache_layout.svg": lambda path, work: plots.cache_plot(runs, bytes_per_student,
+                                                                context, path, work),
+    }
+    return parts, drawn, (low, high)
+
+
+def same_bytes(a, b):
+    if not os.path.exists(b):
+        return False
+    with open(a, "rb") as x, open(b, "rb") as y:
+        return x.read() == y.read()
+
+
+def main(argv=None):
+    args = parse(sys.argv[1:] if argv is None else argv)
+    try:
+        parts, drawn, (low, high) = parts_and_plots(args.data)
+        stale = []
+        with tempfile.TemporaryDirectory() as work:
+            out_dir = work if args.check else args.plots
+            os.makedirs(out_dir, exist_ok=True)
+            for name, draw in drawn.items():
+                draw(os.path.join(out_dir, name), work)
+                committed = os.path.join(args.plots, name)
+                if args.check and not same_bytes(os.path.join(out_dir, name), committed):
+                    stale.append(committed)
+            for page in args.page:
+                if rewrite(page, parts, args.check) and args.check:
+                    stale.append(page)
+    except (data.DataError, PageError, OSError) as e:
+        sys.exit(f"cost_study: {e}")
+    if stale:
+        sys.exit("cost_study: differs from what the data gives: " + ", ".join(stale)
+                 + "; run 'make docs'")
+    print(f"cost_study: a move costs {low:.1f} to {high:.1f} instructions in every quadratic "
+          f"case of Student_info on libstdc++", file=sys.stderr)
+    return 0
