@@ -1,6 +1,6 @@
 // The classes the benchmark suite and the instruction counts split.
-#ifndef GUARD_BENCH_CLASS_H
-#define GUARD_BENCH_CLASS_H
+#ifndef FAILS_BENCH_BENCH_BENCH_CLASS_H
+#define FAILS_BENCH_BENCH_BENCH_CLASS_H
 
 #include <algorithm>
 #include <cstddef>
@@ -8,7 +8,11 @@
 #include <string>
 #include <vector>
 
-#include "Student_info.h"
+#include "fails_bench/Student_info.h"
+
+namespace cost_study {
+
+using namespace fails_bench;
 
 // A sorted class of n students with distinct names of varied length (a third of them
 // too long for the short-string buffer), one to ten homework scores each, and the
@@ -51,5 +55,7 @@ inline std::vector<Student_info> make_class(std::size_t n, double pass_share)
     std::sort(students.begin(), students.end(), compare);
     return students;
 }
+
+}  // namespace cost_study
 
 #endif

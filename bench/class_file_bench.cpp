@@ -10,7 +10,9 @@
 #include <string_view>
 #include <vector>
 
-#include "class_file.h"
+#include "fails_bench/class_file.h"
+
+using namespace fails_bench;
 
 namespace {
 

@@ -1,8 +1,8 @@
 // The cases of the cost study: each method of methods.def, run once on a fresh copy of
 // a class of records, with hooks that bracket the split alone. The benchmark suite and
 // the instruction counts both run them, so that they time and count the same code.
-#ifndef GUARD_COST_CASES_H
-#define GUARD_COST_CASES_H
+#ifndef FAILS_BENCH_BENCH_COST_CASES_H
+#define FAILS_BENCH_BENCH_COST_CASES_H
 
 #include <algorithm>
 #include <cstddef>
@@ -13,11 +13,15 @@
 #include <string>
 #include <vector>
 
-#include "Student_info.h"
-#include "fails_iters.h"
+#include "fails_bench/Student_info.h"
+#include "fails_bench/fails_iters.h"
+#include "fails_bench/split_fails.h"
 #include "records.h"
-#include "split_fails.h"
 #include "split_methods.h"
+
+namespace cost_study {
+
+using namespace fails_bench;
 
 enum class Method {
 #define SPLIT_METHOD(name, label, quadratic) name,
@@ -30,27 +34,6 @@ constexpr const char* kMethodNames[] = {
 #include "methods.def"
 #undef SPLIT_METHOD
 };
-
-// extract_fails and split_fails themselves for students; their loops, step for step, for
-// every other kind of record.
-inline std::vector<Student_info> front_insertion_split(std::vector<Student_info>& s)
-{
-    return extract_fails(s);
-}
-template <class Record>
-std::vector<Record> front_insertion_split(std::vector<Record>& s)
-{
-    return front_insertion(s);
-}
-inline std::vector<Student_info> linear_split(std::vector<Student_info>& s)
-{
-    return split_fails(s);
-}
-template <class Record>
-std::vector<Record> linear_split(std::vector<Record>& s)
-{
-    return split_linear(s);
-}
 
 // An order in which to allocate a class's list nodes so that walking the list jumps about
 // memory: a fixed shuffle.
@@ -97,10 +80,10 @@ std::size_t run_case(Method method, const std::vector<Record>& records,
     using List = std::list<Record>;
     switch (method) {
         case Method::extract_fails:
-            return split(Vector(records), [](Vector& s) { return front_insertion_split(s); });
+            return split(Vector(records), [](Vector& s) { return extract_fails(s); });
         case Method::deque_front_insert:
             return split(Deque(records.begin(), records.end()),
-                         [](Deque& s) { return front_insertion(s); });
+                         [](Deque& s) { return extract_fails(s); });
         case Method::vector_erase:
             return split(Vector(records), [](Vector& s) { return erase_fails(s); });
         case Method::list_erase:
@@ -109,7 +92,7 @@ std::size_t run_case(Method method, const std::vector<Record>& records,
         case Method::list_erase_scattered:
             return split(scattered_list(records, order), [](List& s) { return erase_fails(s); });
         case Method::split_fails:
-            return split(Vector(records), [](Vector& s) { return linear_split(s); });
+            return split(Vector(records), [](Vector& s) { return split_fails(s); });
     }
     return 0;
 }
@@ -125,5 +108,7 @@ std::vector<Record> as_records(const std::vector<Student_info>& students)
     }
     return records;
 }
+
+}  // namespace cost_study
 
 #endif

@@ -19,9 +19,11 @@
 #include <utility>
 #include <vector>
 
-#include "Student_info.h"
 #include "bench_class.h"
 #include "cost_cases.h"
+#include "fails_bench/Student_info.h"
+
+using namespace cost_study;
 
 namespace {
 

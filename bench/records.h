@@ -1,8 +1,8 @@
 // The kinds of record the cost study splits, beside Student_info itself: the same fields
 // with copies only, as code written before move semantics runs, and two trivially copyable
 // records that carry a fixed-size name and scores. Each is graded by the library's rule.
-#ifndef GUARD_RECORDS_H
-#define GUARD_RECORDS_H
+#ifndef FAILS_BENCH_BENCH_RECORDS_H
+#define FAILS_BENCH_BENCH_RECORDS_H
 
 #include <algorithm>
 #include <cstddef>
@@ -11,9 +11,15 @@
 #include <type_traits>
 #include <vector>
 
-#include "Student_info.h"
-#include "grade.h"
-#include "median.h"
+#include "fails_bench/Student_info.h"
+#include "fails_bench/grade.h"
+#include "fails_bench/median.h"
+#include "grade_terms.h"
+#include "verdict.h"
+
+namespace cost_study {
+
+using namespace fails_bench;
 
 // Student_info's fields with copy operations only: declaring them takes the moves away,
 // so that every move of the record is a copy of its name and homework.
@@ -113,5 +119,7 @@ inline Flat32 to_record<Flat32>(const Student_info& s)
     r.homework = median(s.homework);
     return r;
 }
+
+}  // namespace cost_study
 
 #endif

@@ -12,10 +12,12 @@
 #include <string>
 #include <vector>
 
-#include "Student_info.h"
 #include "bench_class.h"
 #include "cost_cases.h"
-#include "grade.h"
+#include "fails_bench/Student_info.h"
+#include "fails_bench/grade.h"
+
+using namespace cost_study;
 
 namespace {
 

@@ -8,9 +8,11 @@
 #include <cstdlib>
 #include <string>
 
-#include "class_file.h"
-#include "class_grading.h"
+#include "fails_bench/class_file.h"
+#include "fails_bench/class_grading.h"
 #include "report_testing.h"
+
+using namespace fails_bench;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
@@ -33,10 +35,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
 
     try {
-        const Fail_report report =
-            grade_class_input(Short_reads{text, chunk}, Grading_options{block, threads});
-        std::string got;
-        for_each_line(report, [&got](std::string_view line) { got += line; });
+        const std::string got = graded(text, block, threads, chunk);
         if (expected_line != 0 || got != expected) {
             std::abort();
         }

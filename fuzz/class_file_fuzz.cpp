@@ -10,10 +10,12 @@
 #include <string_view>
 #include <vector>
 
-#include "class_file.h"
-#include "grade.h"
-#include "split_fails.h"
+#include "fails_bench/class_file.h"
+#include "fails_bench/grade.h"
+#include "fails_bench/split_fails.h"
 #include "student_testing.h"
+
+using namespace fails_bench;
 
 namespace {
 

@@ -14,10 +14,12 @@
 #include <string>
 #include <vector>
 
-#include "Student_info.h"
-#include "fails_iters.h"
-#include "grade.h"
+#include "fails_bench/Student_info.h"
+#include "fails_bench/fails_iters.h"
+#include "fails_bench/grade.h"
 #include "student_testing.h"
+
+using namespace fails_bench;
 
 namespace {
 

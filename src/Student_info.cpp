@@ -1,11 +1,13 @@
-#include "Student_info.h"
+#include "fails_bench/Student_info.h"
 
 #include <algorithm>
 #include <limits>
 #include <locale>
 #include <string>
 
-#include "number_text.h"
+#include "number_parse.h"
+
+namespace fails_bench {
 
 namespace {
 
@@ -295,3 +297,5 @@ std::istream& read_hw(std::istream& in, std::vector<double>& hw)
     }
     return in;
 }
+
+}  // namespace fails_bench

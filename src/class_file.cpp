@@ -1,15 +1,14 @@
-#include "class_file.h"
+#include "fails_bench/class_file.h"
 
-#include <fast_float/fast_float.h>
-
-#include <algorithm>
-#include <cmath>
 #include <cstring>
-#include <system_error>
 #include <vector>
 
-#include "number_text.h"
+#include "class_lines.h"
+#include "grade_terms.h"
+#include "number_parse.h"
 #include "printable.h"
+
+namespace fails_bench {
 
 namespace {
 
@@ -47,38 +46,31 @@ std::string score_name(std::size_t index)
 
 // Kept out of line: reading the scores is the loop that matters.
 [[noreturn]] __attribute__((noinline, cold)) void refuse_score(std::string_view field,
-                                                               std::size_t line, std::size_t index)
+                                                               std::size_t line, std::size_t index,
+                                                               Number_parse why)
 {
-    double x = 0;
-    const char* const why =
-        parse_number(field.data(), field.data() + field.size(), x) == Number_parse::out_of_range
-            ? " is out of range"
-            : " is not a score";
-    throw Class_file_error(line, std::string(field), score_name(index) + " " + quoted(field) + why);
+    throw Class_file_error(
+        line, std::string(field),
+        score_name(index) + " " + quoted(field) +
+            (why == Number_parse::out_of_range ? " is out of range" : " is not a score"));
 }
 
 double score(std::string_view field, std::size_t line, std::size_t index)
 {
-    const char* const first = field.data();
-    const char* const last = first + field.size();
-    // Most scores take fast_float's plain path; a leading plus, a word such as "inf" and
-    // every refusal go through parse_number, which holds the whole rule.
     double x = 0;
-    const fast_float::from_chars_result r = fast_float::from_chars(first, last, x);
-    if (r.ec == std::errc() && r.ptr == last && std::isfinite(x)) {
-        return x;
-    }
-    if (parse_number(first, last, x) != Number_parse::ok) {
-        refuse_score(field, line, index);
+    const Number_parse r = parse_number(field.data(), field.data() + field.size(), x);
+    if (r != Number_parse::ok) {
+        refuse_score(field, line, index, r);
     }
     return x;
 }
 
 }  // namespace
 
-std::string line_too_long()
+Class_file_error line_too_long(std::size_t line)
 {
-    return "line is longer than " + std::to_string(kMaxLineBytes) + " bytes";
+    return Class_file_error(line, "",
+                            "line is longer than " + std::to_string(kMaxLineBytes) + " bytes");
 }
 
 // Flattened, so that finding the fields and reading the scores run as one loop.
@@ -90,8 +82,8 @@ __attribute__((flatten)) bool parse_class_line(std::string_view text, std::size_
     if (begin != last && last[-1] == '\r') {
         --last;
     }
-    if (static_cast<std::size_t>(last - begin) > kMaxLineBytes) {
-        throw Class_file_error(line, "", line_too_long());
+    if (!line_fits(static_cast<std::size_t>(last - begin))) {
+        throw line_too_long(line);
     }
     if (first && last - begin >= 3 && std::memcmp(begin, "\xEF\xBB\xBF", 3) == 0) {
         begin += 3;
@@ -124,8 +116,7 @@ __attribute__((flatten)) bool parse_class_line(std::string_view text, std::size_
         scores.push_back(score(field, line, scores.size() + 2));
     }
     if (scores.empty()) {
-        throw Class_file_error(line, std::string(name),
-                               quoted(name) + ": student has done no homework");
+        throw Class_file_error(line, std::string(name), quoted(name) + ": " + kNoHomework);
     }
     out = Class_line{name, m, f};
     return true;
@@ -155,3 +146,5 @@ std::vector<Student_info> parse_class(std::string_view text)
     parse_class(text, students);
     return students;
 }
+
+}  // namespace fails_bench

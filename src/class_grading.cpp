@@ -1,4 +1,4 @@
-#include "class_grading.h"
+#include "fails_bench/class_grading.h"
 
 #include <algorithm>
 #include <deque>
@@ -13,8 +13,13 @@
 #include <utility>
 #include <vector>
 
-#include "class_file.h"
-#include "grade.h"
+#include "class_lines.h"
+#include "exact_grade.h"
+#include "fail_report.h"
+#include "grade_terms.h"
+#include "verdict.h"
+
+namespace fails_bench {
 
 namespace {
 
@@ -96,10 +101,10 @@ std::size_t take_part(Grading& g, std::vector<char>& buffer, Part_outcome& outco
         }
         // No line end yet: the line goes on. One byte over the limit may be a CR still
         // waiting for its LF.
-        if (held > kMaxLineBytes + 1) {
+        if (held > 1 && !line_fits(held - 1)) {
             outcome.refused = true;
             outcome.line = 1;
-            outcome.error = std::make_exception_ptr(Class_file_error(1, "", line_too_long()));
+            outcome.error = std::make_exception_ptr(line_too_long(1));
             g.ended = true;
             return 0;
         }
@@ -117,16 +122,18 @@ std::size_t take_part(Grading& g, std::vector<char>& buffer, Part_outcome& outco
 
 // Grades every line of a part, the index-th, adding the failing students to its report.
 void grade_part(std::string_view text, std::size_t index, Report_part& part, Part_outcome& outcome,
-                std::vector<double>& scores)
+                std::vector<double>& scores, Exact_grade& exact)
 {
-    outcome.lines = parse_class_lines(
-        text, index == 0, scores, [&part](const Class_line& fields, std::vector<double>& hw) {
-            const Grade_terms t =
-                grade_terms(fields.midterm, fields.final, hw.data(), hw.data() + hw.size());
-            if (fails(t)) {
-                add_fail(part, fields.name, t);
-            }
-        });
+    outcome.lines =
+        parse_class_lines(text, index == 0, scores,
+                          [&part, &exact](const Class_line& fields, std::vector<double>& hw) {
+                              const Grade_terms t = grade_terms(fields.midterm, fields.final,
+                                                                hw.data(), hw.data() + hw.size());
+                              const Verdict v = judge(t, exact);
+                              if (v.fails) {
+                                  add_fail(part, fields.name, t, v, exact);
+                              }
+                          });
     finish_part(part);
 }
 
@@ -137,6 +144,7 @@ void grade_parts(Grading& g) noexcept
 {
     std::vector<char> buffer;
     std::vector<double> scores;
+    Exact_grade exact;
     for (;;) {
         std::size_t index = 0;
         std::size_t size = 0;
@@ -169,7 +177,8 @@ void grade_parts(Grading& g) noexcept
             }
         }
         try {
-            grade_part(std::string_view(buffer.data(), size), index, *part, *outcome, scores);
+            grade_part(std::string_view(buffer.data(), size), index, *part, *outcome, scores,
+                       exact);
         } catch (const Class_file_error& e) {
             outcome->refused = true;
             outcome->line = e.line;
@@ -185,9 +194,7 @@ void grade_parts(Grading& g) noexcept
     }
 }
 
-}  // namespace
-
-Fail_report grade_class_input(const Read_some& read_some, const Grading_options& options)
+Fail_report grade_class_report(const Read_some& read_some, const Grading_options& options)
 {
     Fail_report report;
     Grading g{
@@ -231,3 +238,14 @@ Fail_report grade_class_input(const Read_some& read_some, const Grading_options&
     }
     return report;
 }
+
+}  // namespace
+
+void grade_class_input(const Read_some& read_some, const Emit_line& emit,
+                       const Grading_options& options)
+{
+    const Fail_report report = grade_class_report(read_some, options);
+    for_each_line(report, emit);
+}
+
+}  // namespace fails_bench

@@ -1,23 +1,14 @@
 #include "exact_grade.h"
 
-#include <gmp.h>
-
 #include <algorithm>
 #include <array>
 #include <charconv>
 #include <cstddef>
 #include <string_view>
 
-namespace {
+namespace fails_bench {
 
-// Owns one GMP integer for the length of a scope.
-struct Integer {
-    Integer() { mpz_init(z); }
-    Integer(const Integer&) = delete;
-    Integer& operator=(const Integer&) = delete;
-    ~Integer() { mpz_clear(z); }
-    mpz_t z;
-};
+namespace {
 
 // A finite double's shortest decimal form, as digits times ten to the power exponent.
 void set_shortest_decimal(mpz_t digits, long& exponent, double x)
@@ -156,42 +147,47 @@ void append_general(std::string& out, bool negative, std::string digits, long fi
 
 }  // namespace
 
-bool exact_grade_fails(const Grade_terms& t)
+void set_exact_grade(Exact_grade& exact, const Grade_terms& t)
 {
-    Integer value;
-    long exponent = 0;
-    exact_grade(value.z, exponent, t);
+    if (!exact.ready) {
+        mpz_init(exact.value);
+        exact.ready = true;
+    }
+    exact_grade(exact.value, exact.exponent, t);
+}
+
+bool exact_fails(const Exact_grade& exact)
+{
     // value * 10^exponent < 60, both sides scaled to integers.
+    Integer value;
+    mpz_set(value.z, exact.value);
     Integer sixty;
     mpz_set_ui(sixty.z, 60);
-    if (exponent >= 0) {
-        Integer scale;
-        mpz_ui_pow_ui(scale.z, 10, static_cast<unsigned long>(exponent));
+    Integer scale;
+    if (exact.exponent >= 0) {
+        mpz_ui_pow_ui(scale.z, 10, static_cast<unsigned long>(exact.exponent));
         mpz_mul(value.z, value.z, scale.z);
     } else {
-        Integer scale;
-        mpz_ui_pow_ui(scale.z, 10, static_cast<unsigned long>(-exponent));
+        mpz_ui_pow_ui(scale.z, 10, static_cast<unsigned long>(-exact.exponent));
         mpz_mul(sixty.z, sixty.z, scale.z);
     }
     return mpz_cmp(value.z, sixty.z) < 0;
 }
 
-void append_exact_grade(std::string& out, const Grade_terms& t, bool failing)
+void append_exact_grade(std::string& out, const Exact_grade& exact, bool failing)
 {
     constexpr std::size_t kPrecision = 12;
-    Integer value;
-    long exponent = 0;
-    exact_grade(value.z, exponent, t);
-    if (mpz_sgn(value.z) == 0) {
+    if (mpz_sgn(exact.value) == 0) {
         out += '0';
         return;
     }
-    const bool negative = mpz_sgn(value.z) < 0;
-    mpz_abs(value.z, value.z);
+    const bool negative = mpz_sgn(exact.value) < 0;
+    Integer value;
+    mpz_abs(value.z, exact.value);
     std::string digits(mpz_sizeinbase(value.z, 10) + 1, '\0');
     mpz_get_str(digits.data(), 10, value.z);
     digits.resize(digits.find('\0'));
-    const long first_exponent = exponent + static_cast<long>(digits.size()) - 1;
+    const long first_exponent = exact.exponent + static_cast<long>(digits.size()) - 1;
 
     for (std::size_t precision = kPrecision;; ++precision) {
         long shown_exponent = first_exponent;
@@ -206,3 +202,5 @@ void append_exact_grade(std::string& out, const Grade_terms& t, bool failing)
         }
     }
 }
+
+}  // namespace fails_bench

@@ -5,11 +5,13 @@
 #include <iostream>
 #include <vector>
 
-#include "Student_info.h"
-#include "fails_iters.h"
-#include "grade.h"
+#include "fails_bench/Student_info.h"
+#include "fails_bench/fails_iters.h"
+#include "fails_bench/grade.h"
 
 namespace {
+
+using fails_bench::Student_info;
 
 // Reports a failed write of the report; returns the exit status for it.
 int report_write_error(int saved_errno)
@@ -38,15 +40,15 @@ int main()
         vs.push_back(temp);
     }
 
-    std::sort(vs.begin(), vs.end(), compare);
+    std::sort(vs.begin(), vs.end(), fails_bench::compare);
 
     const std::clock_t time1 = std::clock();
-    const std::vector<Student_info> fails = extract_fails(vs);
+    const std::vector<Student_info> fails = fails_bench::extract_fails(vs);
     const std::clock_t time2 = std::clock();
 
     // errno is cleared before each write so that a failure is reported with its own cause.
     for (std::vector<Student_info>::size_type i = 0; i != fails.size(); ++i) {
-        const double g = grade(fails[i]);
+        const double g = fails_bench::grade(fails[i]);
         errno = 0;
         std::cout << fails[i].name << " " << g << std::endl;
         if (!std::cout) {

@@ -6,7 +6,7 @@
 #include <limits>
 #include <stdexcept>
 
-#include "number_text.h"
+namespace fails_bench {
 
 namespace {
 
@@ -55,12 +55,13 @@ int compare_names(const Report_part& xp, const Fail_line& x, const Report_part& 
 
 }  // namespace
 
-void add_fail(Report_part& part, std::string_view name, const Grade_terms& t)
+void add_fail(Report_part& part, std::string_view name, const Grade_terms& t, const Verdict& v,
+              Exact_grade& exact)
 {
     const std::size_t offset = part.text.size();
     part.text += name;
     part.text += ' ';
-    append_grade(part.text, t, true);
+    append_grade(part.text, t, v, exact);
     part.text += '\n';
     part.lines.push_back(
         Fail_line{name_key(name), narrow(offset), narrow(part.text.size() - offset)});
@@ -111,3 +112,5 @@ void for_each_line(const Fail_report& report, const std::function<void(std::stri
         }
     }
 }
+
+}  // namespace fails_bench

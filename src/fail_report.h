@@ -1,7 +1,7 @@
 // fail_report: the failing students' report lines, gathered a part of the class at a
 // time, each part put in name order, then all of them merged.
-#ifndef GUARD_FAIL_REPORT_H
-#define GUARD_FAIL_REPORT_H
+#ifndef FAILS_BENCH_SRC_FAIL_REPORT_H
+#define FAILS_BENCH_SRC_FAIL_REPORT_H
 
 #include <cstdint>
 #include <deque>
@@ -10,7 +10,11 @@
 #include <string_view>
 #include <vector>
 
-#include "grade.h"
+#include "exact_grade.h"
+#include "grade_terms.h"
+#include "verdict.h"
+
+namespace fails_bench {
 
 // One line of the report, "name grade" and its LF: the bytes [offset, offset + length) of
 // its part's text. key holds the name's first eight bytes, which order most lines
@@ -33,8 +37,10 @@ struct Fail_report {
     std::deque<Report_part> parts;
 };
 
-// Adds the line of a failing student, graded as t, to part.
-void add_fail(Report_part& part, std::string_view name, const Grade_terms& t);
+// Adds the line of a failing student, whose scores t were judged as v, to part; exact is
+// what judge worked out, if anything.
+void add_fail(Report_part& part, std::string_view name, const Grade_terms& t, const Verdict& v,
+              Exact_grade& exact);
 
 // Puts the part's lines in name order, as compare orders records, lines with the same
 // name in the order they were added; and gives back the room the part no longer needs.
@@ -44,5 +50,7 @@ void finish_part(Report_part& part);
 // each part finished, merged so that lines with the same name keep the order of their
 // parts.
 void for_each_line(const Fail_report& report, const std::function<void(std::string_view)>& emit);
+
+}  // namespace fails_bench
 
 #endif

@@ -11,12 +11,15 @@
 #include <system_error>
 #include <vector>
 
-#include "class_file.h"
-#include "class_grading.h"
-#include "fail_report.h"
+#include "fails_bench/class_file.h"
+#include "fails_bench/class_grading.h"
 #include "printable.h"
 
 namespace {
+
+using fails_bench::Class_file_error;
+using fails_bench::Grading_options;
+using fails_bench::printable;
 
 constexpr const char* kUsage =
     "Usage: grade_class [FILE]\n"
@@ -44,19 +47,28 @@ void write_out(const char* p, std::size_t size)
     }
 }
 
-void write_report(const Fail_report& report)
-{
-    constexpr std::size_t kFlushAt = std::size_t{64} << 10;
+// A failed write of the report, told apart from a failed read of the class.
+struct Write_error {
+    std::system_error error;
+};
+
+// Gathers the report's lines and writes them a large block at a time.
+struct Report_writer {
+    static constexpr std::size_t kFlushAt = std::size_t{64} << 10;
     std::string out;
-    out.reserve(2 * kFlushAt);
-    for_each_line(report, [&out](std::string_view line) {
-        out += line;
-        if (out.size() >= kFlushAt) {
-            write_out(out.data(), out.size());
-            out.clear();
+};
+
+void add_line(Report_writer& w, std::string_view line)
+{
+    w.out += line;
+    if (w.out.size() >= Report_writer::kFlushAt) {
+        try {
+            write_out(w.out.data(), w.out.size());
+        } catch (const std::system_error& e) {
+            throw Write_error{e};
         }
-    });
-    write_out(out.data(), out.size());
+        w.out.clear();
+    }
 }
 
 std::size_t read_fd(int fd, char* buf, std::size_t room)
@@ -138,12 +150,16 @@ int run(const Command_line& c)
         }
     }
 
-    Fail_report report;
+    Report_writer writer;
+    writer.out.reserve(2 * Report_writer::kFlushAt);
     try {
-        report = grade_class_input(
-            [fd](char* buf, std::size_t room) { return read_fd(fd, buf, room); }, c.options);
+        fails_bench::grade_class_input(
+            [fd](char* buf, std::size_t room) { return read_fd(fd, buf, room); },
+            [&writer](std::string_view line) { add_line(writer, line); }, c.options);
     } catch (const Class_file_error& e) {
         return fail(source + ":" + std::to_string(e.line) + ": " + e.what());
+    } catch (const Write_error& e) {
+        return fail("cannot write the report to standard output: " + e.error.code().message());
     } catch (const std::system_error& e) {
         const std::string what = from_stdin ? source : "'" + source + "'";
         return fail("cannot read " + what + ": " + e.code().message());
@@ -151,9 +167,8 @@ int run(const Command_line& c)
     if (!from_stdin) {
         ::close(fd);
     }
-
     try {
-        write_report(report);
+        write_out(writer.out.data(), writer.out.size());
     } catch (const std::system_error& e) {
         return fail("cannot write the report to standard output: " + e.code().message());
     }

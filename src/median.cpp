@@ -1,19 +1,11 @@
-#include "median.h"
+#include "fails_bench/median.h"
 
 #include <algorithm>
-#include <cmath>
 #include <stdexcept>
 
-double middle_mean(double x, double y)
-{
-    const double sum = x + y;
-    // Two scores near the largest double overflow their sum but not their mean, whose
-    // halves are then exact: summing them rounds once, to the correctly rounded mean.
-    if (std::isinf(sum) && std::isfinite(x) && std::isfinite(y)) {
-        return x / 2 + y / 2;
-    }
-    return sum / 2;
-}
+#include "grade_terms.h"
+
+namespace fails_bench {
 
 double median(std::vector<double> vec)
 {
@@ -29,3 +21,5 @@ double median(std::vector<double> vec)
     const vec_sz mid = size / 2;
     return size % 2 == 0 ? middle_mean(vec[mid - 1], vec[mid]) : vec[mid];
 }
+
+}  // namespace fails_bench

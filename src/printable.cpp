@@ -1,5 +1,7 @@
 #include "printable.h"
 
+namespace fails_bench {
+
 namespace {
 
 // U+202A to U+202E and U+2066 to U+2069 in UTF-8: the bidirectional embeddings, overrides
@@ -109,3 +111,5 @@ bool holds_control(std::string_view text)
     }
     return false;
 }
+
+}  // namespace fails_bench

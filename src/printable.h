@@ -1,10 +1,12 @@
 // printable: untrusted text made safe to show on a terminal.
-#ifndef GUARD_PRINTABLE_H
-#define GUARD_PRINTABLE_H
+#ifndef FAILS_BENCH_SRC_PRINTABLE_H
+#define FAILS_BENCH_SRC_PRINTABLE_H
 
 #include <cstddef>
 #include <string>
 #include <string_view>
+
+namespace fails_bench {
 
 // Returns text with every byte that is not printable shown as \xNN: control bytes,
 // bytes that are not part of valid UTF-8, UTF-8's own control characters (U+0080 to
@@ -17,5 +19,7 @@ std::string printable(std::string_view text, std::size_t max_bytes = 48);
 // UTF-8, U+0080 to U+009F or a bidirectional control. Other bytes that are not UTF-8 are
 // not controls: text in a legacy encoding may hold them.
 bool holds_control(std::string_view text);
+
+}  // namespace fails_bench
 
 #endif

@@ -1,4 +1,4 @@
-#include "class_file.h"
+#include "fails_bench/class_file.h"
 
 #include <gtest/gtest.h>
 
@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "student_testing.h"
+
+using namespace fails_bench;
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "class_grading.h"
+#include "fails_bench/class_grading.h"
 
 #include <gtest/gtest.h>
 
@@ -12,22 +12,15 @@
 #include <utility>
 #include <vector>
 
-#include "class_file.h"
-#include "grade.h"
-#include "number_text.h"
+#include "fails_bench/class_file.h"
+#include "fails_bench/grade.h"
+#include "number_parse.h"
 #include "report_testing.h"
+#include "verdict.h"
+
+using namespace fails_bench;
 
 namespace {
-
-std::string graded(const std::string& text, std::size_t block, unsigned threads,
-                   std::size_t chunk = 1 << 20)
-{
-    const Fail_report report =
-        grade_class_input(Short_reads{text, chunk}, Grading_options{block, threads});
-    std::string out;
-    for_each_line(report, [&out](std::string_view line) { out += line; });
-    return out;
-}
 
 std::string contents(const std::string& path)
 {
@@ -119,10 +112,13 @@ TEST(GradeClassInput, ReadErrorIsPassedOnUnlessAFaultComesFirst)
     for (const std::size_t block : {8U, 256U << 10}) {
         SCOPED_TRACE(block);
         // An unfinished line before the failure is not graded: it may have been cut short.
+        const auto ignore = [](std::string_view /*line*/) { ADD_FAILURE() << "emitted a line"; };
         Short_reads clean{"Ann 90 80 70\nBob 40 50 30\nCy 1", 4, EIO};
-        EXPECT_THROW(grade_class_input(clean, Grading_options{block, 2}), std::system_error);
+        EXPECT_THROW(grade_class_input(clean, ignore, Grading_options{block, 2}),
+                     std::system_error);
         Short_reads faulty{"Ann 90 80 70\nBob 40 x 30\n", 4, EIO};
-        EXPECT_THROW(grade_class_input(faulty, Grading_options{block, 2}), Class_file_error);
+        EXPECT_THROW(grade_class_input(faulty, ignore, Grading_options{block, 2}),
+                     Class_file_error);
     }
 }
 

@@ -1,4 +1,4 @@
-#include "fails_iters.h"
+#include "fails_bench/fails_iters.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "student_testing.h"
+
+using namespace fails_bench;
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "grade.h"
+#include "fails_bench/grade.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -7,7 +7,10 @@
 #include <stdexcept>
 #include <vector>
 
+#include "grade_terms.h"
 #include "student_testing.h"
+
+using namespace fails_bench;
 
 namespace {
 

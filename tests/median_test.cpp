@@ -1,4 +1,4 @@
-#include "median.h"
+#include "fails_bench/median.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -7,6 +7,8 @@
 #include <limits>
 #include <stdexcept>
 #include <vector>
+
+using namespace fails_bench;
 
 namespace {
 

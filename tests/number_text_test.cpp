@@ -1,11 +1,14 @@
-#include "number_text.h"
-
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <limits>
 #include <string>
 #include <vector>
+
+#include "number_parse.h"
+#include "verdict.h"
+
+using namespace fails_bench;
 
 namespace {
 
@@ -93,8 +96,11 @@ TEST(AppendGrade, WritesTheExactGradeToTwelveDigits)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
+        Exact_grade exact;
+        const Verdict v = judge(c.t, exact);
+        EXPECT_EQ(v.fails, c.failing);
         std::string out = "x ";
-        append_grade(out, c.t, c.failing);
+        append_grade(out, c.t, v, exact);
         EXPECT_EQ(out, std::string("x ") + c.text);
     }
 }

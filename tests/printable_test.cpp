@@ -4,6 +4,8 @@
 
 #include <string>
 
+using namespace fails_bench;
+
 namespace {
 
 TEST(Printable, EscapesWhatATerminalWouldObey)

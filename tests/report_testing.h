@@ -1,7 +1,7 @@
 // Helpers shared by the tests and the fuzz targets of the class-file grading: an input
 // that comes in short reads, and the report worked out without it.
-#ifndef GUARD_REPORT_TESTING_H
-#define GUARD_REPORT_TESTING_H
+#ifndef FAILS_BENCH_TESTS_REPORT_TESTING_H
+#define FAILS_BENCH_TESTS_REPORT_TESTING_H
 
 #include <algorithm>
 #include <cstring>
@@ -10,9 +10,14 @@
 #include <utility>
 #include <vector>
 
-#include "class_file.h"
-#include "grade.h"
-#include "number_text.h"
+#include "exact_grade.h"
+#include "fails_bench/class_file.h"
+#include "fails_bench/class_grading.h"
+#include "fails_bench/grade.h"
+#include "grade_terms.h"
+#include "verdict.h"
+
+namespace fails_bench {
 
 // Hands out text at most chunk bytes a read, then fails with errno_at_end if it is set.
 struct Short_reads {
@@ -34,15 +39,27 @@ struct Short_reads {
 
 // The report worked out the plain way: the whole class read, graded a record at a time,
 // and the failing students sorted by name, stably.
+// The report of text as the library makes it, gathered whole.
+inline std::string graded(const std::string& text, std::size_t block, unsigned threads,
+                          std::size_t chunk = std::size_t{1} << 20)
+{
+    std::string out;
+    grade_class_input(
+        Short_reads{text, chunk}, [&out](std::string_view line) { out += line; },
+        Grading_options{block, threads});
+    return out;
+}
+
 inline std::string expected_report(const std::string& text)
 {
     std::vector<std::pair<std::string, std::string>> fails;
     for (const Student_info& s : parse_class(text)) {
         if (fgrade(s)) {
             std::vector<double> hw = s.homework;
+            const Grade_terms t = grade_terms(s.midterm, s.final, hw.data(), hw.data() + hw.size());
+            Exact_grade exact;
             std::string grade_text;
-            append_grade(grade_text,
-                         grade_terms(s.midterm, s.final, hw.data(), hw.data() + hw.size()), true);
+            append_grade(grade_text, t, judge(t, exact), exact);
             fails.emplace_back(s.name, grade_text);
         }
     }
@@ -54,5 +71,7 @@ inline std::string expected_report(const std::string& text)
     }
     return out;
 }
+
+}  // namespace fails_bench
 
 #endif

@@ -1,7 +1,7 @@
 // Runs a program for end-to-end tests, without a shell, capturing what it prints and
 // its exit status.
-#ifndef GUARD_RUN_COMMAND_H
-#define GUARD_RUN_COMMAND_H
+#ifndef FAILS_BENCH_TESTS_RUN_COMMAND_H
+#define FAILS_BENCH_TESTS_RUN_COMMAND_H
 
 #include <fcntl.h>
 #include <sys/wait.h>

@@ -1,4 +1,4 @@
-#include "split_fails.h"
+#include "fails_bench/split_fails.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "student_testing.h"
+
+using namespace fails_bench;
 
 namespace {
 

@@ -9,10 +9,12 @@
 #include <vector>
 
 #include "cost_cases.h"
-#include "fails_iters.h"
+#include "fails_bench/fails_iters.h"
+#include "fails_bench/split_fails.h"
 #include "records.h"
-#include "split_fails.h"
 #include "student_testing.h"
+
+using namespace cost_study;
 
 namespace {
 
@@ -53,9 +55,9 @@ std::vector<std::string> names(const Seq& seq)
     return out;
 }
 
-// Every method, on every kind of record, gives the failing students of extract_fails in
-// the same order and keeps every other one: the cost study times and counts only right
-// answers.
+// Every method, on every kind of record and container, gives the failing students of
+// extract_fails on Student_info in the same order and keeps every other one: the cost
+// study times and counts only right answers.
 template <class Record>
 void check_methods(const std::vector<Student_info>& entry)
 {
@@ -66,10 +68,10 @@ void check_methods(const std::vector<Student_info>& entry)
 
     const std::vector<Record> records = as_records<Record>(entry);
     std::vector<Record> front = records;
-    EXPECT_EQ(names(front_insertion_split(front)), fails);
+    EXPECT_EQ(names(extract_fails(front)), fails);
     EXPECT_EQ(names(front), reversed);
     std::deque<Record> deque(records.begin(), records.end());
-    EXPECT_EQ(names(front_insertion(deque)), fails);
+    EXPECT_EQ(names(extract_fails(deque)), fails);
     EXPECT_EQ(names(deque), reversed);
     std::vector<Record> erased = records;
     EXPECT_EQ(names(erase_fails(erased)), fails);
@@ -81,7 +83,7 @@ void check_methods(const std::vector<Student_info>& entry)
     EXPECT_EQ(names(scattered), names(records));
     EXPECT_EQ(names(erase_fails(scattered)), fails);
     std::vector<Record> split = records;
-    EXPECT_EQ(names(linear_split(split)), fails);
+    EXPECT_EQ(names(split_fails(split)), fails);
     EXPECT_EQ(names(split), in_order);
 
     for (int index = 0; index != static_cast<int>(std::size(kMethodNames)); ++index) {

@@ -1,4 +1,4 @@
-#include "Student_info.h"
+#include "fails_bench/Student_info.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -11,8 +11,10 @@
 #include <utility>
 #include <vector>
 
-#include "grade.h"
+#include "fails_bench/grade.h"
 #include "student_testing.h"
+
+using namespace fails_bench;
 
 namespace {
 

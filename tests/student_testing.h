@@ -1,6 +1,6 @@
 // Helpers shared by the tests: building records and comparing them whole.
-#ifndef GUARD_STUDENT_TESTING_H
-#define GUARD_STUDENT_TESTING_H
+#ifndef FAILS_BENCH_TESTS_STUDENT_TESTING_H
+#define FAILS_BENCH_TESTS_STUDENT_TESTING_H
 
 #include <istream>
 #include <locale>
@@ -9,7 +9,9 @@
 #include <utility>
 #include <vector>
 
-#include "Student_info.h"
+#include "fails_bench/Student_info.h"
+
+namespace fails_bench {
 
 inline Student_info student(std::string name, double midterm, double final,
                             std::vector<double> homework)
@@ -92,5 +94,7 @@ inline void PrintTo(const Student_info& s, std::ostream* os)
     }
     *os << "]}";
 }
+
+}  // namespace fails_bench
 
 #endif

@@ -1,10 +1,12 @@
 // Student_info: one student's record, its ordering by name, and reading it from text.
-#ifndef GUARD_STUDENT_INFO_H
-#define GUARD_STUDENT_INFO_H
+#ifndef FAILS_BENCH_STUDENT_INFO_H
+#define FAILS_BENCH_STUDENT_INFO_H
 
 #include <istream>
 #include <string>
 #include <vector>
+
+namespace fails_bench {
 
 struct Student_info {
     std::string name;
@@ -25,5 +27,7 @@ std::istream& read(std::istream& is, Student_info& s);
 // the stream, then clears the stream's state. Leaves hw untouched if the stream has
 // already failed.
 std::istream& read_hw(std::istream& in, std::vector<double>& hw);
+
+}  // namespace fails_bench
 
 #endif

@@ -1,40 +1,25 @@
-// class_file: reading a class from its text format, one student per line.
-//
-// Each line holds a name, the midterm, the final and one or more homework scores,
-// separated by spaces or tabs. Lines end with LF or CRLF; a UTF-8 byte-order mark at
-// the very start is ignored; blank lines and lines whose first non-blank character is
-// '#' are skipped. The name is the first field, whatever it looks like, and holds no
-// control character. Every other field is a whole, finite decimal number.
-#ifndef GUARD_CLASS_FILE_H
-#define GUARD_CLASS_FILE_H
+// class_lines: the lines of a class file cut and read one at a time, for reading a whole
+// class and for grading a part of one.
+#ifndef FAILS_BENCH_SRC_CLASS_LINES_H
+#define FAILS_BENCH_SRC_CLASS_LINES_H
 
 #include <cstddef>
 #include <cstring>
-#include <stdexcept>
-#include <string>
 #include <string_view>
-#include <utility>
 #include <vector>
 
-#include "Student_info.h"
+#include "fails_bench/class_file.h"
 
-// The longest line accepted, not counting its line end.
-constexpr std::size_t kMaxLineBytes = std::size_t{1} << 20;
+namespace fails_bench {
 
-// A line that breaks the format. what() says what is wrong, quoting the offending field
-// made printable; line counts from 1, and field holds that field's raw bytes (empty
-// when the fault is not in one field).
-struct Class_file_error : std::runtime_error {
-    Class_file_error(std::size_t at_line, std::string bad_field, const std::string& what)
-        : std::runtime_error(what), line(at_line), field(std::move(bad_field))
-    {
-    }
-    std::size_t line;
-    std::string field;
-};
+// Whether a line of this many bytes, its line end not counted, is within the limit.
+inline bool line_fits(std::size_t bytes)
+{
+    return bytes <= kMaxLineBytes;
+}
 
-// The message of a line longer than kMaxLineBytes.
-std::string line_too_long();
+// The refusal of a line longer than kMaxLineBytes.
+Class_file_error line_too_long(std::size_t line);
 
 // One student's line as read: the name, a view into the line, and the two exam scores;
 // the homework scores go to a buffer of the caller's, reused from line to line.
@@ -76,9 +61,6 @@ std::size_t parse_class_lines(std::string_view text, bool at_start, std::vector<
     return line;
 }
 
-// Reads a whole class held in memory. Throws Class_file_error.
-std::vector<Student_info> parse_class(std::string_view text);
-// The same, appending the records to students, whose room is then reused.
-void parse_class(std::string_view text, std::vector<Student_info>& students);
+}  // namespace fails_bench
 
 #endif

@@ -1,4 +1,4 @@
-#include "number_text.h"
+#include "verdict.h"
 
 #include <fast_float/fast_float.h>
 
@@ -8,37 +8,19 @@
 #include <limits>
 #include <system_error>
 
-#include "exact_grade.h"
+namespace fails_bench {
 
-Number_parse parse_number(const char* first, const char* last, double& x)
+Verdict judge_near_sixty(const Grade_terms& t, Verdict v, Exact_grade& exact)
 {
-    // fast_float follows std::from_chars, which takes no leading plus.
-    const char* start = first;
-    if (start != last && *start == '+') {
-        ++start;
-        if (start != last && (*start == '+' || *start == '-')) {
-            return Number_parse::invalid;
-        }
+    if (!std::isfinite(t.midterm) || !std::isfinite(t.final) || !std::isfinite(t.low) ||
+        !std::isfinite(t.high)) {
+        v.fails = v.grade < 60;
+    } else {
+        set_exact_grade(exact, t);
+        v.exact = true;
+        v.fails = exact_fails(exact);
     }
-    double value = 0;
-    const fast_float::from_chars_result r = fast_float::from_chars(start, last, value);
-    if (r.ec != std::errc() || r.ptr != last) {
-        return Number_parse::invalid;
-    }
-    if (std::isnan(value)) {
-        return Number_parse::invalid;
-    }
-    if (std::isinf(value)) {
-        // Spelled out as "inf" or "infinity", as opposed to a number too large to hold.
-        const char* digits = start != last && *start == '-' ? start + 1 : start;
-        if (digits == last || (*digits != '.' && (*digits < '0' || *digits > '9'))) {
-            return Number_parse::invalid;
-        }
-        x = std::copysign(std::numeric_limits<double>::max(), value);
-        return Number_parse::out_of_range;
-    }
-    x = value;
-    return Number_parse::ok;
+    return v;
 }
 
 namespace {
@@ -124,14 +106,18 @@ char* format_near(char* buf, char* end, double g, double bound, bool failing)
 
 }  // namespace
 
-void append_grade(std::string& out, const Grade_terms& t, bool failing)
+void append_grade(std::string& out, const Grade_terms& t, const Verdict& v, Exact_grade& exact)
 {
     char buf[64];
-    const char* const end =
-        format_near(buf, buf + sizeof buf, grade(t), grade_error_bound(t), failing);
+    const char* const end = format_near(buf, buf + sizeof buf, v.grade, v.bound, v.fails);
     if (end != nullptr) {
         out.append(static_cast<const char*>(buf), end);
-    } else {
-        append_exact_grade(out, t, failing);
+        return;
     }
+    if (!v.exact) {
+        set_exact_grade(exact, t);
+    }
+    append_exact_grade(out, exact, v.fails);
 }
+
+}  // namespace fails_bench

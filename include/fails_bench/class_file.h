@@ -1,0 +1,45 @@
+// class_file: reading a class from its text format, one student per line.
+//
+// Each line holds a name, the midterm, the final and one or more homework scores,
+// separated by spaces or tabs. Lines end with LF or CRLF; a UTF-8 byte-order mark at
+// the very start is ignored; blank lines and lines whose first non-blank character is
+// '#' are skipped. The name is the first field, whatever it looks like, and holds no
+// control character. Every other field is a whole, finite decimal number.
+#ifndef FAILS_BENCH_CLASS_FILE_H
+#define FAILS_BENCH_CLASS_FILE_H
+
+#include <cstddef>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "fails_bench/Student_info.h"
+
+namespace fails_bench {
+
+// The longest line accepted, not counting its line end.
+constexpr std::size_t kMaxLineBytes = std::size_t{1} << 20;
+
+// A line that breaks the format. what() says what is wrong, quoting the offending field
+// made printable; line counts from 1, and field holds that field's raw bytes (empty
+// when the fault is not in one field).
+struct Class_file_error : std::runtime_error {
+    Class_file_error(std::size_t at_line, std::string bad_field, const std::string& what)
+        : std::runtime_error(what), line(at_line), field(std::move(bad_field))
+    {
+    }
+    std::size_t line;
+    std::string field;
+};
+
+// Reads a whole class held in memory, one record a student in the order of the text.
+// Throws Class_file_error for the first line that breaks the format.
+std::vector<Student_info> parse_class(std::string_view text);
+// The same, appending the records to students, whose room is then reused.
+void parse_class(std::string_view text, std::vector<Student_info>& students);
+
+}  // namespace fails_bench
+
+#endif

@@ -1,0 +1,18 @@
+#include "number_parse.h"
+
+#include <limits>
+
+namespace fails_bench {
+
+Number_parse classify_infinite(const char* start, const char* last, double value, double& x)
+{
+    // Spelled out as "inf" or "infinity", as opposed to a number too large to hold.
+    const char* digits = start != last && *start == '-' ? start + 1 : start;
+    if (digits == last || (*digits != '.' && (*digits < '0' || *digits > '9'))) {
+        return Number_parse::invalid;
+    }
+    x = std::copysign(std::numeric_limits<double>::max(), value);
+    return Number_parse::out_of_range;
+}
+
+}  // namespace fails_bench
