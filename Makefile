@@ -1,37 +1,36 @@
-# Thin wrapper around CMake's presets (CMakePresets.json): each kind of build has its own
-# directory under build/, so that no goal inherits another's settings.
-#   make run            build (release preset) and run the benchmark
-#   make test           build what the tests need and run them (PRESET=asan, clang, ...)
-#   make bench          the benchmark suite, into build/release/bench.json
-#   make instructions   instruction counts under callgrind, into build/release/instructions.csv
-#   make plot           draw those into build/plots/; make docs: docs/ and the README
-#                       from docs/data/; make docs-check: fail if they differ
-#   make fuzz           run each fuzz target for FUZZ_SECONDS seconds
-#   make class          a generated class file; make grade-figures: grade_class measured
+# Thin goals over CMake's presets (CMakePresets.json), which hold every setting of each kind
+# of build, each in its own directory under build/; and the steps that make the cost
+# study's data. `make help` lists them with how long each takes.
 PRESET     ?= release
 CMAKE_ARGS ?=
 JOBS       ?= $(shell nproc 2>/dev/null || echo 2)
-FUZZ_SECONDS ?= 60
-FUZZ_TARGETS := read_fuzz class_file_fuzz class_blocks_fuzz
 # A Google Benchmark regular expression, taken as written: `make bench BENCH_FILTER='/256$'`.
 BENCH_FILTER ?=
 
 RELEASE := build/release
-FUZZ_DIR := build/fuzz
 
-# What each goal needs beyond a C++17 compiler, CMake and make (Debian package names).
+# What each goal needs beyond a C++17 compiler, CMake and make (Debian package names; the
+# table in docs/building.md lists them all).
 RUN_PACKAGES   := libfast-float-dev libgmp-dev
-TEST_PACKAGES  := $(RUN_PACKAGES) libgtest-dev libgmock-dev
+TEST_PACKAGES  := $(RUN_PACKAGES) libgtest-dev libgmock-dev googletest libbenchmark-dev python3
 BENCH_PACKAGES := $(RUN_PACKAGES) libbenchmark-dev
 
-.PHONY: all build run test fuzz bench plot docs docs-check docs-data clean class grade-figures \
-  instructions
-
-# Timings are only worth having from an optimized build without sanitizers, whatever
-# CMAKE_ARGS says: these settings come after it, and so win.
-TIMED := $(CMAKE_ARGS) -DCMAKE_BUILD_TYPE=Release -DFAILS_SANITIZE=OFF -DFAILS_FUZZ=OFF
+.PHONY: all help build run test fuzz bench plot docs docs-check docs-data clean class \
+  grade-figures instructions
 
 all: build
+
+help:
+	@echo "make run            build the benchmark (release preset) and run it: seconds"
+	@echo "make test           build and run every test of PRESET (release, clang, libcxx, asan,"
+	@echo "                    fuzz, ...): about 2 min on two cores for release"
+	@echo "make bench          the cost study's timings into build/release/bench.json"
+	@echo "make instructions   instruction counts under callgrind into build/release/"
+	@echo "make grade-figures  grade_class timed beside awk + sort and its floor"
+	@echo "make docs           redraw docs/ and the README from docs/data/; docs-check: compare"
+	@echo "make docs-data      copy fresh results from build/release into docs/data/"
+	@echo "make fuzz           the fuzz preset's tests: each target for FUZZ_SECONDS (default 60)"
+	@echo "make class          a generated class file (STUDENTS, PASS_SHARE)"
 
 build:
 	@tools/install-deps $(TEST_PACKAGES)
@@ -40,14 +39,16 @@ build:
 
 run:
 	@tools/install-deps $(RUN_PACKAGES)
-	cmake --preset release $(TIMED)
+	cmake --preset release $(CMAKE_ARGS)
 	cmake --build --preset release -j $(JOBS) --target ext_main
 	$(RELEASE)/ext_main
 
 test:
 	@tools/install-deps $(TEST_PACKAGES)
-	cmake --preset $(PRESET) -DFAILS_BUILD_TESTS=ON $(CMAKE_ARGS)
-	cmake --build --preset $(PRESET) -j $(JOBS) --target unit_tests
+	@if [ "$(PRESET)" = libcxx ] || [ "$(PRESET)" = fuzz ]; then \
+	  tools/install-deps clang $$(tools/clang-packages rt) $$(tools/clang-packages libcxx); fi
+	cmake --preset $(PRESET) $(CMAKE_ARGS)
+	cmake --build --preset $(PRESET) -j $(JOBS)
 	ctest --preset $(PRESET)
 
 # The filter is passed through the environment, so that no character in it needs
@@ -55,7 +56,7 @@ test:
 bench: export FAILS_BENCH_FILTER = $(value BENCH_FILTER)
 bench:
 	@tools/install-deps $(BENCH_PACKAGES) python3
-	cmake --preset release -DFAILS_BUILD_BENCH=ON $(TIMED)
+	cmake --preset release -DFAILS_BENCH_BUILD_BENCH=ON $(CMAKE_ARGS)
 	cmake --build --preset release -j $(JOBS) --target extract_bench
 	tools/run_bench --program $(RELEASE)/bench/extract_bench --output $(RELEASE)/bench.json \
 	  --repetitions "$${REPETITIONS:-9}" --filter "$$FAILS_BENCH_FILTER"
@@ -67,11 +68,9 @@ INSTRUCTION_SIZES ?= all
 instructions:
 	@tools/install-deps $(RUN_PACKAGES) valgrind python3 clang
 	@tools/install-deps $$(tools/clang-packages libcxx)
-	cmake --preset release $(TIMED)
-	@grep -q '^FAILS_VALGRIND_INCLUDE:PATH=.*-NOTFOUND' $(RELEASE)/CMakeCache.txt && { \
-	  echo "make instructions needs valgrind's headers: install valgrind (Debian, Fedora)" >&2; exit 1; } || true
+	cmake --preset release $(CMAKE_ARGS)
 	cmake --build --preset release -j $(JOBS) --target split_instructions
-	cmake --preset libcxx -DFAILS_BUILD_TESTS=OFF $(TIMED)
+	cmake --preset libcxx -DFAILS_BENCH_BUILD_TESTS=OFF $(CMAKE_ARGS)
 	cmake --build --preset libcxx -j $(JOBS) --target split_instructions
 	tools/count_instructions --output $(RELEASE) --program libstdc++=$(RELEASE)/split_instructions \
 	  --program libc++=build/libcxx/split_instructions $(if $(filter small,$(INSTRUCTION_SIZES)),--small)
@@ -105,20 +104,15 @@ docs-data:
 	cp $(RELEASE)/bench.json $(RELEASE)/instructions.csv $(RELEASE)/moves.csv \
 	  $(RELEASE)/cache.csv $(RELEASE)/grade-memory.csv $(RELEASE)/grade-times-*.json docs/data/
 
-# New inputs go to build/fuzz/corpus; the committed seeds in fuzz/corpus are only read.
+# The fuzz preset's tests, each target for FUZZ_SECONDS; new inputs go to build/fuzz/fuzz/corpus,
+# the committed seeds in fuzz/corpus are only read.
+FUZZ_SECONDS ?= 60
 fuzz:
 	@tools/install-deps clang $(RUN_PACKAGES)
 	@tools/install-deps $$(tools/clang-packages rt)
-	cmake --preset fuzz $(CMAKE_ARGS)
-	cmake --build --preset fuzz -j $(JOBS) --target $(FUZZ_TARGETS)
-	@set -e; for t in $(FUZZ_TARGETS); do \
-	  name=$${t%_fuzz}; log=$(FUZZ_DIR)/$$name.log; mkdir -p $(FUZZ_DIR)/corpus/$$name; \
-	  echo "$$t: fuzzing for $(FUZZ_SECONDS) s, log in $$log"; \
-	  $(FUZZ_DIR)/fuzz/$$t -max_total_time=$(FUZZ_SECONDS) -print_final_stats=1 \
-	    -artifact_prefix=$(FUZZ_DIR)/$$name- $(FUZZ_DIR)/corpus/$$name fuzz/corpus/$$name \
-	    >$$log 2>&1 || { tail -n 40 $$log; echo "$$t: failed" >&2; exit 1; }; \
-	  grep -E '^(Done|stat::number_of_executed_units)' $$log; \
-	done
+	cmake --preset fuzz -DFAILS_BENCH_FUZZ_SECONDS=$(FUZZ_SECONDS) $(CMAKE_ARGS)
+	cmake --build --preset fuzz -j $(JOBS)
+	ctest --preset fuzz --timeout $$(($(FUZZ_SECONDS) * 2 + 60))
 
 # A generated class file: `make class STUDENTS=1000000 PASS_SHARE=0.5` (fixed seed).
 STUDENTS   ?= 1000000
@@ -135,7 +129,7 @@ class:
 GRADE_SIZES ?= 100000 1000000 10000000
 grade-figures:
 	@tools/install-deps $(RUN_PACKAGES) hyperfine valgrind time python3
-	cmake --preset release $(TIMED)
+	cmake --preset release $(CMAKE_ARGS)
 	cmake --build --preset release -j $(JOBS) --target grade_class grade_floor
 	tools/grade_class_figures --build $(RELEASE) --output $(RELEASE) --students $(GRADE_SIZES) \
 	  --share $(PASS_SHARE)
