@@ -58,7 +58,7 @@ std::string score_name(std::size_t index)
 double score(std::string_view field, std::size_t line, std::size_t index)
 {
     double x = 0;
-    const Number_parse r = parse_number(field.data(), field.data() + field.size(), x);
+    const Number_parse r = parse_score(field.data(), field.data() + field.size(), x);
     if (r != Number_parse::ok) {
         refuse_score(field, line, index, r);
     }
@@ -75,7 +75,7 @@ Class_file_error line_too_long(std::size_t line)
 
 // Flattened, so that finding the fields and reading the scores run as one loop.
 __attribute__((flatten)) bool parse_class_line(std::string_view text, std::size_t line, bool first,
-                                               Class_line& out, std::vector<double>& scores)
+                                               Class_line& out, Homework& hw)
 {
     const char* begin = text.data();
     const char* last = begin + text.size();
@@ -110,29 +110,31 @@ __attribute__((flatten)) bool parse_class_line(std::string_view text, std::size_
     }
     const double f = score(final, line, 1);
 
-    scores.clear();
+    hw.scores.clear();
+    hw.texts.clear();
     for (std::string_view field = next_field(p, last); !field.empty();
          field = next_field(p, last)) {
-        scores.push_back(score(field, line, scores.size() + 2));
+        hw.scores.push_back(score(field, line, hw.scores.size() + 2));
+        hw.texts.push_back(field);
     }
-    if (scores.empty()) {
+    if (hw.scores.empty()) {
         throw Class_file_error(line, std::string(name), quoted(name) + ": " + kNoHomework);
     }
-    out = Class_line{name, m, f};
+    out = Class_line{name, m, f, midterm, final};
     return true;
 }
 
 void parse_class(std::string_view text, std::vector<Student_info>& students)
 {
-    std::vector<double> scores;
-    parse_class_lines(text, true, scores,
-                      [&students](const Class_line& fields, const std::vector<double>& hw) {
+    Homework homework;
+    parse_class_lines(text, true, homework,
+                      [&students](const Class_line& fields, const Homework& hw) {
                           Student_info& s = students.emplace_back();
                           try {
                               s.name.assign(fields.name.data(), fields.name.size());
                               s.midterm = fields.midterm;
                               s.final = fields.final;
-                              s.homework.assign(hw.begin(), hw.end());
+                              s.homework.assign(hw.scores.begin(), hw.scores.end());
                           } catch (...) {
                               students.pop_back();
                               throw;

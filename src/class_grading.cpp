@@ -5,6 +5,7 @@
 #include <exception>
 #include <iterator>
 #include <limits>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <string_view>
@@ -34,11 +35,27 @@ struct Part_outcome {
 
 // What the threads share; every member is guarded by mutex, but the parts and outcomes
 // themselves, which belong to the thread that took them until it has graded them.
+// What one thread grades with, made before the thread starts, so that a thread that could
+// not have its buffers never starts.
+struct Worker {
+    std::vector<char> buffer;
+    Homework homework;
+    Exact_grade exact;
+};
+
 struct Grading {
+    Grading(const Read_some& read, std::size_t block, unsigned most_threads, Fail_report& out)
+        : read_some(read), block_bytes(block), max_threads(most_threads), report(out)
+    {
+    }
     const Read_some& read_some;
     std::size_t block_bytes;
+    unsigned max_threads;  // the main thread among them
     Fail_report& report;
     std::mutex mutex;
+    // Started one at a time, each when a part is taken and more input may follow: a class
+    // of one block never starts a thread.
+    std::vector<std::thread> helpers;
     std::string carry;              // the unfinished line after the last part taken
     bool input_ended = false;       // read_some has said so, or failed: it is not asked again
     std::exception_ptr read_error;  // how read_some failed, once the lines before are taken
@@ -122,29 +139,48 @@ std::size_t take_part(Grading& g, std::vector<char>& buffer, Part_outcome& outco
 
 // Grades every line of a part, the index-th, adding the failing students to its report.
 void grade_part(std::string_view text, std::size_t index, Report_part& part, Part_outcome& outcome,
-                std::vector<double>& scores, Exact_grade& exact)
+                Homework& homework, Exact_grade& exact)
 {
-    outcome.lines =
-        parse_class_lines(text, index == 0, scores,
-                          [&part, &exact](const Class_line& fields, std::vector<double>& hw) {
-                              const Grade_terms t = grade_terms(fields.midterm, fields.final,
-                                                                hw.data(), hw.data() + hw.size());
-                              const Verdict v = judge(t, exact);
-                              if (v.fails) {
-                                  add_fail(part, fields.name, t, v, exact);
-                              }
-                          });
+    outcome.lines = parse_class_lines(
+        text, index == 0, homework, [&part, &exact](const Class_line& fields, Homework& hw) {
+            const Grade_terms t = grade_terms(fields.midterm, fields.final, hw.scores.data(),
+                                              hw.scores.data() + hw.scores.size());
+            const Typed_scores typed{fields.midterm_text, fields.final_text, &hw.texts};
+            const Verdict v = judge(t, exact, &typed);
+            if (v.fails) {
+                add_fail(part, fields.name, t, v, exact, &typed);
+            }
+        });
     finish_part(part);
+}
+
+void grade_parts(Grading& g, std::unique_ptr<Worker> w) noexcept;
+
+// Starts one more thread, if the options allow one and this one can be had; with g.mutex
+// held. A thread or buffers that cannot be had leave the work to those running.
+void start_helper(Grading& g)
+{
+    if (g.helpers.size() + 1 >= g.max_threads) {
+        return;
+    }
+    try {
+        auto w = std::make_unique<Worker>();
+        w->buffer.resize(g.block_bytes);
+        g.helpers.reserve(g.helpers.size() + 1);
+        g.helpers.emplace_back(grade_parts, std::ref(g), std::move(w));
+    } catch (const std::exception&) {
+        g.max_threads = static_cast<unsigned>(g.helpers.size()) + 1;
+    }
 }
 
 // One thread's work: take the next part, grade it, and so on to the end of the input or
 // the first part that could not be graded. Nothing escapes: every fault is kept in the
 // outcome of its part.
-void grade_parts(Grading& g) noexcept
+void grade_parts(Grading& g, std::unique_ptr<Worker> w) noexcept
 {
-    std::vector<char> buffer;
-    std::vector<double> scores;
-    Exact_grade exact;
+    std::vector<char>& buffer = w->buffer;
+    Homework& homework = w->homework;
+    Exact_grade& exact = w->exact;
     for (;;) {
         std::size_t index = 0;
         std::size_t size = 0;
@@ -175,9 +211,12 @@ void grade_parts(Grading& g) noexcept
             if (outcome->refused) {
                 return;
             }
+            if (!g.ended) {
+                start_helper(g);
+            }
         }
         try {
-            grade_part(std::string_view(buffer.data(), size), index, *part, *outcome, scores,
+            grade_part(std::string_view(buffer.data(), size), index, *part, *outcome, homework,
                        exact);
         } catch (const Class_file_error& e) {
             outcome->refused = true;
@@ -197,22 +236,16 @@ void grade_parts(Grading& g) noexcept
 Fail_report grade_class_report(const Read_some& read_some, const Grading_options& options)
 {
     Fail_report report;
-    Grading g{
-        read_some, std::max<std::size_t>(options.block_bytes, 1), report, {}, {}, false, {}, false,
-        {},        std::numeric_limits<std::size_t>::max(),       {}};
-    unsigned threads = options.threads;
-    if (threads == 0) {
-        threads = std::max(1U, std::thread::hardware_concurrency());
-    }
+    const unsigned threads =
+        options.threads != 0 ? options.threads : std::max(1U, std::thread::hardware_concurrency());
+    Grading g(read_some, std::max<std::size_t>(options.block_bytes, 1), threads, report);
+    grade_parts(g, std::make_unique<Worker>());
+    // No part is taken once this thread has stopped, so no thread starts after it.
     std::vector<std::thread> helpers;
-    for (unsigned i = 1; i < threads; ++i) {
-        try {
-            helpers.emplace_back(grade_parts, std::ref(g));
-        } catch (const std::exception&) {
-            break;  // no more threads here: those started do the work
-        }
+    {
+        const std::lock_guard<std::mutex> lock(g.mutex);
+        helpers.swap(g.helpers);
     }
-    grade_parts(g);
     for (std::thread& t : helpers) {
         t.join();
     }

@@ -21,27 +21,36 @@ inline bool line_fits(std::size_t bytes)
 // The refusal of a line longer than kMaxLineBytes.
 Class_file_error line_too_long(std::size_t line);
 
-// One student's line as read: the name, a view into the line, and the two exam scores;
-// the homework scores go to a buffer of the caller's, reused from line to line.
+// One student's line as read: the name and the two exam scores, each with its text as
+// typed, views into the line; the homework goes to a buffer of the caller's, reused from
+// line to line.
 struct Class_line {
     std::string_view name;
     double midterm;
     double final;
+    std::string_view midterm_text;
+    std::string_view final_text;
+};
+
+// A student's homework as read: each score, and the text it was typed as, in the order of
+// the line. The texts let exact arithmetic work from what was typed.
+struct Homework {
+    std::vector<double> scores;
+    std::vector<std::string_view> texts;
 };
 
 // Reads one line, given without its LF (a CR before it is taken off here); line is its
 // number, for errors, and first says whether it starts the input, where a byte-order mark
-// may stand. Returns false for a blank or comment line; otherwise fills out, and scores
-// with the homework scores, of which there is at least one. Throws Class_file_error.
+// may stand. Returns false for a blank or comment line; otherwise fills out, and hw with
+// the homework scores, of which there is at least one. Throws Class_file_error.
 bool parse_class_line(std::string_view text, std::size_t line, bool first, Class_line& out,
-                      std::vector<double>& scores);
+                      Homework& hw);
 
 // Reads every line of text, the last one with or without its LF, calling
-// student(fields, scores) for each student's line; at_start says whether text starts the
+// student(fields, hw) for each student's line; at_start says whether text starts the
 // input. Returns the number of lines. Throws Class_file_error, numbering lines from 1.
 template <class Student>
-std::size_t parse_class_lines(std::string_view text, bool at_start, std::vector<double>& scores,
-                              Student student)
+std::size_t parse_class_lines(std::string_view text, bool at_start, Homework& hw, Student student)
 {
     const char* first = text.data();
     const char* const last = first + text.size();
@@ -53,8 +62,8 @@ std::size_t parse_class_lines(std::string_view text, bool at_start, std::vector<
         ++line;
         Class_line fields{};
         if (parse_class_line(std::string_view(first, static_cast<std::size_t>(end - first)), line,
-                             at_start && line == 1, fields, scores)) {
-            student(fields, scores);
+                             at_start && line == 1, fields, hw)) {
+            student(fields, hw);
         }
         first = newline != nullptr ? newline + 1 : last;
     }

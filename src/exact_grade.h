@@ -6,10 +6,20 @@
 #include <gmp.h>
 
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "grade_terms.h"
 
 namespace fails_bench {
+
+// A student's scores as typed: views into the line being graded. homework holds every
+// homework score in the order of the line.
+struct Typed_scores {
+    std::string_view midterm;
+    std::string_view final;
+    const std::vector<std::string_view>* homework;
+};
 
 // Owns one GMP integer for the length of a scope.
 struct Integer {

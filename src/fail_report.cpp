@@ -56,12 +56,12 @@ int compare_names(const Report_part& xp, const Fail_line& x, const Report_part& 
 }  // namespace
 
 void add_fail(Report_part& part, std::string_view name, const Grade_terms& t, const Verdict& v,
-              Exact_grade& exact)
+              Exact_grade& exact, const Typed_scores* typed)
 {
     const std::size_t offset = part.text.size();
     part.text += name;
     part.text += ' ';
-    append_grade(part.text, t, v, exact);
+    append_grade(part.text, t, v, exact, typed);
     part.text += '\n';
     part.lines.push_back(
         Fail_line{name_key(name), narrow(offset), narrow(part.text.size() - offset)});

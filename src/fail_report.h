@@ -37,10 +37,10 @@ struct Fail_report {
     std::deque<Report_part> parts;
 };
 
-// Adds the line of a failing student, whose scores t were judged as v, to part; exact is
-// what judge worked out, if anything.
+// Adds the line of a failing student, whose scores t (typed as typed, when not null) were
+// judged as v, to part; exact is what judge worked out, if anything.
 void add_fail(Report_part& part, std::string_view name, const Grade_terms& t, const Verdict& v,
-              Exact_grade& exact);
+              Exact_grade& exact, const Typed_scores* typed);
 
 // Puts the part's lines in name order, as compare orders records, lines with the same
 // name in the order they were added; and gives back the room the part no longer needs.

@@ -15,4 +15,14 @@ Number_parse classify_infinite(const char* start, const char* last, double value
     return Number_parse::out_of_range;
 }
 
+bool underflows(const char* first, const char* last)
+{
+    for (const char* p = first; p != last && *p != 'e' && *p != 'E'; ++p) {
+        if (*p >= '1' && *p <= '9') {
+            return true;
+        }
+    }
+    return false;
+}
+
 }  // namespace fails_bench

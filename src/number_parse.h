@@ -46,6 +46,21 @@ inline Number_parse parse_number(const char* first, const char* last, double& x)
     return classify_infinite(start, last, value, x);
 }
 
+// Whether [first, last), read as 0, holds a nonzero digit before its exponent: a number
+// too small for a double.
+bool underflows(const char* first, const char* last);
+
+// parse_number for a score of a class file, which also refuses as out_of_range a nonzero
+// number too small for a double: read as 0, it would change the grade without a word.
+inline Number_parse parse_score(const char* first, const char* last, double& x)
+{
+    const Number_parse r = parse_number(first, last, x);
+    if (r == Number_parse::ok && x == 0 && underflows(first, last)) {
+        return Number_parse::out_of_range;
+    }
+    return r;
+}
+
 }  // namespace fails_bench
 
 #endif

@@ -10,7 +10,8 @@
 
 namespace fails_bench {
 
-Verdict judge_near_sixty(const Grade_terms& t, Verdict v, Exact_grade& exact)
+Verdict judge_near_sixty(const Grade_terms& t, Verdict v, Exact_grade& exact,
+                         const Typed_scores* /*typed*/)
 {
     if (!std::isfinite(t.midterm) || !std::isfinite(t.final) || !std::isfinite(t.low) ||
         !std::isfinite(t.high)) {
@@ -106,7 +107,8 @@ char* format_near(char* buf, char* end, double g, double bound, bool failing)
 
 }  // namespace
 
-void append_grade(std::string& out, const Grade_terms& t, const Verdict& v, Exact_grade& exact)
+void append_grade(std::string& out, const Grade_terms& t, const Verdict& v, Exact_grade& exact,
+                  const Typed_scores* /*typed*/)
 {
     char buf[64];
     const char* const end = format_near(buf, buf + sizeof buf, v.grade, v.bound, v.fails);

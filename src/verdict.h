@@ -19,14 +19,16 @@ struct Verdict {
 };
 
 // The verdict of t, whose double grade and bound v holds, where the bound cannot decide.
-Verdict judge_near_sixty(const Grade_terms& t, Verdict v, Exact_grade& exact);
+Verdict judge_near_sixty(const Grade_terms& t, Verdict v, Exact_grade& exact,
+                         const Typed_scores* typed);
 
 // True when the exact grade of t is below 60 (a grade of exactly 60 passes). A score that
 // is not a number never fails; an infinite one decides as it does in double. Double
 // arithmetic decides whenever its proven bound allows; otherwise the exact grade is worked
-// out into exact.
+// out into exact: from the scores as typed when typed is given, from each double's shortest
+// decimal form otherwise.
 // (Inline: every student of a class passes through it.)
-inline Verdict judge(const Grade_terms& t, Exact_grade& exact)
+inline Verdict judge(const Grade_terms& t, Exact_grade& exact, const Typed_scores* typed = nullptr)
 {
     // Scores such as 86, 86 and 21 weigh exactly 60, but 0.2 and 0.4 have no exact binary
     // form and the double sum lands a unit in the last place below it. Far enough from 60
@@ -39,7 +41,7 @@ inline Verdict judge(const Grade_terms& t, Exact_grade& exact)
     if (v.grade > 60 + v.bound) {
         return v;
     }
-    return judge_near_sixty(t, v, exact);
+    return judge_near_sixty(t, v, exact, typed);
 }
 
 // judge(t).fails, with a scratch of its own.
@@ -54,7 +56,8 @@ inline bool fails(const Grade_terms& t)
 // that decimal); a failing grade that would then read 60 or more gets as many more digits
 // as keep it below 60. An exact zero is "0". The scores of t must be finite. Reuses the
 // exact grade that judge left in exact, and works it out there otherwise.
-void append_grade(std::string& out, const Grade_terms& t, const Verdict& v, Exact_grade& exact);
+void append_grade(std::string& out, const Grade_terms& t, const Verdict& v, Exact_grade& exact,
+                  const Typed_scores* typed = nullptr);
 
 }  // namespace fails_bench
 
