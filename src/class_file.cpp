@@ -94,9 +94,12 @@ __attribute__((flatten)) bool parse_class_line(std::string_view text, std::size_
     if (name.empty() || name.front() == '#') {
         return false;
     }
-    if (holds_control(name)) {
+    if (const Name_fault fault = name_fault(name); fault != Name_fault::none) {
         throw Class_file_error(line, std::string(name),
-                               "the name " + quoted(name) + " holds a control character");
+                               "the name " + quoted(name) + " holds a control character" +
+                                   (fault == Name_fault::legacy_control
+                                        ? "; if the file is not UTF-8, save it as UTF-8"
+                                        : ""));
     }
 
     const std::string_view midterm = next_field(p, last);

@@ -4,76 +4,197 @@
 #include <array>
 #include <charconv>
 #include <cstddef>
+#include <limits>
 #include <string_view>
+
+#include "number_parse.h"
 
 namespace fails_bench {
 
 namespace {
 
-// A finite double's shortest decimal form, as digits times ten to the power exponent.
-void set_shortest_decimal(mpz_t digits, long& exponent, double x)
+// A score's decimal text taken apart: (negative ? -1 : 1) × digits × 10^exponent, digits
+// a view of the text's significant digits, which may hold the point.
+struct Decimal {
+    bool negative = false;
+    std::string_view digits;  // from the first nonzero digit to the last nonzero one
+    long exponent = 0;        // of the last of those digits
+    std::size_t count = 0;    // of digits, the point not counted; 0 for zero
+};
+
+// Reads text in the form parse_number accepts: a sign, digits with an optional point,
+// an optional exponent. The exponent saturates far beyond any finite double's, which
+// parse_score has already made sure of.
+Decimal decimal_of(std::string_view text)
 {
-    std::array<char, 32> text{};
-    const std::to_chars_result r =
-        std::to_chars(text.data(), text.data() + text.size(), x, std::chars_format::scientific);
-    // d[.ddd]e±XX: gather the digits, and count those after the point.
-    std::string mantissa;
-    long fraction = 0;
-    bool after_point = false;
-    const char* p = text.data();
-    const bool negative = *p == '-';
-    if (negative) {
-        ++p;
+    Decimal d;
+    std::size_t i = 0;
+    if (i != text.size() && (text[i] == '+' || text[i] == '-')) {
+        d.negative = text[i] == '-';
+        ++i;
     }
-    for (; p != r.ptr && *p != 'e'; ++p) {
-        if (*p == '.') {
-            after_point = true;
-        } else {
-            mantissa += *p;
-            fraction += after_point ? 1 : 0;
-        }
+    const std::size_t mantissa_begin = i;
+    while (i != text.size() && text[i] != 'e' && text[i] != 'E') {
+        ++i;
     }
+    const std::string_view mantissa = text.substr(mantissa_begin, i - mantissa_begin);
     long power = 0;
-    if (p != r.ptr) {
-        ++p;
-        if (*p == '+') {
-            ++p;
+    if (i != text.size()) {
+        ++i;
+        bool negative_power = false;
+        if (i != text.size() && (text[i] == '+' || text[i] == '-')) {
+            negative_power = text[i] == '-';
+            ++i;
         }
-        std::from_chars(p, r.ptr, power);
+        constexpr long kSaturated = 1L << 40;
+        for (; i != text.size(); ++i) {
+            power = std::min(kSaturated, power * 10 + (text[i] - '0'));
+        }
+        power = negative_power ? -power : power;
     }
-    mpz_set_str(digits, mantissa.c_str(), 10);
-    if (negative) {
-        mpz_neg(digits, digits);
+    const std::size_t point = mantissa.find('.');
+    const std::size_t first = mantissa.find_first_not_of("0.");
+    if (first == std::string_view::npos) {
+        return d;  // zero, whatever its sign
     }
-    exponent = power - fraction;
+    const std::size_t last = mantissa.find_last_not_of("0.");
+    d.digits = mantissa.substr(first, last - first + 1);
+    d.count = d.digits.size() - (d.digits.find('.') != std::string_view::npos ? 1 : 0);
+    // The power of ten of the last digit: counted from the point, or from the end of the
+    // mantissa when there is none.
+    const std::size_t units = point == std::string_view::npos ? mantissa.size() : point;
+    const long places = static_cast<long>(units) - static_cast<long>(last) - 1;
+    d.exponent = power + (last < units ? places : places + 1);
+    return d;
 }
 
-// The exact grade of t as value times ten to the power exponent.
-void exact_grade(mpz_t value, long& exponent, const Grade_terms& t)
+// Orders two decimal texts by their exact values.
+bool exactly_less(std::string_view x, std::string_view y)
 {
-    // 20 times the grade is 4 midterm + 8 final + 8 median, the median being the middle
-    // score or the mean of the middle pair.
-    const bool pair = t.low != t.high;
-    const std::array<double, 4> scores{t.midterm, t.final, t.high, t.low};
-    const std::array<long, 4> weights{4, 8, pair ? 4 : 8, pair ? 4 : 0};
-    std::array<Integer, 4> digits;
-    std::array<long, 4> exponents{};
-    long lowest = 0;
-    for (std::size_t i = 0; i != scores.size(); ++i) {
-        set_shortest_decimal(digits[i].z, exponents[i], scores[i]);
-        lowest = std::min(lowest, exponents[i]);
+    const Decimal a = decimal_of(x);
+    const Decimal b = decimal_of(y);
+    const int sign_a = a.count == 0 ? 0 : (a.negative ? -1 : 1);
+    const int sign_b = b.count == 0 ? 0 : (b.negative ? -1 : 1);
+    if (sign_a != sign_b || sign_a == 0) {
+        return sign_a < sign_b;
     }
-    Integer term;
-    mpz_set_ui(value, 0);
-    for (std::size_t i = 0; i != scores.size(); ++i) {
-        mpz_ui_pow_ui(term.z, 10, static_cast<unsigned long>(exponents[i] - lowest));
-        mpz_mul(term.z, term.z, digits[i].z);
-        mpz_mul_si(term.z, term.z, weights[i]);
-        mpz_add(value, value, term.z);
+    // Same sign, both nonzero: compare magnitudes, first by the power of ten of the first
+    // digit, then digit by digit.
+    const long lead_a = a.exponent + static_cast<long>(a.count) - 1;
+    const long lead_b = b.exponent + static_cast<long>(b.count) - 1;
+    int magnitude = 0;
+    if (lead_a != lead_b) {
+        magnitude = lead_a < lead_b ? -1 : 1;
+    } else {
+        std::size_t i = 0;
+        std::size_t j = 0;
+        for (;;) {
+            while (i != a.digits.size() && a.digits[i] == '.') {
+                ++i;
+            }
+            while (j != b.digits.size() && b.digits[j] == '.') {
+                ++j;
+            }
+            if (i == a.digits.size() || j == b.digits.size()) {
+                magnitude = (i == a.digits.size() ? 0 : 1) - (j == b.digits.size() ? 0 : 1);
+                break;
+            }
+            if (a.digits[i] != b.digits[j]) {
+                magnitude = a.digits[i] < b.digits[j] ? -1 : 1;
+                break;
+            }
+            ++i;
+            ++j;
+        }
     }
-    // Divided by 20: times 5, over 100.
-    mpz_mul_ui(value, value, 5);
-    exponent = lowest - 2;
+    return sign_a > 0 ? magnitude < 0 : magnitude > 0;
+}
+
+// The double a score's text reads as.
+double value_of(std::string_view text)
+{
+    double x = 0;
+    parse_number(text.data(), text.data() + text.size(), x);
+    return x;
+}
+
+// The texts of the middle homework scores, low <= high, in exact order: the doubles of t
+// found the middle ones, and exact order only refines the order of the doubles, so the
+// exact middle ones are among the scores whose double is t.low or t.high.
+void middle_texts(Exact_grade& exact, const Grade_terms& t,
+                  const std::vector<std::string_view>& homework, std::string_view& low,
+                  std::string_view& high)
+{
+    const std::size_t n = homework.size();
+    std::size_t below = 0;
+    exact.candidates.clear();
+    for (const std::string_view text : homework) {
+        const double x = value_of(text);
+        if (x < t.low) {
+            ++below;
+        } else if (x == t.low || x == t.high) {
+            exact.candidates.push_back(text);
+        }
+    }
+    std::sort(exact.candidates.begin(), exact.candidates.end(), exactly_less);
+    const std::size_t high_index = n / 2;
+    const std::size_t low_index = n % 2 == 0 ? high_index - 1 : high_index;
+    low = exact.candidates.at(low_index - below);
+    high = exact.candidates.at(high_index - below);
+}
+
+// The shortest decimal text of a finite double, into text.
+std::string_view shortest_text(std::string& text, double x)
+{
+    std::array<char, 32> buf{};
+    const std::to_chars_result r = std::to_chars(buf.data(), buf.data() + buf.size(), x);
+    text.assign(buf.data(), r.ptr);
+    return text;
+}
+
+// Adds weight × d, aligned so that sum[0] stands for ten to the power lowest, into sum.
+void add_scaled(std::vector<std::uint32_t>& sum, const Decimal& d, std::uint32_t weight,
+                long lowest)
+{
+    auto at = static_cast<std::size_t>(d.exponent - lowest);
+    for (auto i = d.digits.size(); i-- != 0;) {
+        if (d.digits[i] != '.') {
+            sum[at++] += weight * static_cast<std::uint32_t>(d.digits[i] - '0');
+        }
+    }
+}
+
+// Carries sum's digits so that each is below ten; sum has room for the carries.
+void carry(std::vector<std::uint32_t>& sum)
+{
+    std::uint32_t c = 0;
+    for (std::uint32_t& digit : sum) {
+        digit += c;
+        c = digit / 10;
+        digit %= 10;
+    }
+}
+
+// Compares two numbers of the same width, little-endian digits.
+int compare_digits(const std::vector<std::uint32_t>& x, const std::vector<std::uint32_t>& y)
+{
+    for (std::size_t i = x.size(); i-- != 0;) {
+        if (x[i] != y[i]) {
+            return x[i] < y[i] ? -1 : 1;
+        }
+    }
+    return 0;
+}
+
+// x -= y, with x >= y, both of the same width.
+void subtract(std::vector<std::uint32_t>& x, const std::vector<std::uint32_t>& y)
+{
+    std::uint32_t borrow = 0;
+    for (std::size_t i = 0; i != x.size(); ++i) {
+        const std::uint32_t take = y[i] + borrow;
+        borrow = x[i] < take ? 1 : 0;
+        x[i] = x[i] + 10 * borrow - take;
+    }
 }
 
 // digits (no sign) rounded half-even to at most precision of them; the decimal exponent of
@@ -147,46 +268,103 @@ void append_general(std::string& out, bool negative, std::string digits, long fi
 
 }  // namespace
 
-void set_exact_grade(Exact_grade& exact, const Grade_terms& t)
+void set_exact_grade(Exact_grade& exact, const Grade_terms& t, const Typed_scores* typed)
 {
-    if (!exact.ready) {
-        mpz_init(exact.value);
-        exact.ready = true;
+    // 20 times the grade is 4 midterm + 8 final + 8 median, the median being the middle
+    // score or the mean of the middle pair.
+    std::array<std::string_view, 4> texts;
+    std::array<std::uint32_t, 4> weights{4, 8, 4, 4};
+    if (typed != nullptr) {
+        texts[0] = typed->midterm;
+        texts[1] = typed->final;
+        middle_texts(exact, t, *typed->homework, texts[3], texts[2]);
+        if (typed->homework->size() % 2 != 0) {
+            weights = {4, 8, 8, 0};
+        }
+    } else {
+        texts[0] = shortest_text(exact.shortest[0], t.midterm);
+        texts[1] = shortest_text(exact.shortest[1], t.final);
+        texts[2] = shortest_text(exact.shortest[2], t.high);
+        texts[3] = shortest_text(exact.shortest[3], t.low);
+        if (t.low == t.high) {
+            weights = {4, 8, 8, 0};
+        }
     }
-    exact_grade(exact.value, exact.exponent, t);
+
+    std::array<Decimal, 4> terms;
+    long lowest = std::numeric_limits<long>::max();
+    long highest = std::numeric_limits<long>::min();
+    for (std::size_t i = 0; i != terms.size(); ++i) {
+        terms[i] = decimal_of(texts[i]);
+        if (terms[i].count != 0 && weights[i] != 0) {
+            lowest = std::min(lowest, terms[i].exponent);
+            highest = std::max(highest, terms[i].exponent + static_cast<long>(terms[i].count));
+        }
+    }
+    exact.digits.clear();
+    exact.negative = false;
+    exact.exponent = 0;
+    if (lowest == std::numeric_limits<long>::max()) {
+        return;  // every term is zero
+    }
+    // Three digits of room: the weights add up to 24 and five times that is below 1000.
+    const auto width = static_cast<std::size_t>(highest - lowest) + 3;
+    exact.plus.assign(width, 0);
+    exact.minus.assign(width, 0);
+    for (std::size_t i = 0; i != terms.size(); ++i) {
+        if (terms[i].count != 0 && weights[i] != 0) {
+            add_scaled(terms[i].negative ? exact.minus : exact.plus, terms[i], weights[i], lowest);
+        }
+    }
+    carry(exact.plus);
+    carry(exact.minus);
+    const int order = compare_digits(exact.plus, exact.minus);
+    if (order == 0) {
+        return;
+    }
+    if (order < 0) {
+        exact.plus.swap(exact.minus);
+        exact.negative = true;
+    }
+    subtract(exact.plus, exact.minus);
+    // Divided by 20: times 5, over 100.
+    for (std::uint32_t& digit : exact.plus) {
+        digit *= 5;
+    }
+    carry(exact.plus);
+    std::size_t top = exact.plus.size();
+    while (exact.plus[top - 1] == 0) {
+        --top;
+    }
+    std::size_t bottom = 0;
+    while (exact.plus[bottom] == 0) {
+        ++bottom;
+    }
+    for (std::size_t i = top; i-- != bottom;) {
+        exact.digits += static_cast<char>('0' + exact.plus[i]);
+    }
+    exact.exponent = lowest + static_cast<long>(bottom) - 2;
 }
 
 bool exact_fails(const Exact_grade& exact)
 {
-    // value * 10^exponent < 60, both sides scaled to integers.
-    Integer value;
-    mpz_set(value.z, exact.value);
-    Integer sixty;
-    mpz_set_ui(sixty.z, 60);
-    Integer scale;
-    if (exact.exponent >= 0) {
-        mpz_ui_pow_ui(scale.z, 10, static_cast<unsigned long>(exact.exponent));
-        mpz_mul(value.z, value.z, scale.z);
-    } else {
-        mpz_ui_pow_ui(scale.z, 10, static_cast<unsigned long>(-exact.exponent));
-        mpz_mul(sixty.z, sixty.z, scale.z);
+    if (exact.digits.empty() || exact.negative) {
+        return true;
     }
-    return mpz_cmp(value.z, sixty.z) < 0;
+    // Below 60 exactly when the first digit stands for less than 60: below 10, or 1x to 5x.
+    const long first_exponent = exact.exponent + static_cast<long>(exact.digits.size()) - 1;
+    return first_exponent < 1 || (first_exponent == 1 && exact.digits[0] < '6');
 }
 
 void append_exact_grade(std::string& out, const Exact_grade& exact, bool failing)
 {
     constexpr std::size_t kPrecision = 12;
-    if (mpz_sgn(exact.value) == 0) {
+    if (exact.digits.empty()) {
         out += '0';
         return;
     }
-    const bool negative = mpz_sgn(exact.value) < 0;
-    Integer value;
-    mpz_abs(value.z, exact.value);
-    std::string digits(mpz_sizeinbase(value.z, 10) + 1, '\0');
-    mpz_get_str(digits.data(), 10, value.z);
-    digits.resize(digits.find('\0'));
+    const bool negative = exact.negative;
+    const std::string& digits = exact.digits;
     const long first_exponent = exact.exponent + static_cast<long>(digits.size()) - 1;
 
     for (std::size_t precision = kPrecision;; ++precision) {

@@ -1,10 +1,15 @@
-// exact_grade: a grade worked out exactly, in decimal, from each score's shortest decimal
-// form: the form a score was typed in whenever it has at most 15 significant digits.
+// exact_grade: a grade worked out exactly, in decimal, from the scores as they were typed,
+// or, for a score known only as a double, from that double's shortest decimal form.
+//
+// The arithmetic is a sum of at most four decimals, each times a small weight, then halved
+// twice and divided by five: aligned decimal digits and small multipliers, no division
+// and no big multiplication. It is done here, on buffers each thread keeps, rather than
+// with a big-integer library, whose allocator ends the process when memory runs short:
+// running out of memory here is std::bad_alloc, like anywhere else.
 #ifndef FAILS_BENCH_SRC_EXACT_GRADE_H
 #define FAILS_BENCH_SRC_EXACT_GRADE_H
 
-#include <gmp.h>
-
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -13,42 +18,34 @@
 
 namespace fails_bench {
 
-// A student's scores as typed: views into the line being graded. homework holds every
-// homework score in the order of the line.
+// A student's scores as typed: views into the line being graded, each the whole text of a
+// score that parse_score accepted. homework holds every homework score in the order of
+// the line.
 struct Typed_scores {
     std::string_view midterm;
     std::string_view final;
     const std::vector<std::string_view>* homework;
 };
 
-// Owns one GMP integer for the length of a scope.
-struct Integer {
-    Integer() { mpz_init(z); }
-    Integer(const Integer&) = delete;
-    Integer& operator=(const Integer&) = delete;
-    ~Integer() { mpz_clear(z); }
-    mpz_t z;
-};
-
-// An exact grade, value times ten to the power exponent. Its integer is set up on first
-// use only, so that a student whom double arithmetic decides costs nothing here.
+// An exact grade: (negative ? -1 : 1) × digits × 10^exponent, digits in decimal with no
+// leading zero, empty for zero; and the scratch that working it out reuses, so that a
+// thread that grades many students near the pass mark allocates only while its buffers
+// grow. Memory grows with the longest line graded exactly, at most a few times its size.
 struct Exact_grade {
-    Exact_grade() = default;
-    Exact_grade(const Exact_grade&) = delete;
-    Exact_grade& operator=(const Exact_grade&) = delete;
-    ~Exact_grade()
-    {
-        if (ready) {
-            mpz_clear(value);
-        }
-    }
-    bool ready = false;
-    mpz_t value;
+    bool negative = false;
+    std::string digits;
     long exponent = 0;
+    // Scratch.
+    std::string shortest[4];
+    std::vector<std::string_view> candidates;
+    std::vector<std::uint32_t> plus;
+    std::vector<std::uint32_t> minus;
 };
 
-// Sets exact to the exact grade of t. Every score of t must be finite.
-void set_exact_grade(Exact_grade& exact, const Grade_terms& t);
+// Sets exact to the exact grade of t: from the scores as typed when typed is not null,
+// from the shortest decimal form of each double of t otherwise. Every score must be
+// finite. Throws std::bad_alloc when its buffers cannot grow.
+void set_exact_grade(Exact_grade& exact, const Grade_terms& t, const Typed_scores* typed);
 
 // True when the exact grade is below 60.
 bool exact_fails(const Exact_grade& exact);

@@ -4,12 +4,13 @@ namespace fails_bench {
 
 namespace {
 
-// U+202A to U+202E and U+2066 to U+2069 in UTF-8: the bidirectional embeddings, overrides
-// and isolates, which reorder the text around them on a terminal.
-bool is_bidi_control(unsigned char b0, unsigned char b1, unsigned char b2)
+// U+2028 and U+2029, which many readers take as line ends, and U+202A to U+202E and
+// U+2066 to U+2069, the bidirectional embeddings, overrides and isolates, which reorder
+// the text around them on a terminal; in UTF-8.
+bool is_format_control(unsigned char b0, unsigned char b1, unsigned char b2)
 {
     return b0 == 0xE2 &&
-           ((b1 == 0x80 && b2 >= 0xAA && b2 <= 0xAE) || (b1 == 0x81 && b2 >= 0xA6 && b2 <= 0xA9));
+           ((b1 == 0x80 && b2 >= 0xA8 && b2 <= 0xAE) || (b1 == 0x81 && b2 >= 0xA6 && b2 <= 0xA9));
 }
 
 // The length of the valid UTF-8 sequence of a printable character that starts text,
@@ -56,7 +57,7 @@ std::size_t printable_sequence(std::string_view text)
             return 0;
         }
     }
-    if (length == 3 && is_bidi_control(b0, byte(1), byte(2))) {
+    if (length == 3 && is_format_control(b0, byte(1), byte(2))) {
         return 0;
     }
     return length;
@@ -91,25 +92,46 @@ std::string printable(std::string_view text, std::size_t max_bytes)
     return shown;
 }
 
-bool holds_control(std::string_view text)
+Name_fault name_fault(std::string_view text)
 {
-    for (std::size_t i = 0; i != text.size(); ++i) {
+    std::size_t i = 0;
+    while (i != text.size()) {
         const auto b = static_cast<unsigned char>(text[i]);
         if (b < 0x20 || b == 0x7F) {
-            return true;
+            return Name_fault::control;
         }
         if (b < 0x80) {
+            ++i;
+            continue;
+        }
+        const std::size_t length = printable_sequence(text.substr(i));
+        if (length != 0) {
+            i += length;
             continue;
         }
         const auto next = [&](std::size_t k) -> unsigned char {
             return i + k < text.size() ? static_cast<unsigned char>(text[i + k]) : 0;
         };
+        // Valid UTF-8 that printable_sequence turns down is a control character.
         if ((b == 0xC2 && next(1) >= 0x80 && next(1) <= 0x9F) ||
-            is_bidi_control(b, next(1), next(2))) {
-            return true;
+            is_format_control(b, next(1), next(2))) {
+            return Name_fault::control;
         }
+        // Not UTF-8: read as an 8-bit encoding, 0x80 to 0x9F are C1 controls, and the
+        // overlong forms C0 xx and C1 xx would decode to C0 controls or DEL. (Every other
+        // overlong or invalid form of a control holds a byte from 0x80 to 0x9F.) Other bytes
+        // are letters of a legacy encoding, and pass.
+        if ((b >= 0x80 && b <= 0x9F) || (b == 0xC1 && next(1) == 0xBF)) {
+            return Name_fault::legacy_control;
+        }
+        ++i;
     }
-    return false;
+    return Name_fault::none;
+}
+
+bool holds_control(std::string_view text)
+{
+    return name_fault(text) != Name_fault::none;
 }
 
 }  // namespace fails_bench

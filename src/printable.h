@@ -10,14 +10,27 @@ namespace fails_bench {
 
 // Returns text with every byte that is not printable shown as \xNN: control bytes,
 // bytes that are not part of valid UTF-8, UTF-8's own control characters (U+0080 to
-// U+009F) and the bidirectional controls that reorder text (U+202A to U+202E, U+2066 to
-// U+2069). A backslash is shown as \\. Text longer than max_bytes is cut
-// after at most max_bytes of it, at a character boundary, and "..." is appended.
+// U+009F), the line and paragraph separators (U+2028, U+2029) and the bidirectional
+// controls that reorder text (U+202A to U+202E, U+2066 to U+2069). A backslash is shown as \\. Text
+// longer than max_bytes is cut after at most max_bytes of it, at a character boundary, and "..." is
+// appended.
 std::string printable(std::string_view text, std::size_t max_bytes = 48);
 
-// True when text holds a control character: a byte below 0x20 or 0x7F, or, encoded as
-// UTF-8, U+0080 to U+009F or a bidirectional control. Other bytes that are not UTF-8 are
-// not controls: text in a legacy encoding may hold them.
+// Why a name cannot be shown as it is, if it cannot.
+enum class Name_fault {
+    none,
+    // A control character: a byte below 0x20 or 0x7F, or, encoded as UTF-8, U+0080 to
+    // U+009F, U+2028, U+2029 or a bidirectional control.
+    control,
+    // Bytes that are not UTF-8 and would be a control read as an 8-bit encoding: 0x80 to
+    // 0x9F, or an overlong form of a control. Other bytes that are not UTF-8 are letters of
+    // a legacy encoding, and pass.
+    legacy_control,
+};
+
+Name_fault name_fault(std::string_view text);
+
+// True when name_fault finds a fault.
 bool holds_control(std::string_view text);
 
 }  // namespace fails_bench

@@ -11,13 +11,13 @@
 namespace fails_bench {
 
 Verdict judge_near_sixty(const Grade_terms& t, Verdict v, Exact_grade& exact,
-                         const Typed_scores* /*typed*/)
+                         const Typed_scores* typed)
 {
     if (!std::isfinite(t.midterm) || !std::isfinite(t.final) || !std::isfinite(t.low) ||
         !std::isfinite(t.high)) {
         v.fails = v.grade < 60;
     } else {
-        set_exact_grade(exact, t);
+        set_exact_grade(exact, t, typed);
         v.exact = true;
         v.fails = exact_fails(exact);
     }
@@ -108,7 +108,7 @@ char* format_near(char* buf, char* end, double g, double bound, bool failing)
 }  // namespace
 
 void append_grade(std::string& out, const Grade_terms& t, const Verdict& v, Exact_grade& exact,
-                  const Typed_scores* /*typed*/)
+                  const Typed_scores* typed)
 {
     char buf[64];
     const char* const end = format_near(buf, buf + sizeof buf, v.grade, v.bound, v.fails);
@@ -117,7 +117,7 @@ void append_grade(std::string& out, const Grade_terms& t, const Verdict& v, Exac
         return;
     }
     if (!v.exact) {
-        set_exact_grade(exact, t);
+        set_exact_grade(exact, t, typed);
     }
     append_exact_grade(out, exact, v.fails);
 }

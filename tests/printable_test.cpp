@@ -33,7 +33,8 @@ TEST(Printable, EscapesWhatATerminalWouldObey)
          "b",
          48, "a\\xe2\\x80\\xaeb"},                // U+202E, right-to-left override
         {"\xE2\x81\xA6", 48, "\\xe2\\x81\\xa6"},  // U+2066, an isolate
-        {"\xE2\x80\xA9\xE2\x81\xAA", 48, "\xE2\x80\xA9\xE2\x81\xAA"},  // their neighbours
+        {"\xE2\x80\xA8", 48, "\\xe2\\x80\\xa8"},  // U+2028, a line separator
+        {"\xE2\x80\xA7\xE2\x81\xAA", 48, "\xE2\x80\xA7\xE2\x81\xAA"},  // their neighbours
         {"abcdefgh", 5, "abcde..."},
         {"abcde", 5, "abcde"},
         {"ab\xC3\xA9", 3, "ab..."},  // never half a character
@@ -44,32 +45,48 @@ TEST(Printable, EscapesWhatATerminalWouldObey)
     }
 }
 
-TEST(HoldsControl, FindsControlsButNotLegacyBytes)
+TEST(NameFault, FindsControlsButNotLegacyLetters)
 {
+    using F = Name_fault;
     const struct {
         std::string text;
-        bool control;
+        Name_fault fault;
     } cases[] = {
-        {"Ann", false},
-        {"Zo\xC3\xAB", false},
-        {"\xE9l\xE8ve", false},  // Latin-1: not UTF-8, but no control either
-        {"\xFF\xC2", false},
-        {"a\tb", true},
-        {"a\x7F", true},
+        {"Ann", F::none},
+        {"Zo\xC3\xAB", F::none},
+        {"\xE9l\xE8ve", F::none},  // Latin-1: not UTF-8, but no control either
+        {"\xFF\xC2", F::none},
+        {"\xA0\xFF", F::none},
+        {"a\tb", F::control},
+        {"a\x7F", F::control},
         {"A\xC2\x9B"
          "31mB",
-         true},  // U+009B, CSI
-        {"\xC2\x80", true},
-        {"\xC2\xA0", false},  // U+00A0, a no-break space
-        {"x\xE2\x80\xAA", true},
-        {"x\xE2\x80\xAE", true},
-        {"x\xE2\x81\xA9", true},
-        {"x\xE2\x80\xA9", false},
-        {"x\xE2\x80", false},
+         F::control},  // U+009B, CSI
+        {"\xC2\x80", F::control},
+        {"\xC2\xA0", F::none},  // U+00A0, a no-break space
+        {"x\xE2\x80\xAA", F::control},
+        {"x\xE2\x80\xAE", F::control},
+        {"x\xE2\x81\xA9", F::control},
+        {"x\xE2\x80\xA8", F::control},  // U+2028, a line separator
+        {"x\xE2\x80\xA9", F::control},  // U+2029, a paragraph separator
+        {"x\xE2\x80\xA7", F::none},
+        // The one-byte CSI of terminals that take 8-bit controls, and its kin.
+        {"B\x9B"
+         "2J",
+         F::legacy_control},
+        {"\x80", F::legacy_control},
+        {"\x9F", F::legacy_control},
+        {"x\xE2\x80", F::legacy_control},  // cut short: 0x80 stands alone
+        // Overlong forms of ESC and DEL.
+        {"\xE0\x80\x9B", F::legacy_control},
+        {"\xC0\x9B", F::legacy_control},
+        {"\xF0\x80\x80\x9B", F::legacy_control},
+        {"\xC1\xBF", F::legacy_control},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(printable(c.text));
-        EXPECT_EQ(holds_control(c.text), c.control);
+        EXPECT_EQ(name_fault(c.text), c.fault);
+        EXPECT_EQ(holds_control(c.text), c.fault != F::none);
     }
 }
 
