@@ -9,13 +9,18 @@
 #include <malloc.h>
 #endif
 
+#include <sys/resource.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <deque>
 #include <list>
 #include <map>
+#include <cstdlib>
+#include <cstring>
 #include <string>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -35,10 +40,6 @@ struct Share {
 constexpr Share kShares[] = {
     {"none_pass", "none", 0.0}, {"half_pass", "half", 0.5}, {"all_pass", "all", 1.0}};
 
-// Times one method on a fresh copy of the class in each iteration. The copy is made, and
-// the previous copy and result freed, while the timer is paused; a vector's copy has no
-// spare capacity, as a class handed to the routine would have, and a scattered list's
-// nodes are allocated in shuffled order each time.
 // The class of n students with the given share passing, made once a process: every method
 // splits the same classes, and making a large one takes longer than splitting it.
 const std::vector<Student_info>& shared_class(std::size_t n, double passing)
@@ -51,25 +52,54 @@ const std::vector<Student_info>& shared_class(std::size_t n, double passing)
     return at->second;
 }
 
-template <class Record>
-void time_case(benchmark::State& state, Method method, double passing)
+// Page faults the process has taken so far, minor and major.
+long page_faults()
 {
-    const auto n = static_cast<std::size_t>(state.range(0));
-    const std::vector<Student_info>& students = shared_class(n, passing);
-    const std::vector<Record> records = as_records<Record>(students);
-    const std::vector<std::size_t> order = scatter_order(n);
-    for (auto _ : state) {
-        state.PauseTiming();
-        const std::size_t fails = run_case(
-            method, records, order, [&state] { state.ResumeTiming(); },
-            [&state] { state.PauseTiming(); });
-        benchmark::DoNotOptimize(fails);
-        state.ResumeTiming();
-    }
-    state.SetComplexityN(state.range(0));
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_minflt + usage.ru_majflt;
+}
 
-    // How much memory a student of the class takes, to mark where a class outgrows each
-    // cache: the record, its homework and a long name, each block with malloc's 16 bytes.
+// Makes sure the heap holds at least `bytes` of memory the process has already touched.
+// Freed memory stays in the process (see main), so the splits that follow take their
+// blocks from pages that are mapped already, whatever case ran before in this process:
+// otherwise a case paid a page fault for each new page it used only when it happened to
+// be the first to need that much memory, and its time hung on the random order of cases.
+// --cold_heap leaves this out, to show what it removes.
+bool g_cold_heap = false;
+
+void warm_heap(std::size_t bytes)
+{
+    static std::size_t warmed = 0;
+    if (g_cold_heap || bytes <= warmed) {
+        return;
+    }
+    void* block = std::malloc(bytes);
+    if (block != nullptr) {
+        std::memset(block, 1, bytes);
+        benchmark::DoNotOptimize(block);
+        std::free(block);
+        warmed = bytes;
+    }
+}
+
+// The class as the records a case splits: Student_info's own vector needs no copy.
+template <class Record>
+const std::vector<Record>& records_of(const std::vector<Student_info>& students,
+                                      std::vector<Record>& converted)
+{
+    if constexpr (std::is_same_v<Record, Student_info>) {
+        return students;
+    } else {
+        converted = as_records<Record>(students);
+        return converted;
+    }
+}
+
+// How much memory a student of the class takes, to mark where a class outgrows each
+// cache: the record, its homework and a long name, each block with malloc's 16 bytes.
+double bytes_per_student(const std::vector<Student_info>& students)
+{
     double bytes = 0;
     for (const Student_info& s : students) {
         bytes +=
@@ -78,7 +108,46 @@ void time_case(benchmark::State& state, Method method, double passing)
             bytes += static_cast<double>(s.name.capacity() + 1) + 16;
         }
     }
-    state.counters["bytes_per_student"] = bytes / static_cast<double>(students.size());
+    return bytes / static_cast<double>(students.size());
+}
+
+// Times one method on a fresh copy of the class in each iteration. The copy is made, and
+// the previous copy and result freed, while the timer is paused; a vector's copy has no
+// spare capacity, as a class handed to the routine would have, and a scattered list's
+// nodes are allocated in shuffled order each time. The page faults of the timed region
+// are counted beside the time.
+template <class Record>
+void time_case(benchmark::State& state, Method method, double passing)
+{
+    const auto n = static_cast<std::size_t>(state.range(0));
+    const std::vector<Student_info>& students = shared_class(n, passing);
+    std::vector<Record> converted;
+    const std::vector<Record>& records = records_of(students, converted);
+    const std::vector<std::size_t> order =
+        method == Method::list_erase_scattered ? scatter_order(n) : std::vector<std::size_t>();
+    const double per_student = bytes_per_student(students);
+    // Room for a copy of the class, the result, and the copies that front insertion makes.
+    warm_heap(static_cast<std::size_t>(4 * per_student * static_cast<double>(n)));
+    long faults = 0;
+    long faults_before = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        const std::size_t fails = run_case(
+            method, records, order,
+            [&] {
+                faults_before = page_faults();
+                state.ResumeTiming();
+            },
+            [&] {
+                state.PauseTiming();
+                faults += page_faults() - faults_before;
+            });
+        benchmark::DoNotOptimize(fails);
+        state.ResumeTiming();
+    }
+    state.counters["bytes_per_student"] = per_student;
+    state.counters["page_faults"] =
+        benchmark::Counter(static_cast<double>(faults), benchmark::Counter::kAvgIterations);
 }
 
 // Every method of methods.def on each share of passing students: linear cases up to about
@@ -104,7 +173,7 @@ void register_cases()
                 ->RangeMultiplier(2)
                 ->Range(256, quadratic ? 1 << 14 : 1 << 20)
                 ->Unit(benchmark::kMicrosecond)
-                ->Complexity();
+                ->MeasureProcessCPUTime();
         }
     }
     // The cost of one move of each kind of record, in time: extract_fails' loop with every
@@ -113,7 +182,8 @@ void register_cases()
         benchmark::RegisterBenchmark(name, time, Method::extract_fails, 1.0)
             ->Arg(1024)
             ->Arg(2048)
-            ->Unit(benchmark::kMicrosecond);
+            ->Unit(benchmark::kMicrosecond)
+            ->MeasureProcessCPUTime();
     };
     record_case("BM_record_student/all_pass", time_case<Student_info>);
     record_case("BM_record_copy_only/all_pass", time_case<Copy_only>);
@@ -158,6 +228,14 @@ int main(int argc, char** argv)
         }
     }
 #endif
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--cold_heap") == 0) {
+            g_cold_heap = true;
+            std::copy(argv + i + 1, argv + argc, argv + i);
+            --argc;
+            --i;
+        }
+    }
     register_cases();
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) {

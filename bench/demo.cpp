@@ -1,0 +1,214 @@
+// The cost study's finding on this machine in seconds: extract_fails on a vector, the same
+// loop on a deque and split_fails, every student passing, at three doubling class sizes,
+// each time set beside the time at half the size. Front insertion takes about four times
+// as long when the class doubles, the others twice. Given the committed bench.json, it
+// also prints the same ratios from there.
+//   demo [docs/data/bench.json]
+#include <time.h>
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdio>
+#include <cstdlib>
+#include <deque>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "bench_class.h"
+#include "fails_bench/Student_info.h"
+#include "fails_bench/fails_iters.h"
+#include "fails_bench/split_fails.h"
+
+using namespace cost_study;
+
+namespace {
+
+// Past the sizes where the linear methods' classes outgrow the L2 cache, which makes a
+// doubling cost them more than twice the time; small enough that front insertion at the
+// largest takes a second or two.
+constexpr std::size_t kSizes[] = {4096, 8192, 16384};
+// Samples of each case: at most kSamples, and no more once they add up to a second.
+constexpr int kSamples = 5;
+constexpr double kSampleSeconds = 1.0;
+
+struct Method {
+    const char* name;   // as the suite names it
+    const char* label;
+};
+constexpr Method kMethods[] = {{"extract_fails", "extract_fails (vector)"},
+                               {"deque_front_insert", "the same loop on a deque"},
+                               {"split_fails", "split_fails"}};
+
+double cpu_seconds()
+{
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
+// The process CPU time of one split, the least of several samples. A sample times as many
+// calls as fill a few milliseconds, each on a fresh copy made just before its clock starts
+// and freed after it stops, as the benchmark suite times them.
+template <class Seq, class Split>
+double time_split(const std::vector<Student_info>& students, Split split)
+{
+    std::size_t calls = 1;
+    double best = 0;
+    double spent = 0;
+    for (int sample = 0; sample != kSamples && spent < kSampleSeconds; ++sample) {
+        double total = 0;
+        for (std::size_t call = 0; call != calls; ++call) {
+            Seq copy(students.begin(), students.end());
+            const double start = cpu_seconds();
+            const Seq fails = split(copy);
+            total += cpu_seconds() - start;
+            if (!fails.empty()) {
+                std::fputs("demo: a passing student was split out\n", stderr);
+                std::exit(1);
+            }
+        }
+        spent += total;
+        const double each = total / static_cast<double>(calls);
+        best = sample == 0 ? each : std::min(best, each);
+        if (sample == 0 && each < 2e-3) {
+            calls = static_cast<std::size_t>(2e-3 / std::max(each, 1e-7)) + 1;
+        }
+    }
+    return best;
+}
+
+double time_method(int method, const std::vector<Student_info>& students)
+{
+    using Vector = std::vector<Student_info>;
+    using Deque = std::deque<Student_info>;
+    switch (method) {
+        case 0:
+            return time_split<Vector>(students, [](Vector& s) { return extract_fails(s); });
+        case 1:
+            return time_split<Deque>(students, [](Deque& s) { return extract_fails(s); });
+        default:
+            return time_split<Vector>(students, [](Vector& s) { return split_fails(s); });
+    }
+}
+
+std::string show_time(double seconds)
+{
+    char text[32];
+    if (seconds >= 1) {
+        std::snprintf(text, sizeof text, "%.2f s", seconds);
+    } else if (seconds >= 1e-3) {
+        std::snprintf(text, sizeof text, "%.2f ms", seconds * 1e3);
+    } else {
+        std::snprintf(text, sizeof text, "%.0f us", seconds * 1e6);
+    }
+    return text;
+}
+
+// The least CPU time of each case in a bench.json that tools/run_bench wrote, by suite
+// name and size: read line by line, each benchmark's "name" before its "cpu_time" and
+// "time_unit", as Google Benchmark and run_bench write them.
+std::map<std::pair<std::string, std::size_t>, double> committed_times(const char* path)
+{
+    std::map<std::pair<std::string, std::size_t>, double> best;
+    std::ifstream in(path);
+    std::string line;
+    std::string name;
+    double cpu = -1;
+    const auto value = [](const std::string& text, const std::string& key) {
+        const std::size_t at = text.find("\"" + key + "\": ");
+        return at == std::string::npos ? std::string() : text.substr(at + key.size() + 4);
+    };
+    while (std::getline(in, line)) {
+        if (std::string v = value(line, "name"); !v.empty()) {
+            name = v.substr(1, v.find('"', 1) - 1);
+            cpu = -1;
+        } else if (std::string c = value(line, "cpu_time"); !c.empty()) {
+            cpu = std::stod(c);
+        } else if (std::string u = value(line, "time_unit"); !u.empty() && cpu >= 0) {
+            const double scale = u.rfind("\"ns", 0) == 0   ? 1e-9
+                                 : u.rfind("\"us", 0) == 0 ? 1e-6
+                                 : u.rfind("\"ms", 0) == 0 ? 1e-3
+                                                           : 1.0;
+            // BM_<method>/all_pass/<n>[/process_time]
+            const std::string prefix = "BM_";
+            const std::size_t slash = name.find("/all_pass/");
+            if (name.rfind(prefix, 0) == 0 && slash != std::string::npos) {
+                const std::string method = name.substr(3, slash - 3);
+                const std::size_t n = std::stoul(name.substr(slash + 10));
+                const auto key = std::make_pair(method, n);
+                const double t = cpu * scale;
+                const auto at = best.find(key);
+                if (at == best.end() || t < at->second) {
+                    best[key] = t;
+                }
+            }
+            cpu = -1;
+        }
+    }
+    return best;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc > 2) {
+        std::fputs("usage: demo [bench.json]\n", stderr);
+        return 2;
+    }
+    std::printf("Process CPU time of one split, every student passing (least of up to %d\n"
+                "samples), and its ratio to the time at half the size: x4 is quadratic, x2 "
+                "linear.\n\n",
+                kSamples);
+    std::printf("%9s", "students");
+    for (const Method& m : kMethods) {
+        std::printf("  %-26s", m.label);
+    }
+    std::printf("\n");
+    std::fflush(stdout);
+
+    double previous[3] = {0, 0, 0};
+    std::vector<double> ratios[3];
+    for (const std::size_t n : kSizes) {
+        const std::vector<Student_info> students = make_class(n, 1.0);
+        std::printf("%9zu", n);
+        for (int m = 0; m != 3; ++m) {
+            const double t = time_method(m, students);
+            char cell[64];
+            if (previous[m] > 0) {
+                ratios[m].push_back(t / previous[m]);
+                std::snprintf(cell, sizeof cell, "%s  x%.1f", show_time(t).c_str(),
+                              t / previous[m]);
+            } else {
+                std::snprintf(cell, sizeof cell, "%s", show_time(t).c_str());
+            }
+            std::printf("  %-26s", cell);
+            std::fflush(stdout);
+            previous[m] = t;
+        }
+        std::printf("\n");
+    }
+
+    if (argc == 2) {
+        const auto committed = committed_times(argv[1]);
+        std::printf("\nThe same ratios in %s (make bench on the project's machine):\n", argv[1]);
+        for (int m = 0; m != 3; ++m) {
+            std::printf("  %-26s", kMethods[m].label);
+            for (std::size_t i = 1; i != std::size(kSizes); ++i) {
+                const auto a = committed.find({kMethods[m].name, kSizes[i - 1]});
+                const auto b = committed.find({kMethods[m].name, kSizes[i]});
+                if (a == committed.end() || b == committed.end()) {
+                    std::printf("  -    ");
+                } else {
+                    std::printf("  x%.1f (here x%.1f)", b->second / a->second, ratios[m][i - 1]);
+                }
+            }
+            std::printf("\n");
+        }
+    }
+    return 0;
+}
