@@ -60,18 +60,17 @@ long page_faults()
     return usage.ru_minflt + usage.ru_majflt;
 }
 
-// Makes sure the heap holds at least `bytes` of memory the process has already touched.
-// Freed memory stays in the process (see main), so the splits that follow take their
-// blocks from pages that are mapped already, whatever case ran before in this process:
-// otherwise a case paid a page fault for each new page it used only when it happened to
-// be the first to need that much memory, and its time hung on the random order of cases.
-// --cold_heap leaves this out, to show what it removes.
+// Makes sure the heap holds at least `bytes` of free memory the process has already
+// touched, before each case. Freed memory stays in the process (see main), so the splits
+// that follow take their blocks from pages that are mapped already, whatever case ran
+// before in this process: otherwise a case paid a page fault for each new page it used
+// only when it happened to be the first to need that much memory, and its time hung on
+// the random order of the cases. --cold_heap leaves this out, to show what it removes.
 bool g_cold_heap = false;
 
 void warm_heap(std::size_t bytes)
 {
-    static std::size_t warmed = 0;
-    if (g_cold_heap || bytes <= warmed) {
+    if (g_cold_heap) {
         return;
     }
     void* block = std::malloc(bytes);
@@ -79,7 +78,6 @@ void warm_heap(std::size_t bytes)
         std::memset(block, 1, bytes);
         benchmark::DoNotOptimize(block);
         std::free(block);
-        warmed = bytes;
     }
 }
 
@@ -201,10 +199,10 @@ int main(int argc, char** argv)
     // pays a page fault for each page it takes back: about 34 a call for 2048 students,
     // tripling the time measured, and several times the split itself for a million. So
     // no block is mapped on its own (a class of a million is larger than any threshold
-    // glibc allows) and freed memory stays in the process, which leaves that setup cost
-    // out of the timing.
+    // glibc allows) and freed memory is never trimmed, which leaves that setup cost out
+    // of the timing.
     mallopt(M_MMAP_MAX, 0);
-    mallopt(M_TRIM_THRESHOLD, 1 << 30);
+    mallopt(M_TRIM_THRESHOLD, -1);
     // Small blocks freed en masse (a class's homework) otherwise wait in glibc's fast
     // bins, which hand them back last-freed first, scattered over the heap; the next
     // reading of a class then misses the cache on nearly every allocation. Without fast
