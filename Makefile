@@ -4,7 +4,7 @@
 PRESET     ?= release
 CMAKE_ARGS ?=
 JOBS       ?= $(shell nproc 2>/dev/null || echo 2)
-# A Google Benchmark regular expression, taken as written: `make bench BENCH_FILTER='/256$'`.
+# A Google Benchmark regular expression, taken as written: `make bench BENCH_FILTER='/256/'`.
 BENCH_FILTER ?=
 
 RELEASE := build/release
@@ -16,17 +16,22 @@ TEST_PACKAGES  := $(RUN_PACKAGES) libgtest-dev libgmock-dev googletest libbenchm
 BENCH_PACKAGES := $(RUN_PACKAGES) libbenchmark-dev
 
 .PHONY: all help build run test fuzz bench plot docs docs-check docs-data clean class \
-  grade-figures instructions
+  grade-figures instructions demo compare
 
 all: build
 
 help:
 	@echo "make run            build the benchmark (release preset) and run it: seconds"
+	@echo "make demo           the finding on this machine: x4 against x2, under 30 s"
 	@echo "make test           build and run every test of PRESET (release, clang, libcxx, asan,"
 	@echo "                    fuzz, ...): about 2 min on two cores for release"
-	@echo "make bench          the cost study's timings into build/release/bench.json"
-	@echo "make instructions   instruction counts under callgrind into build/release/"
-	@echo "make grade-figures  grade_class timed beside awk + sort and its floor"
+	@echo "make bench          the cost study's timings into build/release/: about 20 min on"
+	@echo "                    two cores (17 of them the suite's REPETITIONS runs), twice that"
+	@echo "                    beside a CPU-bound job on each core"
+	@echo "make compare        your make bench beside the committed docs/data/bench.json"
+	@echo "make instructions   instruction counts under callgrind into build/release/: 2.5 to"
+	@echo "                    14 min on two cores"
+	@echo "make grade-figures  grade_class timed beside awk + sort and its floor: about 10 min"
 	@echo "make docs           redraw docs/ and the README from docs/data/; docs-check: compare"
 	@echo "make docs-data      copy fresh results from build/release into docs/data/"
 	@echo "make fuzz           the fuzz preset's tests: each target for FUZZ_SECONDS (default 60)"
@@ -52,14 +57,42 @@ test:
 	ctest --preset $(PRESET)
 
 # The filter is passed through the environment, so that no character in it needs
-# quoting for make or the shell. REPETITIONS runs of the whole suite, 9 by default.
+# quoting for make or the shell. REPETITIONS runs of the whole suite, 15 by default; then
+# the first calls of a few large cases in fresh processes (bench-cold-heap.json), and the
+# time of one move on libstdc++ and, where clang and libc++ are installed, on libc++
+# (move-time.csv). A filter times the suite alone.
 bench: export FAILS_BENCH_FILTER = $(value BENCH_FILTER)
 bench:
 	@tools/install-deps $(BENCH_PACKAGES) python3
 	cmake --preset release -DFAILS_BENCH_BUILD_BENCH=ON $(CMAKE_ARGS)
-	cmake --build --preset release -j $(JOBS) --target extract_bench
+	cmake --build --preset release -j $(JOBS) --target extract_bench move_time
 	tools/run_bench --program $(RELEASE)/bench/extract_bench --output $(RELEASE)/bench.json \
-	  --repetitions "$${REPETITIONS:-9}" --filter "$$FAILS_BENCH_FILTER"
+	  --repetitions "$${REPETITIONS:-15}" --filter "$$FAILS_BENCH_FILTER"
+	@if [ -z "$$FAILS_BENCH_FILTER" ]; then \
+	  tools/run_bench --cold-heap --program $(RELEASE)/bench/extract_bench \
+	    --output $(RELEASE)/bench-cold-heap.json && \
+	  libcxx=; \
+	  if command -v clang++ >/dev/null && cmake --preset libcxx -DFAILS_BENCH_BUILD_TESTS=OFF \
+	      $(CMAKE_ARGS) >/dev/null && cmake --build --preset libcxx -j $(JOBS) --target move_time; \
+	  then libcxx="--program libc++=build/libcxx/bench/move_time"; \
+	  else echo "make bench: no libc++ build (clang, libc++-N-dev): libstdc++ alone" >&2; fi; \
+	  tools/time_moves --output $(RELEASE)/move-time.csv \
+	    --program libstdc++=$(RELEASE)/bench/move_time $$libcxx; \
+	fi
+
+# The finding in seconds: front insertion, the deque and split_fails at three doubling
+# sizes, beside the same ratios in the committed data.
+demo:
+	@tools/install-deps $(RUN_PACKAGES)
+	cmake --preset release $(CMAKE_ARGS)
+	cmake --build --preset release -j $(JOBS) --target demo
+	$(RELEASE)/bench/demo docs/data/bench.json
+
+# Your make bench beside the committed one, each quoted ratio with a significance test.
+compare:
+	@tools/install-deps python3-scipy python3-numpy
+	@test -s $(RELEASE)/bench.json || { echo "make compare: no $(RELEASE)/bench.json; run make bench" >&2; exit 1; }
+	$(PYTHON_STATS) tools/compare_bench --baseline docs/data/bench.json --contender $(RELEASE)/bench.json
 
 # Instructions each case of the cost study runs, counted by callgrind on g++ with
 # libstdc++ and on clang with libc++, into build/release/instructions.csv (with moves.csv
@@ -84,7 +117,8 @@ PYTHON_STATS ?= /usr/bin/python3
 DOC_PAGES := --page README.md --page docs/cost_study.md --page docs/grade_class.md
 plot:
 	@tools/install-deps gnuplot-nox python3-scipy python3-numpy
-	@for f in bench.json instructions.csv moves.csv cache.csv grade-memory.csv; do \
+	@for f in bench.json bench-cold-heap.json move-time.csv instructions.csv moves.csv cache.csv \
+	    grade-memory.csv; do \
 	  test -s $(RELEASE)/$$f || { echo "make plot: no $(RELEASE)/$$f; run make bench, make instructions and make grade-figures" >&2; exit 1; }; \
 	done
 	$(PYTHON_STATS) tools/cost_study --data $(RELEASE) --plots build/plots
@@ -101,7 +135,8 @@ docs-check:
 # into docs/data/, for make docs.
 docs-data:
 	mkdir -p docs/data
-	cp $(RELEASE)/bench.json $(RELEASE)/instructions.csv $(RELEASE)/moves.csv \
+	cp $(RELEASE)/bench.json $(RELEASE)/bench-cold-heap.json $(RELEASE)/move-time.csv \
+	  $(RELEASE)/instructions.csv $(RELEASE)/moves.csv \
 	  $(RELEASE)/cache.csv $(RELEASE)/grade-memory.csv $(RELEASE)/grade-times-*.json docs/data/
 
 # The fuzz preset's tests, each target for FUZZ_SECONDS; new inputs go to build/fuzz/fuzz/corpus,

@@ -1,7 +1,9 @@
 """Runs the benchmark suite several times, each time over every case once in a fresh random
 order, so that a slow spell of a shared machine spreads over all the cases instead of
 landing on the repetitions of one; then merges the runs into one Google Benchmark JSON file
-that holds every repetition."""
+that holds every repetition. With --cold-heap it instead runs a few large cases each in
+processes of their own, without the suite's warming of the heap, three calls a process:
+the first call of each pays the page faults of memory the process has never touched."""
 import argparse
 import json
 import os
@@ -14,6 +16,13 @@ from .data import DataError, merge_runs
 
 # The cost study's cases unless a filter says otherwise: the parse benchmarks run on their own.
 DEFAULT_FILTER = "-Parse"
+REPETITIONS = 15
+
+# The cases whose first call in a process faults in most memory, and a linear one beside.
+COLD_HEAP_CASES = ["BM_deque_front_insert/none_pass/1048576/",
+                   "BM_deque_front_insert/all_pass/1048576/",
+                   "BM_split_fails/none_pass/1048576/", "BM_split_fails/all_pass/1048576/"]
+COLD_HEAP_PROCESSES = 3
 
 
 def positive(text):
@@ -30,11 +39,14 @@ def parse(argv):
     parser = argparse.ArgumentParser(prog="run_bench", description=__doc__)
     parser.add_argument("--program", required=True, help="the benchmark suite (extract_bench)")
     parser.add_argument("--output", required=True, metavar="JSON", help="the merged results")
-    parser.add_argument("--repetitions", type=positive, default=9, metavar="N",
-                        help="runs of the whole suite (default 9)")
+    parser.add_argument("--repetitions", type=positive, default=REPETITIONS, metavar="N",
+                        help=f"runs of the whole suite (default {REPETITIONS})")
     parser.add_argument("--filter", default="", metavar="REGEX",
                         help="a Google Benchmark --benchmark_filter, taken as written; empty "
                         f"or absent, every case but the parse benchmarks ({DEFAULT_FILTER})")
+    parser.add_argument("--cold-heap", action="store_true",
+                        help="time the first calls of a few large cases in fresh processes "
+                        "instead (--repetitions and --filter are then ignored)")
     return parser.parse_args(argv)
 
 
@@ -42,8 +54,51 @@ def say(message):
     print(f"run_bench: {message}", file=sys.stderr, flush=True)
 
 
+def write_json(data, output):
+    partial = output + ".part"
+    with open(partial, "w") as f:
+        json.dump(data, f, indent=1)
+        f.write("\n")
+    os.replace(partial, output)
+
+
+def run_program(command, program, what):
+    try:
+        status = subprocess.run(command).returncode
+    except OSError as e:
+        sys.exit(f"run_bench: cannot run {program}: {e}")
+    if status != 0:
+        sys.exit(f"run_bench: {program} failed (status {status}) on {what}")
+
+
+def cold_heap(args):
+    """Each case of COLD_HEAP_CASES in COLD_HEAP_PROCESSES processes, three calls each."""
+    merged = None
+    with tempfile.TemporaryDirectory() as work:
+        for case in COLD_HEAP_CASES:
+            for process in range(COLD_HEAP_PROCESSES):
+                say(f"{case} process {process + 1} of {COLD_HEAP_PROCESSES}")
+                path = os.path.join(work, "run.json")
+                run_program([args.program, "--cold_heap", f"--benchmark_filter=^{case}",
+                             "--benchmark_repetitions=3", "--benchmark_min_time=0.05",
+                             f"--benchmark_out={path}", "--benchmark_out_format=json"],
+                            args.program, case)
+                with open(path) as f:
+                    run = json.load(f)
+                if merged is None:
+                    merged = {"context": run["context"], "benchmarks": []}
+                for b in run["benchmarks"]:
+                    if b.get("run_type") == "iteration":
+                        merged["benchmarks"].append(dict(b, process=process))
+    write_json(merged, args.output)
+    say(f"wrote {args.output}")
+    return 0
+
+
 def main(argv=None):
     args = parse(sys.argv[1:] if argv is None else argv)
+    if args.cold_heap:
+        return cold_heap(args)
     start = time.monotonic()
     with tempfile.TemporaryDirectory() as work:
         paths = []
@@ -59,12 +114,7 @@ def main(argv=None):
                        "--benchmark_min_time=0.05", f"--benchmark_out={path}",
                        "--benchmark_out_format=json"]
             # Google Benchmark prints each case as it ends: that is the progress within a run.
-            try:
-                status = subprocess.run(command).returncode
-            except OSError as e:
-                sys.exit(f"run_bench: cannot run {args.program}: {e}")
-            if status != 0:
-                sys.exit(f"run_bench: {args.program} failed (status {status}) on run {k}")
+            run_program(command, args.program, f"run {k}")
             paths.append(path)
         try:
             merged = merge_runs(paths)
@@ -72,10 +122,6 @@ def main(argv=None):
             sys.exit(f"run_bench: {e}")
         if not merged["benchmarks"]:
             sys.exit(f"run_bench: no case matches the filter '{args.filter or DEFAULT_FILTER}'")
-        partial = args.output + ".part"
-        with open(partial, "w") as f:
-            json.dump(merged, f, indent=1)
-            f.write("\n")
-        os.replace(partial, args.output)
+        write_json(merged, args.output)
     say(f"wrote {args.output} ({args.repetitions} runs, {round(time.monotonic() - start)} s)")
     return 0

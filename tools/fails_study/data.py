@@ -18,26 +18,51 @@ def _read_json(path):
         raise DataError(f"cannot read {path}: {e}") from e
 
 
-def load_bench(path):
-    """runs[(method, share, n)] = seconds a call, one a repetition; bytes a student for
-    each case; and the run's context."""
+def load_bench(path, clock="cpu_time"):
+    """runs[(method, share, n)] = seconds a call, one a repetition, by the clock named
+    (cpu_time, the process CPU time the suite measures, or real_time, the wall clock); bytes
+    a student for each case; and the run's context."""
     data = _read_json(path)
-    scale = {"ns": 1e-9, "us": 1e-6, "ms": 1e-3, "s": 1.0}
     runs, bytes_per_student = {}, {}
-    name = re.compile(r"^BM_(\w+)/(\w+)_pass/(\d+)$")
-    # BM_record_<kind>/all_pass/N: extract_fails on that kind of record, filed as
-    # ("record:<kind>", "all", N).
+    for key, b in _cases(data):
+        runs.setdefault(key, []).append(b[clock] * SCALE[b["time_unit"]])
+        bytes_per_student[key] = b.get("bytes_per_student", 0)
+    return runs, bytes_per_student, data["context"]
+
+
+SCALE = {"ns": 1e-9, "us": 1e-6, "ms": 1e-3, "s": 1.0}
+_NAME = re.compile(r"^BM_(\w+)/(\w+)_pass/(\d+)(?:/process_time)?$")
+
+
+def _cases(data):
+    """(key, benchmark) for each repetition of each case of a Google Benchmark JSON file.
+    BM_record_<kind>/all_pass/N, extract_fails on that kind of record, is filed as
+    ("record:<kind>", "all", N)."""
     for b in data["benchmarks"]:
-        m = name.match(b["name"])
+        m = _NAME.match(b["name"])
         if not m or b.get("run_type") != "iteration":
             continue
         method = m.group(1)
         if method.startswith("record_"):
             method = "record:" + method[len("record_"):]
-        key = (method, m.group(2), int(m.group(3)))
-        runs.setdefault(key, []).append(b["real_time"] * scale[b["time_unit"]])
-        bytes_per_student[key] = b.get("bytes_per_student", 0)
-    return runs, bytes_per_student, data["context"]
+        yield (method, m.group(2), int(m.group(3))), b
+
+
+def load_cold_heap(path):
+    """calls[(method, share, n)] = [(cpu seconds, page faults)] in the order a process made
+    them, from run_bench --cold-heap: the first call of each process is the first to need
+    its memory."""
+    data = _read_json(path)
+    calls = {}
+    for key, b in _cases(data):
+        calls.setdefault((key, b.get("process", 0)), []).append(
+            (b["cpu_time"] * SCALE[b["time_unit"]], b.get("page_faults", 0)))
+    return calls
+
+
+def load_move_time(path):
+    """move-time.csv's rows (bench/move_time.cpp)."""
+    return load_csv(path, ["n", "passing", "moves", "bytes", "sample", "cpu_ns", "wall_ns"])
 
 
 def load_csv(path, numeric):

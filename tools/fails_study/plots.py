@@ -7,6 +7,7 @@ import numpy
 from .cases import LABEL, LIBRARIES, METHOD_NAMES, RECORDS
 from .data import caches
 from .formats import size_label
+from .stats import ESTIMATOR
 
 # One colour and one marker for each method, in the order of methods.def.
 STYLES = [("#c0392b", 7), ("#e67e22", 5), ("#8e44ad", 9), ("#239b56", 11), ("#17a589", 13),
@@ -48,18 +49,18 @@ def headline_plot(runs, output, work):
         path = os.path.join(work, f"head-{name}.dat")
         with open(path, "w") as f:
             for n in sorted(n for (m, s, n) in runs if m == name and s == "all"):
-                f.write(f"{n} {numpy.median(runs[(name, 'all', n)])}\n")
+                f.write(f"{n} {ESTIMATOR(runs[(name, 'all', n)])}\n")
         colour, marker = style(name)
         plots.append(f"'{path}' using 1:2 with linespoints pointtype {marker} pointsize 1.1 "
                      f"linewidth 2 linecolor rgb '{colour}' title '{LABEL[name]}'")
     low_n = common[0]
     top = common[-1]
-    t0 = numpy.median(runs[("split_fails", "all", low_n)])
-    q0 = numpy.median(runs[("extract_fails", "all", low_n)])
-    ratio = numpy.median(runs[("extract_fails", "all", top)]) / numpy.median(
+    t0 = ESTIMATOR(runs[("split_fails", "all", low_n)])
+    q0 = ESTIMATOR(runs[("extract_fails", "all", low_n)])
+    ratio = ESTIMATOR(runs[("extract_fails", "all", top)]) / ESTIMATOR(
         runs[("split_fails", "all", top)])
-    y_top = numpy.median(runs[("extract_fails", "all", top)])
-    y_low = numpy.median(runs[("split_fails", "all", top)])
+    y_top = ESTIMATOR(runs[("extract_fails", "all", top)])
+    y_low = ESTIMATOR(runs[("split_fails", "all", top)])
     gnuplot(COMMON.format(output=output) + f"""
 set logscale xy
 set xrange [200:1.4e6]
@@ -67,7 +68,7 @@ set xrange [200:1.4e6]
 set format y '%.0s %cs'
 set samples 400
 set xlabel 'students in the class, every one passing'
-set ylabel 'time for one split (median)'
+set ylabel 'time for one split (least CPU time)'
 set key bottom right box linecolor rgb '#cccccc' opaque
 set arrow from {top}, {y_low} to {top}, {y_top} heads size screen 0.008,90 linecolor rgb '#555555'
 set label 'x{ratio:.0f} at {size_label(top)}' at {top}, {(y_low * y_top) ** 0.5} offset 1,0 textcolor rgb '#333333'
@@ -113,7 +114,7 @@ def cache_plot(runs, bytes_per_student, context, output, work):
             for n in sorted(n for (m, s, n) in runs if m == name and s == "half"):
                 times = [t / n * 1e9 for t in runs[(name, "half", n)]]
                 size = n * bytes_per_student[(name, "half", n)]
-                f.write(f"{size} {numpy.median(times)} {min(times)} {max(times)}\n")
+                f.write(f"{size} {min(times)} {min(times)} {numpy.median(times)}\n")
         colour, marker = style(name)
         plots.append(f"'{path}' using 1:3:4 with filledcurves fillcolor rgb '{colour}' "
                      f"fillstyle transparent solid 0.18 noborder notitle")
@@ -132,7 +133,57 @@ set xrange [2.5e4:3e8]
 {ticks(1 << 16, 1 << 28, "B")}
 set yrange [0:*]
 set xlabel 'working set: the class, in bytes (half of the students passing)'
-set ylabel 'ns per student (median; band: min to max)'
+set ylabel 'ns per student (least CPU time; band: to the median)'
 set key top left box linecolor rgb '#cccccc' opaque
+plot {', '.join(plots)}
+""")
+
+
+RECORD_COLOURS = {"student": "#2471a3", "copy_only": "#c0392b", "flat72": "#239b56",
+                  "flat32": "#8e44ad"}
+
+
+def move_time_plot(fits, bandwidth, context, output, work):
+    """ns a move against the class's bytes, one line a record and library, and memmove's time
+    for the same bytes of a flat record as the limit."""
+    l1, l2 = caches(context)
+    plots = []
+    for record in RECORDS:
+        for library, dash in zip(LIBRARIES, (1, 2)):
+            path = os.path.join(work, f"move-{record.name}-{library}.dat")
+            points = sorted((v[3], v[0]) for (r, lib, _), v in fits.items()
+                            if (r, lib) == (record.name, library) and v[0] > 0)
+            if not points:
+                continue
+            with open(path, "w") as f:
+                f.writelines(f"{x} {y}\n" for x, y in points)
+            title = f"{record.label}, {library}"
+            plots.append(f"'{path}' using 1:2 with linespoints pointtype 7 pointsize 0.8 "
+                         f"linewidth 2 dashtype {dash} linecolor rgb "
+                         f"'{RECORD_COLOURS[record.name]}' title '{title}'")
+    for record in RECORDS:
+        if not record.name.startswith("flat"):
+            continue
+        path = os.path.join(work, f"memmove-{record.name}.dat")
+        points = sorted((size, record.bytes / rate) for (r, lib, _), (rate, size)
+                        in bandwidth.items() if (r, lib) == (record.name, "libstdc++"))
+        with open(path, "w") as f:
+            f.writelines(f"{x} {y}\n" for x, y in points)
+        plots.append(f"'{path}' using 1:2 with lines linewidth 1.5 dashtype 3 linecolor rgb "
+                     f"'#555555' title 'memmove, {record.bytes} bytes a record (the limit)'")
+    shading = ""
+    if l1 and l2:
+        shading = f"""set object 1 rectangle from graph 0, graph 0 to {l1}, graph 1 behind fillcolor rgb '#eef5fb' fillstyle solid noborder
+set object 2 rectangle from {l1}, graph 0 to {l2}, graph 1 behind fillcolor rgb '#f7f7f7' fillstyle solid noborder
+set label 'L1' at {l1}, graph 0.04 right offset -0.5,0 textcolor rgb '#777777'
+set label 'L2' at {l2}, graph 0.04 right offset -0.5,0 textcolor rgb '#777777'
+"""
+    gnuplot(COMMON.format(output=output).replace("size 820,520", "size 820,600") + shading + f"""
+set logscale xy
+set xrange [4e3:3e8]
+{ticks(1 << 12, 1 << 28, "B")}
+set xlabel 'the class at 2n: its records, in bytes'
+set ylabel 'ns for one move (least CPU time, fitted from n to 2n)'
+set key outside bottom center horizontal maxrows 5 box linecolor rgb '#cccccc'
 plot {', '.join(plots)}
 """)

@@ -5,13 +5,16 @@ import sys
 import tempfile
 
 from . import data, plots, tables
+from .model import memmove_bandwidth, time_per_move
 from .pages import PageError, rewrite
 
-DESCRIPTION = """Draws the cost study's plots (headline.svg, move_cost.svg, cache_layout.svg)
-into PLOTS from the data in DATA, and with --page rewrites each generated part of the page,
-the text between <!-- data:NAME --> and <!-- /data:NAME -->. DATA holds bench.json
-(make bench), instructions.csv, moves.csv and cache.csv (make instructions), and
-grade-times-N.json and grade-memory.csv (make grade-figures)."""
+DESCRIPTION = """Draws the cost study's plots (headline.svg, move_cost.svg, cache_layout.svg,
+move_time.svg) into PLOTS from the data in DATA, and with --page rewrites each generated part
+of the page, the text between <!-- data:NAME --> and <!-- /data:NAME -->. DATA holds
+bench.json, bench-cold-heap.json and move-time.csv (make bench), instructions.csv, moves.csv
+and cache.csv (make instructions), grade-times-N.json and grade-memory.csv (make
+grade-figures), and bench-loaded.json (make bench again, beside a CPU-bound job on every
+core), whose part says so where it is missing."""
 
 
 def parse(argv):
@@ -29,7 +32,13 @@ def parse(argv):
 def parts_and_plots(data_dir):
     """The pages' generated parts by name, the plots by file name (each a function of its
     output path and a scratch directory), and the range of the fitted cost of a move."""
-    runs, bytes_per_student, context = data.load_bench(os.path.join(data_dir, "bench.json"))
+    bench = os.path.join(data_dir, "bench.json")
+    runs, bytes_per_student, context = data.load_bench(bench)
+    wall = data.load_bench(bench, "real_time")[0]
+    cold = data.load_cold_heap(os.path.join(data_dir, "bench-cold-heap.json"))
+    move_rows = data.load_move_time(os.path.join(data_dir, "move-time.csv"))
+    fits = time_per_move(move_rows)
+    bandwidth = memmove_bandwidth(move_rows)
     counts = data.load_counts(data_dir)
     moves = data.load_moves(data_dir)
     cache = data.load_cache(data_dir)
@@ -44,12 +53,20 @@ def parts_and_plots(data_dir):
         "time": tables.time_table(runs),
         "layout": tables.layout_table(runs, cache),
         "grade-figures": tables.grade_table(data_dir),
+        "move-time": tables.move_time_tables(fits, bandwidth),
+        "cold-heap": tables.cold_heap_table(cold),
     }
+    loaded = os.path.join(data_dir, "bench-loaded.json")
+    parts["rerun"] = tables.rerun_table(runs, wall, data.load_bench(loaded)[0],
+                                        data.load_bench(loaded, "real_time")[0]) \
+        if os.path.exists(loaded) else "No loaded rerun in this data (bench-loaded.json)."
     drawn = {
         "headline.svg": lambda path, work: plots.headline_plot(runs, path, work),
         "move_cost.svg": lambda path, work: plots.move_cost_plot(costs, path, work),
         "cache_layout.svg": lambda path, work: plots.cache_plot(runs, bytes_per_student,
                                                                 context, path, work),
+        "move_time.svg": lambda path, work: plots.move_time_plot(fits, bandwidth, context,
+                                                                 path, work),
     }
     return parts, drawn, (low, high)
 

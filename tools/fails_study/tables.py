@@ -1,11 +1,11 @@
 """The generated parts of the pages: each function gives one part's Markdown from the data."""
 import numpy
 
-from .cases import LABEL, LIBRARIES, METHODS, QUADRATIC, RECORDS, SHARES
+from .cases import LABEL, LIBRARIES, METHOD_NAMES, METHODS, QUADRATIC, RECORDS, SHARE_NAMES, SHARES
 from .data import DataError, load_grade_memory, load_grade_times
 from .formats import fmt_int, fmt_mib, fmt_ratio, fmt_time
 from .model import cost_per_move, fit_sizes, move_formula
-from .stats import compare
+from .stats import ESTIMATOR, compare, compare_medians
 
 TIMED_SIZES = [1024, 16384, 1048576]
 
@@ -39,7 +39,7 @@ def move_cost_table(counts, moves, runs):
     """The cost of a move for each kind of record and library, and those costs for the plot."""
     n = 1024
     lines = [f"| record | bytes | instructions a move, g++ and libstdc++ | clang and libc++ | "
-             f"libc++ / libstdc++ | time to split {fmt_int(2 * n)} (g++, median), against "
+             f"libc++ / libstdc++ | time to split {fmt_int(2 * n)} (g++, least CPU time), against "
              f"Student_info |", "|---|---|---|---|---|---|"]
     costs = {}
     for record, label, size in RECORDS:
@@ -53,7 +53,7 @@ def move_cost_table(counts, moves, runs):
         against = "" if record == "student" else ", " + fmt_ratio(
             compare(times, runs[("record:student", "all", 2 * n)], (record, 2 * n)))
         lines.append(f"| {label} | {size} | " + " | ".join(row) +
-                     f" | {ratio:.2f} | {fmt_time(numpy.median(times))}{against} |")
+                     f" | {ratio:.2f} | {fmt_time(ESTIMATOR(times))}{against} |")
     return "\n".join(lines), costs
 
 
@@ -75,19 +75,19 @@ def instruction_table(counts):
 
 
 def _against_split_fails(runs, method, share, n):
-    """The median time of a case and its ratio to split_fails on the same class, or None."""
+    """The least time of a case and its ratio to split_fails on the same class, or None."""
     xs = runs.get((method, share, n))
     base = runs.get(("split_fails", share, n))
     if not xs or not base:
         return None
     if method == "split_fails":
-        return fmt_time(numpy.median(xs)), None
-    return fmt_time(numpy.median(xs)), fmt_ratio(compare(xs, base, (method, share, n)))
+        return fmt_time(ESTIMATOR(xs)), None
+    return fmt_time(ESTIMATOR(xs)), fmt_ratio(compare(xs, base, (method, share, n)))
 
 
 def time_table(runs):
     header = "| method | passing | " + " | ".join(
-        f"n = {fmt_int(n)}: median, and against split_fails" for n in TIMED_SIZES) + " |"
+        f"n = {fmt_int(n)}: least time, and against split_fails" for n in TIMED_SIZES) + " |"
     lines = [header, "|---|---|" + "---|" * len(TIMED_SIZES)]
     for method, label, _ in METHODS:
         for share, share_label in SHARES:
@@ -115,14 +115,14 @@ def _growth(method):
 
 def summary_table(runs, share="half", n=16384):
     """One line a method: how its cost grows, and its time on one class."""
-    lines = [f"| method | cost | time to split {fmt_int(n)} students, {share} passing (median) "
+    lines = [f"| method | cost | time to split {fmt_int(n)} students, {share} passing (least time) "
              f"| against split_fails (95% interval) |", "|---|---|---|---|"]
     for method, label, _ in METHODS:
         found = _against_split_fails(runs, method, share, n)
         if found is None:
             raise DataError(f"no timings of {method} at {n} students, {share} passing")
-        median, against = found
-        lines.append(f"| {label} | {_growth(method)} | {median} | {against or '–'} |")
+        least, against = found
+        lines.append(f"| {label} | {_growth(method)} | {least} | {against or '–'} |")
     return "\n".join(lines)
 
 
@@ -135,8 +135,8 @@ def layout_table(runs, cache):
         walk = runs[("list_erase", "half", n)]
         scattered = runs[("list_erase_scattered", "half", n)]
         c = compare(scattered, walk, ('list_erase_scattered', 'list_erase', n))
-        lines.append(f"| {fmt_int(n)} | {fmt_time(numpy.median(walk))} | "
-                     f"{fmt_time(numpy.median(scattered))} | {fmt_ratio(c)} |")
+        lines.append(f"| {fmt_int(n)} | {fmt_time(ESTIMATOR(walk))} | "
+                     f"{fmt_time(ESTIMATOR(scattered))} | {fmt_ratio(c)} |")
     lines += ["", "| callgrind's cache simulation, half passing | students | D1 misses per "
               "student | last-level misses per student |", "|---|---|---|---|"]
     for row in cache:
@@ -152,13 +152,14 @@ def headline_numbers(runs, counts):
         c = compare(runs[("extract_fails", "all", n)], runs[("split_fails", "all", n)],
                     ("extract_fails", "all", n))
         parts.append(f"a class of {fmt_int(n)} takes `extract_fails` "
-                     f"{fmt_time(numpy.median(runs[('extract_fails', 'all', n)]))}, "
+                     f"{fmt_time(ESTIMATOR(runs[('extract_fails', 'all', n)]))}, "
                      f"{fmt_ratio(c)} the time of the linear `split_fails`")
     counted = 2 * fit_sizes(counts)[-1]
     instructions = counts[("extract_fails", "student", "libstdc++", "all", counted)]
     linear = counts[("split_fails", "student", "libstdc++", "all", counted)]
-    return (f"With every student passing, {parts[0]}, and {parts[1]} (medians of 9 runs, with "
-            f"their 95% intervals); at {fmt_int(counted)} students it runs "
+    runs_made = len(runs[("extract_fails", "all", top)])
+    return (f"With every student passing, {parts[0]}, and {parts[1]} (the least process CPU "
+            f"time of {runs_made} runs, with 95% intervals); at {fmt_int(counted)} students it runs "
             f"{instructions / linear:,.0f} times the instructions.")
 
 
@@ -176,7 +177,7 @@ def grade_table(data_dir):
         for tool, r in results.items():
             m = memory[(tool, n)]
             against = "–" if tool == "grade_class" else fmt_ratio(
-                compare(r["times"], base["times"], (tool, n)))
+                compare_medians(r["times"], base["times"], (tool, n)))
             cpu = numpy.mean(numpy.array(r["user"]) + numpy.array(r["system"])) \
                 if isinstance(r.get("user"), list) else r["user"] + r["system"]
             lines.append(f"| {fmt_int(n)} | {tool} | {fmt_time(r['mean'])} ± "
@@ -186,3 +187,141 @@ def grade_table(data_dir):
                 allocations = (f"Heap allocations (valgrind, {fmt_int(n)} students): "
                                f"{float(m['allocations_per_student']):.4f} a student.")
     return "\n".join(lines) + ("\n\n" + allocations if allocations else "")
+
+
+LEVELS = [("L1", "L1"), ("L2", "L2"), ("LLC", "last-level cache"), ("memory", "memory")]
+FLAT = [r for r in RECORDS if r.name.startswith("flat")]
+
+
+def move_time_tables(fits, bandwidth):
+    """The time of one move by record, library and cache level; and, for the flat records,
+    front insertion's bytes a second against memmove's over the same bytes."""
+    lines = ["| record | bytes | library | " + " | ".join(
+        f"{label}: ns a move (95% interval), class of 2n" for _, label in LEVELS) + " |",
+        "|---|---|---|" + "---|" * len(LEVELS)]
+    for record, label, size in RECORDS:
+        for library in LIBRARIES:
+            cells = []
+            for level, _ in LEVELS:
+                fit = fits.get((record, library, level))
+                if fit is None:
+                    cells.append("–")
+                    continue
+                value, low, high, class_bytes = fit
+                cells.append(f"{value:.3g} ({low:.3g}–{high:.3g}), {fmt_bytes(class_bytes)}")
+            lines.append(f"| {label} | {size} | {library} | " + " | ".join(cells) + " |")
+    lines += ["", "| record | library | " + " | ".join(
+        f"{label}: front insertion, memmove, share" for _, label in LEVELS) + " |",
+        "|---|---|" + "---|" * len(LEVELS)]
+    for record, label, size in FLAT:
+        for library in LIBRARIES:
+            cells = []
+            for level, _ in LEVELS:
+                fit = fits.get((record, library, level))
+                limit = bandwidth.get((record, library, level))
+                if fit is None or limit is None:
+                    cells.append("–")
+                    continue
+                moved = size / fit[0]
+                cells.append(f"{moved:.1f} GB/s, {limit[0]:.1f} GB/s, {moved / limit[0]:.0%}")
+            lines.append(f"| {label} | {library} | " + " | ".join(cells) + " |")
+    return "\n".join(lines)
+
+
+def fmt_bytes(n):
+    for unit, scale in (("MiB", 1 << 20), ("KiB", 1 << 10)):
+        if n >= scale:
+            return f"{n / scale:.3g} {unit}"
+    return f"{n} B"
+
+
+def cold_heap_table(calls):
+    """The first call of a case in a fresh process against its later calls: the CPU time,
+    the page faults, and what each extra fault cost."""
+    lines = ["| case, 1,048,576 students | first call of a process: CPU time, page faults | "
+             "later calls: least CPU time, page faults | extra time a fault |",
+             "|---|---|---|---|"]
+    cases = sorted({key for key, _ in calls}, key=lambda k: (METHOD_NAMES.index(k[0]),
+                                                             SHARE_NAMES.index(k[1])))
+    for key in cases:
+        processes = [c for (k, _), c in sorted(calls.items()) if k == key]
+        first = [p[0] for p in processes]
+        later = [c for p in processes for c in p[1:]]
+        first_time = ESTIMATOR([t for t, _ in first])
+        later_time = ESTIMATOR([t for t, _ in later])
+        first_faults = numpy.median([f for _, f in first])
+        later_faults = numpy.median([f for _, f in later])
+        per_fault = (first_time - later_time) / max(first_faults - later_faults, 1)
+        method, share, n = key
+        share_label = dict(SHARES)[share]
+        lines.append(f"| {LABEL[method]}, {share_label} | {fmt_time(first_time)}, "
+                     f"{fmt_int(round(first_faults))} | {fmt_time(later_time)}, "
+                     f"{fmt_int(round(later_faults))} | {fmt_time(per_fault)} |")
+    return "\n".join(lines)
+
+
+def quoted_pairs(runs):
+    """Every time ratio the pages quote, as (what, seed key, xs, ys): each method against
+    split_fails in the time table, the scattered list against the list in walk order, each
+    kind of record against Student_info."""
+    for method, label, _ in METHODS:
+        if method == "split_fails":
+            continue
+        for share, share_label in SHARES:
+            for n in TIMED_SIZES:
+                key = (method, share, n)
+                if key in runs and ("split_fails", share, n) in runs:
+                    yield (f"{label}, {share_label}, {fmt_int(n)}: against split_fails", key,
+                           runs[key], runs[("split_fails", share, n)])
+    for n in (65536, 262144, 1048576):
+        scattered, walk = ("list_erase_scattered", "half", n), ("list_erase", "half", n)
+        if scattered in runs and walk in runs:
+            yield (f"list, nodes scattered against walk order, {fmt_int(n)}",
+                   ("list_erase_scattered", "list_erase", n), runs[scattered], runs[walk])
+    for record, label, _ in RECORDS[1:]:
+        key = (f"record:{record}", "all", 2048)
+        if key in runs:
+            yield (f"{label} against Student_info, 2,048", (record, 2048), runs[key],
+                   runs[("record:student", "all", 2048)])
+
+
+def rerun_table(runs, wall, loaded, loaded_wall):
+    """How well each way of summarising a case reproduces on a loaded rerun, and whether
+    every ratio the pages quote does."""
+    estimators = [("median of wall times", wall, loaded_wall, numpy.median),
+                  ("median of process CPU times", runs, loaded, numpy.median),
+                  ("least wall time", wall, loaded_wall, numpy.min),
+                  ("least process CPU time (the study's)", runs, loaded, numpy.min)]
+    lines = ["| each case summarised by | loaded rerun / this run, case by case: 10th "
+             "percentile | median | 90th percentile |", "|---|---|---|---|"]
+    for label, first, second, summary in estimators:
+        ratios = [summary(second[k]) / summary(first[k]) for k in first if k in second]
+        p10, p50, p90 = numpy.percentile(ratios, [10, 50, 90])
+        lines.append(f"| {label} | {p10:.2f} | {p50:.2f} | {p90:.2f} |")
+    inside, quoted, widest, outside = 0, 0, 0.0, []
+    for what, key, xs, ys in quoted_pairs(runs):
+        ratio, low, high, distinct = compare(xs, ys, key)
+        if not distinct:
+            continue
+        quoted += 1
+        widest = max(widest, high / ratio - 1, 1 - low / ratio)
+        again = ESTIMATOR(loaded[runs_key(key)[0]]) / ESTIMATOR(loaded[runs_key(key)[1]])
+        if low <= again <= high:
+            inside += 1
+        else:
+            outside.append(f"{what}: ×{ratio:.3g} ({low:.3g}–{high:.3g}), rerun ×{again:.3g}")
+    lines += ["", f"Of the {quoted} time ratios the pages quote, {inside} of the loaded "
+              f"rerun's lie inside this run's 95% interval; the widest interval reaches "
+              f"{widest:.0%} from its ratio."]
+    if outside:
+        lines += ["Outside:", ""] + [f"- {o}" for o in outside]
+    return "\n".join(lines)
+
+
+def runs_key(key):
+    """The two cases of runs that a quoted pair's seed key names."""
+    if len(key) == 3 and key[1] in SHARE_NAMES:
+        return key, ("split_fails", key[1], key[2])
+    if key[0] == "list_erase_scattered":
+        return ("list_erase_scattered", "half", key[2]), ("list_erase", "half", key[2])
+    return (f"record:{key[0]}", "all", key[1]), ("record:student", "all", key[1])
