@@ -1,6 +1,7 @@
 #include "fails_bench/class_grading.h"
 
 #include <algorithm>
+#include <cstring>
 #include <deque>
 #include <exception>
 #include <iterator>
@@ -24,14 +25,26 @@ namespace fails_bench {
 
 namespace {
 
-// How the grading of one part ended: how many lines it held, or the line, numbered within
-// the part, that broke the format, or what else went wrong.
+// How the grading of one part ended: how many lines it held, the first faults in its
+// lines, numbered within the part, and how many more; or what else went wrong.
 struct Part_outcome {
     std::size_t lines = 0;
-    bool refused = false;  // error then holds the Class_file_error
-    std::size_t line = 0;
+    std::vector<Class_file_error> faults;  // at most kMaxReportedErrors
+    std::size_t more = 0;
+    bool refused = false;  // a fault ends the input: no part after this one is taken
     std::exception_ptr error;
 };
+
+// Keeps a fault of a part, or counts it past the first kMaxReportedErrors: a class of
+// nothing but faults takes no more room than one of twenty.
+void note_fault(Part_outcome& outcome, const Class_file_error& e)
+{
+    if (outcome.faults.size() < kMaxReportedErrors) {
+        outcome.faults.push_back(e);
+    } else {
+        ++outcome.more;
+    }
+}
 
 // What the threads share; every member is guarded by mutex, but the parts and outcomes
 // themselves, which belong to the thread that took them until it has graded them.
@@ -41,14 +54,21 @@ struct Worker {
     std::vector<char> buffer;
     Homework homework;
     Exact_grade exact;
+    std::string scratch;  // a CSV line's unquoted fields and decimal-comma scores
 };
 
 struct Grading {
-    Grading(const Read_some& read, std::size_t block, unsigned most_threads, Fail_report& out)
-        : read_some(read), block_bytes(block), max_threads(most_threads), report(out)
+    Grading(const Read_some& read, const Grading_options& given, unsigned most_threads,
+            Fail_report& out)
+        : read_some(read),
+          options(given),
+          block_bytes(std::max<std::size_t>(given.block_bytes, 1)),
+          max_threads(most_threads),
+          report(out)
     {
     }
     const Read_some& read_some;
+    const Grading_options& options;
     std::size_t block_bytes;
     unsigned max_threads;  // the main thread among them
     Fail_report& report;
@@ -61,9 +81,12 @@ struct Grading {
     std::exception_ptr read_error;  // how read_some failed, once the lines before are taken
     bool ended = false;             // every part has been taken
     std::exception_ptr failure;     // out of memory before a part could be taken
-    // No part after a refused one is taken: the first fault in the input decides.
+    // No part after one that could not be graded is taken.
     std::size_t stop_after = std::numeric_limits<std::size_t>::max();
     std::deque<Part_outcome> outcomes;
+    // Set from the first line before any helper starts, and only read after.
+    bool csv = false;
+    Csv_layout layout;
 };
 
 // Reads a whole block into dest, however short the reads, so that parts are worth a
@@ -96,7 +119,7 @@ const char* last_newline(const char* first, const char* last)
 // Reads into buffer, after the carried unfinished line, blocks of input until one holds a
 // line end, and keeps what follows the last line end for the next part. Returns the size
 // of the part: whole lines, or all that is left once the input ends.
-std::size_t take_part(Grading& g, std::vector<char>& buffer, Part_outcome& outcome)
+std::size_t take_part(Grading& g, std::vector<char>& buffer, Part_outcome& outcome, bool first)
 {
     if (g.read_error) {
         std::rethrow_exception(g.read_error);
@@ -118,10 +141,18 @@ std::size_t take_part(Grading& g, std::vector<char>& buffer, Part_outcome& outco
         }
         // No line end yet: the line goes on. One byte over the limit may be a CR still
         // waiting for its LF.
-        if (held > 1 && !line_fits(held - 1)) {
+        // The first line of a file whose lines end in CR alone is the whole file.
+        const bool too_long = held > 1 && !line_fits(held - 1);
+        if ((too_long || g.input_ended) && first && !g.read_error &&
+            has_cr_line_ends(buffer.data(), buffer.data() + held)) {
+            note_fault(outcome, cr_line_ends());
             outcome.refused = true;
-            outcome.line = 1;
-            outcome.error = std::make_exception_ptr(line_too_long(1));
+            g.ended = true;
+            return 0;
+        }
+        if (too_long) {
+            note_fault(outcome, line_too_long(1));
+            outcome.refused = true;
             g.ended = true;
             return 0;
         }
@@ -137,21 +168,96 @@ std::size_t take_part(Grading& g, std::vector<char>& buffer, Part_outcome& outco
     }
 }
 
-// Grades every line of a part, the index-th, adding the failing students to its report.
-void grade_part(std::string_view text, std::size_t index, Report_part& part, Part_outcome& outcome,
-                Homework& homework, Exact_grade& exact)
+// Calls read(line_text, number, fields) for each line of text, the last one with or
+// without its LF, from line first_line on, and then student(fields) for each student's;
+// a line that breaks the format is kept in outcome, and the next is read. Returns the
+// number of lines.
+template <class Read, class Student>
+std::size_t grade_lines(std::string_view text, std::size_t first_line, Part_outcome& outcome,
+                        Read read, Student student)
 {
-    outcome.lines = parse_class_lines(
-        text, index == 0, homework, [&part, &exact](const Class_line& fields, Homework& hw) {
-            const Grade_terms t = grade_terms(fields.midterm, fields.final, hw.scores.data(),
-                                              hw.scores.data() + hw.scores.size());
-            const Typed_scores typed{fields.midterm_text, fields.final_text, &hw.texts};
-            const Verdict v = judge(t, exact, &typed);
-            if (v.fails) {
-                add_fail(part, fields.name, t, v, exact, &typed);
+    const char* first = text.data();
+    const char* const last = first + text.size();
+    std::size_t line = 0;
+    while (first != last) {
+        const auto* newline = static_cast<const char*>(
+            std::memchr(first, '\n', static_cast<std::size_t>(last - first)));
+        const char* const end = newline != nullptr ? newline : last;
+        ++line;
+        if (line >= first_line) {
+            try {
+                Class_line fields{};
+                if (read(std::string_view(first, static_cast<std::size_t>(end - first)), line,
+                         fields)) {
+                    student(fields);
+                }
+            } catch (const Class_file_error& e) {
+                note_fault(outcome, e);
             }
-        });
+        }
+        first = newline != nullptr ? newline + 1 : last;
+    }
+    return line;
+}
+
+// Grades every line of a part, the index-th, adding the failing students (every student,
+// with options.all) to its report.
+void grade_part(const Grading& g, std::string_view text, std::size_t index, Report_part& part,
+                Part_outcome& outcome, Worker& w)
+{
+    const Report_style style{g.options.output, g.options.all};
+    Homework& hw = w.homework;
+    Exact_grade& exact = w.exact;
+    const auto student = [&part, &exact, &hw, style](const Class_line& fields) {
+        const Grade_terms t = grade_terms(fields.midterm, fields.final, hw.scores.data(),
+                                          hw.scores.data() + hw.scores.size());
+        const Typed_scores typed{fields.midterm_text, fields.final_text, &hw.texts};
+        const Verdict v = judge(t, exact, &typed);
+        if (v.fails || style.all) {
+            add_fail(part, fields.name, t, v, exact, &typed, style);
+        }
+    };
+    if (g.csv) {
+        // The header is the first line of the input.
+        const Csv_layout& layout = g.layout;
+        std::string& scratch = w.scratch;
+        outcome.lines = grade_lines(
+            text, index == 0 ? 2 : 1, outcome,
+            [&layout, &hw, &scratch](std::string_view line_text, std::size_t line,
+                                     Class_line& fields) {
+                return parse_csv_line(line_text, line, layout, fields, hw, scratch);
+            },
+            student);
+    } else {
+        outcome.lines = grade_lines(
+            text, 1, outcome,
+            [&hw, index](std::string_view line_text, std::size_t line, Class_line& fields) {
+                return parse_class_line(line_text, line, index == 0 && line == 1, fields, hw);
+            },
+            student);
+    }
     finish_part(part);
+}
+
+// Decides from the first line of the input, [first, last), whether the class is CSV,
+// and how it is laid out.
+void read_layout(Grading& g, const char* first, const char* last, Part_outcome& outcome)
+{
+    if (g.options.input == Input_kind::plain) {
+        return;
+    }
+    const auto* newline =
+        static_cast<const char*>(std::memchr(first, '\n', static_cast<std::size_t>(last - first)));
+    const std::string_view header(first,
+                                  static_cast<std::size_t>((newline ? newline : last) - first));
+    try {
+        g.csv = read_csv_header(header, g.options, g.layout);
+    } catch (const Class_file_error& e) {
+        // Lines read under a header that cannot be read would give only false faults.
+        note_fault(outcome, e);
+        outcome.refused = true;
+        g.ended = true;
+    }
 }
 
 void grade_parts(Grading& g, std::unique_ptr<Worker> w) noexcept;
@@ -179,8 +285,6 @@ void start_helper(Grading& g)
 void grade_parts(Grading& g, std::unique_ptr<Worker> w) noexcept
 {
     std::vector<char>& buffer = w->buffer;
-    Homework& homework = w->homework;
-    Exact_grade& exact = w->exact;
     for (;;) {
         std::size_t index = 0;
         std::size_t size = 0;
@@ -201,7 +305,10 @@ void grade_parts(Grading& g, std::unique_ptr<Worker> w) noexcept
                 return;
             }
             try {
-                size = take_part(g, buffer, *outcome);
+                size = take_part(g, buffer, *outcome, index == 0);
+                if (index == 0 && !outcome->refused) {
+                    read_layout(g, buffer.data(), buffer.data() + size, *outcome);
+                }
             } catch (...) {
                 // A read that failed, or no memory for the line: kept where it happened.
                 outcome->error = std::current_exception();
@@ -216,17 +323,12 @@ void grade_parts(Grading& g, std::unique_ptr<Worker> w) noexcept
             }
         }
         try {
-            grade_part(std::string_view(buffer.data(), size), index, *part, *outcome, homework,
-                       exact);
-        } catch (const Class_file_error& e) {
-            outcome->refused = true;
-            outcome->line = e.line;
-            // The refusal itself is kept as it is: copying it could run out of memory here.
-            outcome->error = std::current_exception();
+            grade_part(g, std::string_view(buffer.data(), size), index, *part, *outcome, *w);
         } catch (...) {
+            // Out of memory, most likely: kept where it happened.
             outcome->error = std::current_exception();
         }
-        if (outcome->refused || outcome->error) {
+        if (outcome->error) {
             const std::lock_guard<std::mutex> lock(g.mutex);
             g.stop_after = std::min(g.stop_after, index);
         }
@@ -238,7 +340,11 @@ Fail_report grade_class_report(const Read_some& read_some, const Grading_options
     Fail_report report;
     const unsigned threads =
         options.threads != 0 ? options.threads : std::max(1U, std::thread::hardware_concurrency());
-    Grading g(read_some, std::max<std::size_t>(options.block_bytes, 1), threads, report);
+    Text_source source(read_some);
+    const Read_some text = [&source](char* buf, std::size_t room) {
+        return source.read(buf, room);
+    };
+    Grading g(text, options, threads, report);
     grade_parts(g, std::make_unique<Worker>());
     // No part is taken once this thread has stopped, so no thread starts after it.
     std::vector<std::thread> helpers;
@@ -253,21 +359,41 @@ Fail_report grade_class_report(const Read_some& read_some, const Grading_options
     if (g.failure) {
         std::rethrow_exception(g.failure);
     }
-    // In the order of the input, the first part that could not be graded decides.
+    // The faults in the order of the input, each numbered within its part numbered again
+    // within the input; a part that could not be graded ends them.
+    std::vector<Class_file_error> faults;
+    std::size_t more = 0;
     std::size_t lines_before = 0;
+    const auto note = [&faults, &more](const Class_file_error& e, std::size_t line) {
+        if (faults.size() < kMaxReportedErrors) {
+            faults.emplace_back(line, e.field, e.what());
+        } else {
+            ++more;
+        }
+    };
     for (const Part_outcome& outcome : g.outcomes) {
-        if (outcome.refused) {
-            // Numbered within its part, the refusal is numbered again within the input.
+        for (const Class_file_error& e : outcome.faults) {
+            note(e, lines_before + e.line);
+        }
+        more += outcome.more;
+        if (outcome.error) {
             try {
                 std::rethrow_exception(outcome.error);
             } catch (const Class_file_error& e) {
-                throw Class_file_error(lines_before + outcome.line, e.field, e.what());
+                // Input that is not text, met by the reader, is numbered in the whole input.
+                note(e, e.line);
+            } catch (...) {
+                // A failed read after faults: the faults come first in the input.
+                if (faults.empty()) {
+                    throw;
+                }
             }
-        }
-        if (outcome.error) {
-            std::rethrow_exception(outcome.error);
+            break;
         }
         lines_before += outcome.lines;
+    }
+    if (!faults.empty()) {
+        throw Class_input_errors(std::move(faults), more);
     }
     return report;
 }
@@ -278,7 +404,7 @@ void grade_class_input(const Read_some& read_some, const Emit_line& emit,
                        const Grading_options& options)
 {
     const Fail_report report = grade_class_report(read_some, options);
-    for_each_line(report, emit);
+    for_each_line(report, emit, Report_style{options.output, options.all});
 }
 
 }  // namespace fails_bench

@@ -31,12 +31,37 @@ std::uint32_t narrow(std::size_t n)
     return static_cast<std::uint32_t>(n);
 }
 
-// The name in a line: the bytes before its first space (names hold no blank).
 std::string_view name_of(const Report_part& part, const Fail_line& line)
 {
+    return {part.text.data() + line.offset, line.name_length};
+}
+
+// The whole line, its LF included.
+std::string_view line_of(const Report_part& part, const Fail_line& line)
+{
     const char* const first = part.text.data() + line.offset;
-    const auto* space = static_cast<const char*>(std::memchr(first, ' ', line.length));
-    return {first, static_cast<std::size_t>(space - first)};
+    const char* const rest = first + line.name_length;
+    const auto* end = static_cast<const char*>(
+        std::memchr(rest, '\n', part.text.size() - line.offset - line.name_length));
+    return {first, static_cast<std::size_t>(end + 1 - first)};
+}
+
+// Appends name as a CSV field: quoted, quotes doubled, where it holds a separator, a
+// quote or a line end, as Python's csv module writes it.
+void append_csv_field(std::string& out, std::string_view name)
+{
+    if (name.find_first_of(",\"\r\n") == std::string_view::npos && !name.empty()) {
+        out += name;
+        return;
+    }
+    out += '"';
+    for (const char c : name) {
+        if (c == '"') {
+            out += '"';
+        }
+        out += c;
+    }
+    out += '"';
 }
 
 // Orders two lines by name. Names hold no NUL byte, so equal keys mean equal names unless
@@ -56,15 +81,20 @@ int compare_names(const Report_part& xp, const Fail_line& x, const Report_part& 
 }  // namespace
 
 void add_fail(Report_part& part, std::string_view name, const Grade_terms& t, const Verdict& v,
-              Exact_grade& exact, const Typed_scores* typed)
+              Exact_grade& exact, const Typed_scores* typed, Report_style style)
 {
     const std::size_t offset = part.text.size();
+    const char separator = style.form == Report_form::csv ? ',' : ' ';
     part.text += name;
-    part.text += ' ';
+    part.text += separator;
     append_grade(part.text, t, v, exact, typed);
+    if (style.all) {
+        part.text += separator;
+        part.text += v.fails ? "fail" : "pass";
+    }
     part.text += '\n';
-    part.lines.push_back(
-        Fail_line{name_key(name), narrow(offset), narrow(part.text.size() - offset)});
+    narrow(part.text.size());
+    part.lines.push_back(Fail_line{name_key(name), narrow(offset), narrow(name.size())});
 }
 
 void finish_part(Report_part& part)
@@ -80,8 +110,14 @@ void finish_part(Report_part& part)
     part.text.shrink_to_fit();
 }
 
-void for_each_line(const Fail_report& report, const std::function<void(std::string_view)>& emit)
+void for_each_line(const Fail_report& report, const std::function<void(std::string_view)>& emit,
+                   Report_style style)
 {
+    const bool csv = style.form == Report_form::csv;
+    if (csv) {
+        emit(style.all ? "name,grade,result\n" : "name,grade\n");
+    }
+    std::string quoted;
     // Where each part has got to; a heap of them keeps the part with the next line on top,
     // the earlier part first between equal names.
     struct Cursor {
@@ -104,7 +140,15 @@ void for_each_line(const Fail_report& report, const std::function<void(std::stri
         std::pop_heap(heap.begin(), heap.end(), later);
         Cursor& top = heap.back();
         const Fail_line& line = top.part->lines[top.next];
-        emit(std::string_view(top.part->text).substr(line.offset, line.length));
+        const std::string_view whole = line_of(*top.part, line);
+        if (csv) {
+            quoted.clear();
+            append_csv_field(quoted, whole.substr(0, line.name_length));
+            quoted += whole.substr(line.name_length);
+            emit(quoted);
+        } else {
+            emit(whole);
+        }
         if (++top.next == top.part->lines.size()) {
             heap.pop_back();
         } else {

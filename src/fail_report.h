@@ -11,18 +11,21 @@
 #include <vector>
 
 #include "exact_grade.h"
+#include "fails_bench/class_grading.h"
 #include "grade_terms.h"
 #include "verdict.h"
 
 namespace fails_bench {
 
-// One line of the report, "name grade" and its LF: the bytes [offset, offset + length) of
-// its part's text. key holds the name's first eight bytes, which order most lines
-// without reaching into the text.
+// One line of the report: the name, then the rest of the line as the report form writes
+// it (" grade" or ",grade", and the result with --all) and its LF, from offset in its
+// part's text. key holds the name's first eight bytes, which order most lines without
+// reaching into the text. Sixteen bytes a line: the line's end is its first LF after the
+// name, since neither a name nor a grade holds one.
 struct Fail_line {
     std::uint64_t key;
     std::uint32_t offset;
-    std::uint32_t length;
+    std::uint32_t name_length;
 };
 
 // The report lines of one part of the class.
@@ -37,10 +40,16 @@ struct Fail_report {
     std::deque<Report_part> parts;
 };
 
-// Adds the line of a failing student, whose scores t (typed as typed, when not null) were
-// judged as v, to part; exact is what judge worked out, if anything.
+// How the report's lines are written: their form, and whether they say pass or fail.
+struct Report_style {
+    Report_form form = Report_form::text;
+    bool all = false;
+};
+
+// Adds the line of a student, whose scores t (typed as typed, when not null) were judged
+// as v, to part; exact is what judge worked out, if anything.
 void add_fail(Report_part& part, std::string_view name, const Grade_terms& t, const Verdict& v,
-              Exact_grade& exact, const Typed_scores* typed);
+              Exact_grade& exact, const Typed_scores* typed, Report_style style = {});
 
 // Puts the part's lines in name order, as compare orders records, lines with the same
 // name in the order they were added; and gives back the room the part no longer needs.
@@ -49,7 +58,9 @@ void finish_part(Report_part& part);
 // Calls emit with each line of the report, LF included, in name order: the parts' lines,
 // each part finished, merged so that lines with the same name keep the order of their
 // parts.
-void for_each_line(const Fail_report& report, const std::function<void(std::string_view)>& emit);
+// In the CSV form, the header line comes first and each name is quoted where RFC 4180 asks.
+void for_each_line(const Fail_report& report, const std::function<void(std::string_view)>& emit,
+                   Report_style style = {});
 
 }  // namespace fails_bench
 

@@ -1,10 +1,12 @@
 // grade_class: reads a class file (or standard input) and reports its failing students.
 #include <fcntl.h>
+#include <getopt.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
 #include <exception>
+#include <initializer_list>
 #include <iostream>
 #include <new>
 #include <string>
@@ -18,18 +20,48 @@
 namespace {
 
 using fails_bench::Class_file_error;
+using fails_bench::Class_input_errors;
 using fails_bench::Grading_options;
 using fails_bench::printable;
 
+// The project's version, which the tests check against CMake's.
+constexpr const char* kVersion = "grade_class (fails_bench) 2.0.0\n";
+
 constexpr const char* kUsage =
-    "Usage: grade_class [FILE]\n"
+    "Usage: grade_class [OPTION]... [FILE]\n"
     "Reads a class from FILE, or from standard input when FILE is absent or -, and\n"
-    "prints each failing student's name and grade, in name order.\n"
-    "Each line of the class holds a student's name, midterm, final and one or more\n"
-    "homework scores, separated by spaces or tabs; blank lines and lines starting\n"
-    "with # are skipped.\n"
-    "  -h, --help     show this help and exit\n"
-    "  --threads N    grade on N threads (default: one a core)\n";
+    "prints each failing student's name and grade, in name order (byte order of the\n"
+    "names' UTF-8 text).\n"
+    "\n"
+    "The grade is 20% of the midterm, 40% of the final and 40% of the median homework\n"
+    "score (the mean of the middle two of an even count); a grade below 60 fails.\n"
+    "Verdicts and grades are those of exact decimal arithmetic on the scores as typed.\n"
+    "\n"
+    "The plain format: one student a line, a name (no spaces), then the midterm, the\n"
+    "final and one or more homework scores, separated by spaces or tabs; blank lines\n"
+    "and lines starting with # are skipped. CSV, as spreadsheets export it: a header\n"
+    "line names the columns 'name' or 'student' (or 'first name' and 'last name'),\n"
+    "'midterm', 'final' and homework columns headed 'hw...' or 'homework...'; other\n"
+    "columns are ignored; fields may be quoted, and so may hold spaces. A file whose\n"
+    "first line is such a header is read as CSV. UTF-16 with a byte-order mark is read\n"
+    "as its text.\n"
+    "\n"
+    "  --input=KIND       plain or csv (default: csv when the first line is a header)\n"
+    "  --separator=SEP    CSV's field separator: ',', ';' or tab (default: found from\n"
+    "                     the header)\n"
+    "  --decimal-comma    CSV scores are written 70,5 (always so when ';' separates)\n"
+    "  --missing=HOW      an empty homework cell is an error (the default), counts as\n"
+    "                     zero, or is skipped: left out of the median\n"
+    "  --output=FORM      text (default): 'name grade'; csv: RFC 4180 under 'name,grade'\n"
+    "  --all              list every student, with pass or fail after the grade\n"
+    "  --threads=N        grade on N threads (default: one a core)\n"
+    "  -h, --help         show this help and exit\n"
+    "  --version          show the version and exit\n"
+    "  --                 end the options: what follows is the FILE\n"
+    "\n"
+    "Exit status: 0 when the report is written, 1 when the input cannot be read or\n"
+    "holds a bad line (every bad line is reported, up to the first 20, and nothing is\n"
+    "written on standard output), 2 for a usage error.\n";
 
 // Writes all of [p, p + size) to standard output; throws std::system_error with the cause.
 void write_out(const char* p, std::size_t size)
@@ -92,43 +124,177 @@ int fail(const std::string& message)
 
 int usage_error(const std::string& what)
 {
-    std::cerr << "grade_class: " << what << '\n' << kUsage;
+    std::cerr << "grade_class: " << what << '\n'
+              << "Usage: grade_class [OPTION]... [FILE]\n"
+              << "Try 'grade_class --help' for more.\n";
     return 2;
 }
 
 struct Command_line {
     bool help = false;
+    bool version = false;
     std::string error;  // a usage error, when not empty
     std::vector<std::string> files;
     Grading_options options;
 };
 
+// Reads the choice of one of names for an option's value; returns its index, or -1.
+int choice(const char* value, std::initializer_list<const char*> names)
+{
+    int i = 0;
+    for (const char* name : names) {
+        if (std::strcmp(value, name) == 0) {
+            return i;
+        }
+        ++i;
+    }
+    return -1;
+}
+
 Command_line parse_command_line(int argc, char* argv[])
 {
+    enum Option : int {
+        kThreads = 256,
+        kVersion_,
+        kInput,
+        kSeparator,
+        kDecimalComma,
+        kMissing,
+        kOutput,
+        kAll,
+    };
+    static const option kOptions[] = {
+        {"help", no_argument, nullptr, 'h'},
+        {"version", no_argument, nullptr, kVersion_},
+        {"threads", required_argument, nullptr, kThreads},
+        {"input", required_argument, nullptr, kInput},
+        {"separator", required_argument, nullptr, kSeparator},
+        {"decimal-comma", no_argument, nullptr, kDecimalComma},
+        {"missing", required_argument, nullptr, kMissing},
+        {"output", required_argument, nullptr, kOutput},
+        {"all", no_argument, nullptr, kAll},
+        {nullptr, 0, nullptr, 0},
+    };
+    const auto needs = [](int option) -> std::string {
+        switch (option) {
+            case kThreads:
+                return "--threads needs a number of threads from 1 to 9999";
+            case kInput:
+                return "--input needs 'plain' or 'csv'";
+            case kSeparator:
+                return "--separator needs ',', ';' or 'tab'";
+            case kMissing:
+                return "--missing needs 'error', 'zero' or 'skip'";
+            case kOutput:
+                return "--output needs 'text' or 'csv'";
+            default:
+                return "an option needs a value";
+        }
+    };
+
     Command_line c;
-    bool options_done = false;
-    for (int i = 1; i < argc && c.error.empty() && !c.help; ++i) {
-        const std::string arg = argv[i];
-        if (options_done || arg == "-" || arg.empty() || arg[0] != '-') {
-            c.files.push_back(arg);
-        } else if (arg == "--") {
-            options_done = true;
-        } else if (arg == "--help" || arg == "-h") {
-            c.help = true;
-        } else if (arg == "--threads") {
-            const std::string n = i + 1 < argc ? argv[++i] : "";
-            const bool digits = !n.empty() && n.size() <= 4 &&
-                                n.find_first_not_of("0123456789") == std::string::npos;
-            if (!digits || std::stoul(n) == 0) {
-                c.error = "--threads needs a number of threads from 1 to 9999";
-            } else {
-                c.options.threads = static_cast<unsigned>(std::stoul(n));
+    opterr = 0;  // the messages are ours
+    optind = 1;
+    for (;;) {
+        const int previous = optind;
+        const int o = getopt_long(argc, argv, ":h", kOptions, nullptr);
+        if (o == -1) {
+            break;
+        }
+        const char* value = optarg != nullptr ? optarg : "";
+        switch (o) {
+            case 'h':
+                c.help = true;
+                break;
+            case kVersion_:
+                c.version = true;
+                break;
+            case kThreads: {
+                const std::string n = value;
+                const bool digits = !n.empty() && n.size() <= 4 &&
+                                    n.find_first_not_of("0123456789") == std::string::npos;
+                if (!digits || std::stoul(n) == 0) {
+                    c.error = needs(o);
+                } else {
+                    c.options.threads = static_cast<unsigned>(std::stoul(n));
+                }
+                break;
             }
-        } else {
-            c.error = "unknown option '" + printable(arg) + "'";
+            case kInput: {
+                const int k = choice(value, {"plain", "csv"});
+                if (k < 0) {
+                    c.error = needs(o);
+                }
+                c.options.input =
+                    k == 1 ? fails_bench::Input_kind::csv : fails_bench::Input_kind::plain;
+                break;
+            }
+            case kSeparator: {
+                const int k = choice(value, {",", ";", "tab", "\t", "\\t"});
+                if (k < 0) {
+                    c.error = needs(o);
+                }
+                c.options.separator = k == 0 ? ',' : k == 1 ? ';' : '\t';
+                break;
+            }
+            case kDecimalComma:
+                c.options.decimal_comma = true;
+                break;
+            case kMissing: {
+                const int k = choice(value, {"error", "zero", "skip"});
+                if (k < 0) {
+                    c.error = needs(o);
+                }
+                c.options.missing = k == 1   ? fails_bench::Missing_marks::zero
+                                    : k == 2 ? fails_bench::Missing_marks::skip
+                                             : fails_bench::Missing_marks::error;
+                break;
+            }
+            case kOutput: {
+                const int k = choice(value, {"text", "csv"});
+                if (k < 0) {
+                    c.error = needs(o);
+                }
+                c.options.output =
+                    k == 1 ? fails_bench::Report_form::csv : fails_bench::Report_form::text;
+                break;
+            }
+            case kAll:
+                c.options.all = true;
+                break;
+            case ':':
+                c.error = needs(optopt);
+                break;
+            default: {
+                // An unknown option, or a value given to one that takes none.
+                const char* arg = previous < argc ? argv[previous] : "";
+                if (optopt != 0 && std::strncmp(arg, "--", 2) != 0) {
+                    c.error = std::string("unknown option '-") + static_cast<char>(optopt) + "'";
+                } else if (std::strchr(arg, '=') != nullptr) {
+                    const std::string name(arg, std::strchr(arg, '='));
+                    c.error = "option '" + printable(name) + "' takes no value";
+                    bool known = false;
+                    for (const option& known_option : kOptions) {
+                        known = known || (known_option.name != nullptr &&
+                                          name == std::string("--") + known_option.name);
+                    }
+                    if (!known) {
+                        c.error = "unknown option '" + printable(arg) + "'";
+                    }
+                } else {
+                    c.error = "unknown option '" + printable(arg) + "'";
+                }
+                break;
+            }
+        }
+        if (!c.error.empty()) {
+            return c;
         }
     }
-    if (c.error.empty() && !c.help && c.files.size() > 1) {
+    for (int i = optind; i < argc; ++i) {
+        c.files.emplace_back(argv[i]);
+    }
+    if (!c.help && !c.version && c.files.size() > 1) {
         c.error = "more than one FILE given";
     }
     return c;
@@ -156,6 +322,18 @@ int run(const Command_line& c)
         fails_bench::grade_class_input(
             [fd](char* buf, std::size_t room) { return read_fd(fd, buf, room); },
             [&writer](std::string_view line) { add_line(writer, line); }, c.options);
+    } catch (const Class_input_errors& e) {
+        std::string message;
+        for (const Class_file_error& fault : e.errors) {
+            message += "grade_class: " + source + ":" + std::to_string(fault.line) + ": " +
+                       fault.what() + "\n";
+        }
+        if (e.more != 0) {
+            message += "grade_class: " + source + ": " + std::to_string(e.more) + " more " +
+                       (e.more == 1 ? "line" : "lines") + " with errors not shown\n";
+        }
+        std::cerr << message;
+        return 1;
     } catch (const Class_file_error& e) {
         return fail(source + ":" + std::to_string(e.line) + ": " + e.what());
     } catch (const Write_error& e) {
@@ -184,9 +362,10 @@ int main(int argc, char* argv[])
         if (!c.error.empty()) {
             return usage_error(c.error);
         }
-        if (c.help) {
+        if (c.help || c.version) {
+            const char* text = c.help ? kUsage : kVersion;
             try {
-                write_out(kUsage, std::strlen(kUsage));
+                write_out(text, std::strlen(text));
             } catch (const std::system_error& e) {
                 return fail("cannot write to standard output: " + e.code().message());
             }

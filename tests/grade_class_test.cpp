@@ -78,14 +78,15 @@ TEST(GradeClass, BadInputIsRefusedWithoutAReport)
          "DATA/name_only.txt:2: 'Bob' has no midterm score"},
         {grade_class({kData + "one_score.txt"}), "DATA/one_score.txt:2: 'Bob' has no final score"},
         {grade_class({kData + "no_homework.txt"}),
-         "DATA/no_homework.txt:2: 'Zed': student has done no homework"},
+         "DATA/no_homework.txt:2: 'Zed': student has done no homework\n"
+         "grade_class: DATA/no_homework.txt:3: 'Bob': student has done no homework"},
         // Endless input, with no line end to stop at, ends at the line limit.
         {grade_class({"/dev/zero"}), "/dev/zero:1: line is longer than 1048576 bytes"},
     };
     for (const auto& c : cases) {
         std::string message = c.message;
-        const std::string::size_type data = message.find("DATA/");
-        if (data != std::string::npos) {
+        for (std::string::size_type data = message.find("DATA/"); data != std::string::npos;
+             data = message.find("DATA/", data)) {
             message.replace(data, 5, kData);
         }
         SCOPED_TRACE(message);
@@ -151,6 +152,9 @@ TEST(GradeClass, FailedWriteIsReportedWithItsCause)
     }
 }
 
+// What a usage error ends with.
+#define TRY_HELP "Usage: grade_class [OPTION]... [FILE]\nTry 'grade_class --help' for more.\n"
+
 TEST(GradeClass, CommandLine)
 {
     const struct {
@@ -159,24 +163,39 @@ TEST(GradeClass, CommandLine)
         const char* out_starts;
         const char* err_starts;
     } cases[] = {
-        {{"--help"}, 0, "Usage: grade_class [FILE]\n", ""},
-        {{"-h"}, 0, "Usage: grade_class [FILE]\n", ""},
-        {{"--bogus"}, 2, "", "grade_class: unknown option '--bogus'\nUsage: grade_class [FILE]\n"},
-        {{"a.txt", "b.txt"},
-         2,
-         "",
-         "grade_class: more than one FILE given\nUsage: grade_class [FILE]\n"},
+        {{"--help"}, 0, "Usage: grade_class [OPTION]... [FILE]\n", ""},
+        {{"-h"}, 0, "Usage: grade_class [OPTION]... [FILE]\n", ""},
+        {{"--bogus"}, 2, "", "grade_class: unknown option '--bogus'\n" TRY_HELP},
+        {{"-x"}, 2, "", "grade_class: unknown option '-x'\n" TRY_HELP},
+        {{"--all=yes"}, 2, "", "grade_class: option '--all' takes no value\n" TRY_HELP},
+        {{"a.txt", "b.txt"}, 2, "", "grade_class: more than one FILE given\n" TRY_HELP},
         {{"--threads", "0"},
          2,
          "",
-         "grade_class: --threads needs a number of threads from 1 to 9999\nUsage: grade_class "
-         "[FILE]\n"},
+         "grade_class: --threads needs a number of threads from 1 to 9999\n" TRY_HELP},
         {{"--threads"},
          2,
          "",
-         "grade_class: --threads needs a number of threads from 1 to 9999\nUsage: grade_class "
-         "[FILE]\n"},
+         "grade_class: --threads needs a number of threads from 1 to 9999\n" TRY_HELP},
+        {{"--threads=x"},
+         2,
+         "",
+         "grade_class: --threads needs a number of threads from 1 to 9999\n" TRY_HELP},
+        {{"--input=xml"}, 2, "", "grade_class: --input needs 'plain' or 'csv'\n" TRY_HELP},
+        {{"--separator", "|"},
+         2,
+         "",
+         "grade_class: --separator needs ',', ';' or 'tab'\n" TRY_HELP},
+        {{"--missing=none"},
+         2,
+         "",
+         "grade_class: --missing needs 'error', 'zero' or 'skip'\n" TRY_HELP},
+        {{"--output", "json"}, 2, "", "grade_class: --output needs 'text' or 'csv'\n" TRY_HELP},
         {{"--threads", "3", kData + "numeric_names.txt"}, 0, "1001 40\n", ""},
+        {{"--threads=3", kData + "numeric_names.txt"}, 0, "1001 40\n", ""},
+        // Options after the file, and an abbreviation that names one option.
+        {{kData + "numeric_names.txt", "--thr=2", "--output=csv"}, 0, "name,grade\n1001,40\n", ""},
+        {{"--version"}, 0, "grade_class (fails_bench) " FAILS_BENCH_VERSION "\n", ""},
         // After --, a leading dash names a file.
         {{"--", "-x"}, 1, "", "grade_class: cannot open '-x': No such file or directory\n"},
     };
@@ -189,6 +208,114 @@ TEST(GradeClass, CommandLine)
         if (c.status != 0) {
             EXPECT_EQ(r.out, "");
         }
+    }
+}
+
+TEST(GradeClass, SpreadsheetExportsGiveTheExactReports)
+{
+    // The exports LibreOffice wrote of one gradebook, and the reports tools/exact_report.py
+    // worked out from them with exact fractions.
+    const std::string gradebook = kData + "gradebook/";
+    const struct {
+        std::vector<std::string> options;
+        const char* expected;
+    } reports[] = {
+        {{"--missing", "skip"}, "skip.expected"},
+        {{"--missing=zero"}, "zero.expected"},
+        {{"--missing=skip", "--all", "--output=csv"}, "skip-all.csv.expected"},
+        {{"--output", "csv", "--missing", "zero"}, "zero.csv.expected"},
+    };
+    for (const char* input : {"en-US.csv", "de-DE.csv", "unicode.txt"}) {
+        for (const auto& report : reports) {
+            SCOPED_TRACE(std::string(input) + " as " + report.expected);
+            const std::string expected = contents(gradebook + report.expected);
+            ASSERT_FALSE(expected.empty());
+            std::vector<std::string> args = report.options;
+            args.push_back(gradebook + input);
+            const Outcome r = run_command(grade_class(args));
+            EXPECT_EQ(r.status, 0);
+            EXPECT_EQ(r.out, expected);
+            EXPECT_EQ(r.err, "");
+        }
+        // Without --missing, the empty cell is refused, by its line and its column.
+        SCOPED_TRACE(input);
+        const Outcome r = run_command(grade_class({gradebook + input}));
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(r.err, "grade_class: " + gradebook + input +
+                             ":9: column 'HW 3' is empty (--missing zero counts a missing mark "
+                             "as 0, --missing skip leaves it out)\n");
+    }
+}
+
+TEST(GradeClass, EveryBadLineIsReported)
+{
+    std::string text = "Ann 90 80 70\nBob 1 x 3\nCy\nDi 1 2\nEd 1 2 3,5\nMary Ann 1 2 3\n";
+    Outcome r = run_with_input(grade_class({}), text);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err,
+              "grade_class: standard input:2: the final 'x' is not a score\n"
+              "grade_class: standard input:3: 'Cy' has no midterm score\n"
+              "grade_class: standard input:4: 'Di': student has done no homework\n"
+              "grade_class: standard input:5: homework score 1 '3,5' is not a score\n"
+              "grade_class: standard input:6: the midterm 'Ann' is not a score (a name that "
+              "holds a space needs the CSV form: see grade_class --help)\n");
+
+    // The first twenty, then how many more.
+    text.clear();
+    std::string expected;
+    for (int line = 1; line <= 23; ++line) {
+        text += "Ann 1 2 x\n";
+        if (line <= 20) {
+            expected += "grade_class: standard input:" + std::to_string(line) +
+                        ": homework score 1 'x' is not a score\n";
+        }
+    }
+    r = run_with_input(grade_class({}), text);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err,
+              expected + "grade_class: standard input: 3 more lines with errors not shown\n");
+}
+
+TEST(GradeClass, OptionsChooseTheInputAndTheReport)
+{
+    const struct {
+        std::vector<std::string> args;
+        std::string input;
+        std::string out;
+    } cases[] = {
+        {{"--input=csv"}, "who;midterm;final;hw\nAnn;1;2;3\n", ""},
+        {{"--input", "csv", "--separator", "tab"},
+         "x\tname\tmidterm\tfinal\thw\n1\tAnn\t1\t2\t3\n",
+         "Ann 2.2\n"},
+        {{"--separator=\\t"}, "name\tmidterm\tfinal\thw\nAnn\t1,5\t2\t3\n", ""},
+        {{"--separator=\\t", "--decimal-comma"},
+         "name\tmidterm\tfinal\thw\nAnn\t1,5\t2\t3\n",
+         "Ann 2.3\n"},
+        {{"--input=plain"}, "name midterm final hw\nAnn 1 2 3\n", ""},
+        {{"--all"}, "Bob 90 90 90\nAnn 1 2 3\n", "Ann 2.2 fail\nBob 90 pass\n"},
+        {{"--output=csv", "--", "-"}, "Ann 1 2 3\n", "name,grade\nAnn,2.2\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args[0] + " " + c.input);
+        const Outcome r = run_with_input(grade_class(c.args), c.input);
+        EXPECT_EQ(r.out, c.out);
+        EXPECT_EQ(r.status, c.out.empty() ? 1 : 0) << r.err;
+    }
+}
+
+TEST(GradeClass, HelpStatesTheRuleTheFormsAndTheExitStatuses)
+{
+    const Outcome r = run_command(grade_class({"--help"}));
+    EXPECT_EQ(r.status, 0);
+    for (const char* said :
+         {"20% of the midterm, 40% of the final and 40% of the median homework", "below 60 fails",
+          "--input=KIND", "--separator=SEP", "--decimal-comma", "--missing=HOW", "--output=FORM",
+          "--all", "--threads=N", "--version", "Exit status: 0", "1 when the input",
+          "2 for a usage error", "'first name' and 'last name'", "UTF-16"}) {
+        EXPECT_NE(r.out.find(said), std::string::npos) << said;
     }
 }
 

@@ -34,6 +34,21 @@ struct Class_file_error : std::runtime_error {
     std::string field;
 };
 
+// How many of a class's faults an error reports line by line; the rest are counted.
+constexpr std::size_t kMaxReportedErrors = 20;
+
+// Every fault of a class read whole: the first kMaxReportedErrors of them in the order of
+// the input, and how many more there were. As a Class_file_error it is the first of them,
+// so that code that reports one fault reports that one.
+struct Class_input_errors : Class_file_error {
+    Class_input_errors(std::vector<Class_file_error> faults, std::size_t more_faults)
+        : Class_file_error(faults.front()), errors(std::move(faults)), more(more_faults)
+    {
+    }
+    std::vector<Class_file_error> errors;  // never empty
+    std::size_t more;                      // faults after those in errors
+};
+
 // Reads a whole class held in memory, one record a student in the order of the text.
 // Throws Class_file_error for the first line that breaks the format.
 std::vector<Student_info> parse_class(std::string_view text);
