@@ -31,11 +31,11 @@ help:
 	@echo "make compare        your make bench beside the committed docs/data/bench.json"
 	@echo "make instructions   instruction counts under callgrind into build/release/: 2.5 to"
 	@echo "                    14 min on two cores"
-	@echo "make grade-figures  grade_class timed beside awk + sort and its floor: about 10 min"
+	@echo "make grade-figures  grade_class timed on plain and CSV classes beside awk + sort and a baseline: about 12 min"
 	@echo "make docs           redraw docs/ and the README from docs/data/; docs-check: compare"
 	@echo "make docs-data      copy fresh results from build/release into docs/data/"
 	@echo "make fuzz           the fuzz preset's tests: each target for FUZZ_SECONDS (default 60)"
-	@echo "make class          a generated class file (STUDENTS, PASS_SHARE)"
+	@echo "make class          a generated class file (STUDENTS, PASS_SHARE); class-csv: as CSV"
 
 build:
 	@tools/install-deps $(TEST_PACKAGES)
@@ -149,18 +149,27 @@ fuzz:
 	cmake --build --preset fuzz -j $(JOBS)
 	ctest --preset fuzz --timeout $$(($(FUZZ_SECONDS) * 2 + 60))
 
-# A generated class file: `make class STUDENTS=1000000 PASS_SHARE=0.5` (fixed seed).
+# A generated class file: `make class STUDENTS=1000000 PASS_SHARE=0.5` (fixed seed);
+# `make class-csv` writes the same students as a spreadsheet's CSV (grade_class --missing skip).
 STUDENTS   ?= 1000000
 PASS_SHARE ?= 0.5
 CLASS_FILE := $(RELEASE)/class-$(STUDENTS)-$(PASS_SHARE).txt
+CLASS_CSV_FILE := $(RELEASE)/class-$(STUDENTS)-$(PASS_SHARE).csv
 class:
 	mkdir -p $(RELEASE)
 	tools/make_class --students $(STUDENTS) --share $(PASS_SHARE) > $(CLASS_FILE).part
 	mv $(CLASS_FILE).part $(CLASS_FILE)
 	@echo "wrote $(CLASS_FILE)"
+.PHONY: class-csv
+class-csv:
+	mkdir -p $(RELEASE)
+	tools/make_class --students $(STUDENTS) --share $(PASS_SHARE) --csv > $(CLASS_CSV_FILE).part
+	mv $(CLASS_CSV_FILE).part $(CLASS_CSV_FILE)
+	@echo "wrote $(CLASS_CSV_FILE)"
 
-# grade_class's time, CPU and memory beside its single-thread run, the two-thread floor
-# and awk + sort, into build/release/grade-*.json and .csv (GRADE_SIZES students).
+# grade_class's time, CPU and memory on the plain class and on the same class as CSV, beside
+# its single-thread run, the two-thread baseline and awk + sort, into
+# build/release/grade-*.json and .csv (GRADE_SIZES students).
 GRADE_SIZES ?= 100000 1000000 10000000
 grade-figures:
 	@tools/install-deps $(RUN_PACKAGES) hyperfine valgrind time python3

@@ -1,6 +1,8 @@
 """Measures grade_class on generated classes of each size given: wall and CPU time beside
-its own single-thread run, the two-thread floor program (bench/grade_floor.cpp) and an awk +
-sort pipeline that computes the same report, all timed side by side by hyperfine; peak
+its run on the same class written as CSV (with --missing skip, for the homework columns a
+student left empty), its own single-thread run, the two-thread baseline program
+(bench/grade_floor.cpp) and an awk + sort pipeline that computes the same report, all timed
+side by side by hyperfine; peak
 memory and page faults of each (GNU time); and grade_class's heap allocations per student
 (valgrind, on the smallest class). Every tool's report is first checked to be byte for byte
 grade_class's.
@@ -28,22 +30,23 @@ def say(message):
     print(f"grade_class_figures: {message}", file=sys.stderr, flush=True)
 
 
-def class_file(build, students, share):
-    path = os.path.join(build, f"class-{students}-{share}.txt")
+def class_file(build, students, share, csv=False):
+    path = os.path.join(build, f"class-{students}-{share}.{'csv' if csv else 'txt'}")
     if not os.path.exists(path):
         say(f"generating {path}")
         with open(path + ".part", "w") as out:
-            write_class(out, students, float(share), progress=say)
+            write_class(out, students, float(share), progress=say, csv=csv)
         os.replace(path + ".part", path)
     return path
 
 
-def commands(build, path):
+def commands(build, path, csv_path):
     awk = (f"LC_ALL=C awk -f {shlex.quote(os.path.join(TOOLS, 'grade_class.awk'))} "
            f"{shlex.quote(path)} | LC_ALL=C sort -s -t ' ' -k1,1")
     program = os.path.join(build, "grade_class")
     return {
         "grade_class": [program, path],
+        "grade_class, CSV": [program, "--missing", "skip", csv_path],
         "grade_class --threads 1": [program, "--threads", "1", path],
         "grade_floor": [os.path.join(build, "grade_floor"), path],
         "awk + sort": ["bash", "-c", awk],
@@ -74,12 +77,12 @@ def measure(build, output, sizes, share):
     for step, students in enumerate(sizes, 1):
         say(f"[{step}/{len(sizes)}] {students:,} students")
         path = class_file(build, students, share)
-        tools = commands(build, path)
+        tools = commands(build, path, class_file(build, students, share, csv=True))
         reference = subprocess.run(tools["grade_class"], capture_output=True, check=True).stdout
         for name, argv in tools.items():
             if subprocess.run(argv, capture_output=True, check=True).stdout != reference:
                 raise MeasureError(f"{name} and grade_class disagree on {path}")
-        say(f"[{step}/{len(sizes)}] the four reports agree; timing them side by side (hyperfine)")
+        say(f"[{step}/{len(sizes)}] the {len(tools)} reports agree; timing them side by side (hyperfine)")
         # Five runs at least, so that a U test can tell two tools apart.
         runs = "10" if students <= 1000000 else "5"
         times = os.path.join(output, f"grade-times-{students}.json")
@@ -124,7 +127,7 @@ def parse(argv):
     parser = argparse.ArgumentParser(prog="grade_class_figures", description=__doc__,
                                      formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("--build", required=True, metavar="DIR",
-                        help="the release build, with grade_class and grade_floor")
+                        help="the release build, with grade_class and grade_floor (the baseline)")
     parser.add_argument("--output", required=True, metavar="DIR",
                         help="where the results go")
     parser.add_argument("--students", type=students_count, nargs="+",
