@@ -23,6 +23,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::size_t chunk = 1 + data[1] % 32;
     const unsigned threads = 1 + data[2] % 3;
     const std::string text(reinterpret_cast<const char*>(data) + 3, size - 3);
+    // UTF-16 and CR-only line ends are told apart by the reader in front of the grading,
+    // which parse_class, reading text already in memory, does not have.
+    const auto* b = reinterpret_cast<const unsigned char*>(text.data());
+    const bool marked =
+        text.size() >= 2 && ((b[0] == 0xFF && b[1] == 0xFE) || (b[0] == 0xFE && b[1] == 0xFF));
+    const bool unmarked = text.size() >= 4 && ((b[0] != 0 && b[1] == 0 && b[2] != 0 && b[3] == 0) ||
+                                               (b[0] == 0 && b[1] != 0 && b[2] == 0 && b[3] != 0));
+    const std::size_t cr = text.find('\r');
+    const bool cr_only =
+        text.find('\n') == std::string::npos && cr != std::string::npos && cr + 1 < text.size();
+    if (marked || unmarked || cr_only) {
+        return 0;
+    }
 
     std::string expected;
     std::size_t expected_line = 0;

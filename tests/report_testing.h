@@ -44,9 +44,11 @@ inline std::string graded(const std::string& text, std::size_t block, unsigned t
                           std::size_t chunk = std::size_t{1} << 20)
 {
     std::string out;
+    // The plain format, as parse_class reads it, whatever the first line looks like.
+    Grading_options options{block, threads};
+    options.input = Input_kind::plain;
     grade_class_input(
-        Short_reads{text, chunk}, [&out](std::string_view line) { out += line; },
-        Grading_options{block, threads});
+        Short_reads{text, chunk}, [&out](std::string_view line) { out += line; }, options);
     return out;
 }
 
