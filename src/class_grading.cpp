@@ -249,7 +249,7 @@ void read_layout(Grading& g, const char* first, const char* last, Part_outcome& 
     const auto* newline =
         static_cast<const char*>(std::memchr(first, '\n', static_cast<std::size_t>(last - first)));
     const std::string_view header(first,
-                                  static_cast<std::size_t>((newline ? newline : last) - first));
+                                  static_cast<std::size_t>((newline != nullptr ? newline : last) - first));
     try {
         g.csv = read_csv_header(header, g.options, g.layout);
     } catch (const Class_file_error& e) {

@@ -39,11 +39,9 @@ std::string_view name_of(const Report_part& part, const Fail_line& line)
 // The whole line, its LF included.
 std::string_view line_of(const Report_part& part, const Fail_line& line)
 {
-    const char* const first = part.text.data() + line.offset;
-    const char* const rest = first + line.name_length;
-    const auto* end = static_cast<const char*>(
-        std::memchr(rest, '\n', part.text.size() - line.offset - line.name_length));
-    return {first, static_cast<std::size_t>(end + 1 - first)};
+    const std::string_view text(part.text);
+    const std::size_t end = text.find('\n', line.offset + line.name_length);
+    return text.substr(line.offset, end + 1 - line.offset);
 }
 
 // Appends name as a CSV field: quoted, quotes doubled, where it holds a separator, a
