@@ -1,6 +1,11 @@
 #include "fails_bench/class_grading.h"
 
+#include <pthread.h>
+#include <sys/mman.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <condition_variable>
 #include <cstring>
 #include <deque>
 #include <exception>
@@ -8,6 +13,7 @@
 #include <limits>
 #include <memory>
 #include <mutex>
+#include <new>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -46,17 +52,51 @@ void note_fault(Part_outcome& outcome, const Class_file_error& e)
     }
 }
 
-// What the threads share; every member is guarded by mutex, but the parts and outcomes
-// themselves, which belong to the thread that took them until it has graded them.
+// Room in a thread's buffer, beyond a block, for the unfinished line carried over from the
+// block before: made with the buffer, so that a thread seldom grows it while it grades.
+constexpr std::size_t kLineRoom = std::size_t{4} << 10;
+
 // What one thread grades with, made before the thread starts, so that a thread that could
 // not have its buffers never starts.
 struct Worker {
     std::vector<char> buffer;
     Homework homework;
     Exact_grade exact;
-    std::string scratch;  // a CSV line's unquoted fields and decimal-comma scores
+    std::string scratch;   // a CSV line's unquoted fields and decimal-comma scores
+    Report_part building;  // the report of the part being graded
 };
 
+// The size of a helper's stack; the sanitizers need more.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr std::size_t kHelperStack = std::size_t{8} << 20;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr std::size_t kHelperStack = std::size_t{8} << 20;
+#else
+constexpr std::size_t kHelperStack = std::size_t{256} << 10;
+#endif
+#else
+constexpr std::size_t kHelperStack = std::size_t{256} << 10;
+#endif
+
+// A helper thread, on a stack of its own making: a grading thread recurses no deeper than a
+// sort, and the default stack of several MiB, kept mapped by the C library after the thread
+// ends, is address space that a limit on it counts.
+struct Helper {
+    pthread_t thread;
+    void* stack;
+    std::size_t stack_bytes;
+};
+
+// A part that a thread gave back when it ran out of memory, its text as it was taken.
+struct Returned_part {
+    std::size_t index;
+    std::vector<char> text;
+    std::size_t size;
+};
+
+// What the threads share; every member is guarded by mutex, but the parts and outcomes
+// themselves, which belong to the thread that took them until it has graded them.
 struct Grading {
     Grading(const Read_some& read, const Grading_options& given, unsigned most_threads,
             Fail_report& out)
@@ -75,7 +115,14 @@ struct Grading {
     std::mutex mutex;
     // Started one at a time, each when a part is taken and more input may follow: a class
     // of one block never starts a thread.
-    std::vector<std::thread> helpers;
+    std::vector<Helper> helpers;
+    unsigned active = 1;              // threads still grading, the main one among them
+    bool shrink = false;              // out of memory: helpers take no more parts
+    std::condition_variable changed;  // a helper stopped, or gave a part back
+    // A helper that runs out of memory gives its part back and stops, so that more threads
+    // never make a class that one thread grades fail: the main thread grades what was given
+    // back, alone, or fails as one thread alone would.
+    std::vector<Returned_part> returned;
     std::string carry;              // the unfinished line after the last part taken
     bool input_ended = false;       // read_some has said so, or failed: it is not asked again
     std::exception_ptr read_error;  // how read_some failed, once the lines before are taken
@@ -126,7 +173,7 @@ std::size_t take_part(Grading& g, std::vector<char>& buffer, Part_outcome& outco
     }
     std::size_t held = g.carry.size();
     if (buffer.size() < held + g.block_bytes) {
-        buffer.resize(held + g.block_bytes);
+        buffer.resize(held + g.block_bytes + kLineRoom);
     }
     std::copy(g.carry.begin(), g.carry.end(), buffer.begin());
     g.carry.clear();
@@ -202,9 +249,15 @@ std::size_t grade_lines(std::string_view text, std::size_t first_line, Part_outc
 
 // Grades every line of a part, the index-th, adding the failing students (every student,
 // with options.all) to its report.
-void grade_part(const Grading& g, std::string_view text, std::size_t index, Report_part& part,
+void grade_part(const Grading& g, std::string_view text, std::size_t index, Report_part& done,
                 Part_outcome& outcome, Worker& w)
 {
+    // Built in the thread's own part, whose room is kept from part to part, then copied out
+    // at its size: a part's lines cost one allocation, not a string and a vector growing by
+    // doubling, whose cast-off blocks would scatter free room about the heap.
+    Report_part& part = w.building;
+    part.text.clear();
+    part.lines.clear();
     const Report_style style{g.options.output, g.options.all};
     Homework& hw = w.homework;
     Exact_grade& exact = w.exact;
@@ -237,6 +290,8 @@ void grade_part(const Grading& g, std::string_view text, std::size_t index, Repo
             student);
     }
     finish_part(part);
+    done.text = part.text;
+    done.lines = part.lines;
 }
 
 // Decides from the first line of the input, [first, last), whether the class is CSV,
@@ -248,8 +303,8 @@ void read_layout(Grading& g, const char* first, const char* last, Part_outcome& 
     }
     const auto* newline =
         static_cast<const char*>(std::memchr(first, '\n', static_cast<std::size_t>(last - first)));
-    const std::string_view header(first,
-                                  static_cast<std::size_t>((newline != nullptr ? newline : last) - first));
+    const std::string_view header(
+        first, static_cast<std::size_t>((newline != nullptr ? newline : last) - first));
     try {
         g.csv = read_csv_header(header, g.options, g.layout);
     } catch (const Class_file_error& e) {
@@ -260,73 +315,179 @@ void read_layout(Grading& g, const char* first, const char* last, Part_outcome& 
     }
 }
 
-void grade_parts(Grading& g, std::unique_ptr<Worker> w) noexcept;
+void grade_parts(Grading& g, std::unique_ptr<Worker> w, bool main_thread) noexcept;
+
+// What a helper thread starts with.
+struct Helper_start {
+    Grading* g;
+    std::unique_ptr<Worker> w;
+};
+
+void* run_helper(void* arg)
+{
+    const std::unique_ptr<Helper_start> start(static_cast<Helper_start*>(arg));
+    grade_parts(*start->g, std::move(start->w), false);
+    return nullptr;
+}
+
+// Maps a helper's stack, with a guard page below it; nullptr when there is no room.
+void* map_stack(std::size_t bytes)
+{
+    void* const p =
+        mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (p == MAP_FAILED) {
+        return nullptr;
+    }
+    mprotect(p, static_cast<std::size_t>(sysconf(_SC_PAGESIZE)), PROT_NONE);
+    return p;
+}
 
 // Starts one more thread, if the options allow one and this one can be had; with g.mutex
 // held. A thread or buffers that cannot be had leave the work to those running.
 void start_helper(Grading& g)
 {
-    if (g.helpers.size() + 1 >= g.max_threads) {
+    if (g.shrink || g.helpers.size() + 1 >= g.max_threads) {
         return;
     }
     try {
-        auto w = std::make_unique<Worker>();
-        w->buffer.resize(g.block_bytes);
+        auto start = std::make_unique<Helper_start>(Helper_start{&g, std::make_unique<Worker>()});
+        start->w->buffer.resize(g.block_bytes + kLineRoom);
         g.helpers.reserve(g.helpers.size() + 1);
-        g.helpers.emplace_back(grade_parts, std::ref(g), std::move(w));
+        g.returned.reserve(g.helpers.size() + 1);
+        Helper helper{{}, map_stack(kHelperStack), kHelperStack};
+        if (helper.stack == nullptr) {
+            throw std::bad_alloc();
+        }
+        pthread_attr_t attr;
+        int started = pthread_attr_init(&attr);
+        if (started == 0) {
+            started = pthread_attr_setstack(&attr, helper.stack, helper.stack_bytes);
+            if (started == 0) {
+                started = pthread_create(&helper.thread, &attr, run_helper, start.get());
+            }
+            pthread_attr_destroy(&attr);
+        }
+        if (started != 0) {
+            munmap(helper.stack, helper.stack_bytes);
+            throw std::bad_alloc();
+        }
+        start.release();  // the thread owns it now
+        g.helpers.push_back(helper);
+        ++g.active;
     } catch (const std::exception&) {
         g.max_threads = static_cast<unsigned>(g.helpers.size()) + 1;
     }
 }
 
+// Waits, with lock on g.mutex, until the helpers have stopped, then joins them and gives
+// back their stacks: what is left is what one thread alone would hold.
+void join_helpers(Grading& g, std::unique_lock<std::mutex>& lock)
+{
+    g.shrink = true;
+    g.changed.wait(lock, [&g] { return g.active == 1; });
+    for (const Helper& h : g.helpers) {
+        pthread_join(h.thread, nullptr);
+        munmap(h.stack, h.stack_bytes);
+    }
+    g.helpers.clear();
+}
+
 // One thread's work: take the next part, grade it, and so on to the end of the input or
 // the first part that could not be graded. Nothing escapes: every fault is kept in the
-// outcome of its part.
-void grade_parts(Grading& g, std::unique_ptr<Worker> w) noexcept
+// outcome of its part. The main thread, the caller's, stays to the end: it grades the
+// parts that helpers gave back, and joins them.
+void grade_parts(Grading& g, std::unique_ptr<Worker> w, bool main_thread) noexcept
 {
     std::vector<char>& buffer = w->buffer;
+    // A helper's end, told to the main thread, which may wait for it; with g.mutex held.
+    const auto leave = [&g, main_thread] {
+        if (!main_thread) {
+            --g.active;
+            g.changed.notify_all();
+        }
+    };
     for (;;) {
         std::size_t index = 0;
         std::size_t size = 0;
         Report_part* part = nullptr;
         Part_outcome* outcome = nullptr;
         {
-            const std::lock_guard<std::mutex> lock(g.mutex);
-            if (g.ended || g.outcomes.size() > g.stop_after) {
-                return;
+            std::unique_lock<std::mutex> lock(g.mutex);
+            const auto done = [&g] { return g.ended || g.outcomes.size() > g.stop_after; };
+            if (main_thread) {
+                // Parts given back come first; at the end, wait for the helpers' last parts.
+                g.changed.wait(
+                    lock, [&g, &done] { return !g.returned.empty() || g.active == 1 || !done(); });
             }
-            try {
-                index = g.outcomes.size();
-                part = &g.report.parts.emplace_back();
-                outcome = &g.outcomes.emplace_back();
-            } catch (...) {
-                g.failure = std::current_exception();
-                g.ended = true;
+            if (main_thread && !g.returned.empty()) {
+                Returned_part& back = g.returned.back();
+                index = back.index;
+                size = back.size;
+                buffer.swap(back.text);
+                g.returned.pop_back();
+                part = &g.report.parts[index];
+                outcome = &g.outcomes[index];
+            } else if (done() || (!main_thread && g.shrink)) {
+                leave();
                 return;
-            }
-            try {
-                size = take_part(g, buffer, *outcome, index == 0);
-                if (index == 0 && !outcome->refused) {
-                    read_layout(g, buffer.data(), buffer.data() + size, *outcome);
+            } else {
+                try {
+                    index = g.outcomes.size();
+                    part = &g.report.parts.emplace_back();
+                    outcome = &g.outcomes.emplace_back();
+                } catch (...) {
+                    g.failure = std::current_exception();
+                    g.ended = true;
+                    leave();
+                    return;
                 }
-            } catch (...) {
-                // A read that failed, or no memory for the line: kept where it happened.
-                outcome->error = std::current_exception();
-                g.ended = true;
-                return;
-            }
-            if (outcome->refused) {
-                return;
-            }
-            if (!g.ended) {
-                start_helper(g);
+                try {
+                    size = take_part(g, buffer, *outcome, index == 0);
+                    if (index == 0 && !outcome->refused) {
+                        read_layout(g, buffer.data(), buffer.data() + size, *outcome);
+                    }
+                } catch (...) {
+                    // A read that failed, or no memory for the line: kept where it happened.
+                    outcome->error = std::current_exception();
+                    g.ended = true;
+                    leave();
+                    return;
+                }
+                if (outcome->refused) {
+                    leave();
+                    return;
+                }
+                if (!g.ended) {
+                    start_helper(g);
+                }
             }
         }
-        try {
-            grade_part(g, std::string_view(buffer.data(), size), index, *part, *outcome, *w);
-        } catch (...) {
-            // Out of memory, most likely: kept where it happened.
-            outcome->error = std::current_exception();
+        for (bool retried = false;; retried = true) {
+            try {
+                grade_part(g, std::string_view(buffer.data(), size), index, *part, *outcome, *w);
+            } catch (const std::bad_alloc&) {
+                // Out of memory with other threads running: a helper gives its part back to
+                // the main thread and stops; the main thread stops the helpers, and once they
+                // are gone tries once more alone, as one thread would have.
+                std::unique_lock<std::mutex> lock(g.mutex);
+                if (!retried && (!main_thread || !g.helpers.empty())) {
+                    *part = Report_part{};
+                    *outcome = Part_outcome{};
+                    if (!main_thread) {
+                        g.shrink = true;
+                        g.returned.push_back(Returned_part{index, std::move(buffer), size});
+                        leave();
+                        return;
+                    }
+                    join_helpers(g, lock);
+                    continue;
+                }
+                outcome->error = std::current_exception();
+            } catch (...) {
+                // Out of memory, most likely: kept where it happened.
+                outcome->error = std::current_exception();
+            }
+            break;
         }
         if (outcome->error) {
             const std::lock_guard<std::mutex> lock(g.mutex);
@@ -345,15 +506,13 @@ Fail_report grade_class_report(const Read_some& read_some, const Grading_options
         return source.read(buf, room);
     };
     Grading g(text, options, threads, report);
-    grade_parts(g, std::make_unique<Worker>());
-    // No part is taken once this thread has stopped, so no thread starts after it.
-    std::vector<std::thread> helpers;
+    auto main_worker = std::make_unique<Worker>();
+    main_worker->buffer.resize(g.block_bytes + kLineRoom);
+    grade_parts(g, std::move(main_worker), true);
     {
-        const std::lock_guard<std::mutex> lock(g.mutex);
-        helpers.swap(g.helpers);
-    }
-    for (std::thread& t : helpers) {
-        t.join();
+        // No part is taken once the main thread has stopped, so no thread starts after it.
+        std::unique_lock<std::mutex> lock(g.mutex);
+        join_helpers(g, lock);
     }
 
     if (g.failure) {

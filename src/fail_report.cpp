@@ -104,8 +104,6 @@ void finish_part(Report_part& part)
                   const int c = compare_names(part, x, part, y);
                   return c != 0 ? c < 0 : x.offset < y.offset;
               });
-    part.lines.shrink_to_fit();
-    part.text.shrink_to_fit();
 }
 
 void for_each_line(const Fail_report& report, const std::function<void(std::string_view)>& emit,

@@ -52,7 +52,7 @@ void add_fail(Report_part& part, std::string_view name, const Grade_terms& t, co
               Exact_grade& exact, const Typed_scores* typed, Report_style style = {});
 
 // Puts the part's lines in name order, as compare orders records, lines with the same
-// name in the order they were added; and gives back the room the part no longer needs.
+// name in the order they were added.
 void finish_part(Report_part& part);
 
 // Calls emit with each line of the report, LF included, in name order: the parts' lines,

@@ -2,6 +2,9 @@
 #include <fcntl.h>
 #include <getopt.h>
 #include <unistd.h>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 
 #include <cerrno>
 #include <cstring>
@@ -357,6 +360,13 @@ int run(const Command_line& c)
 
 int main(int argc, char* argv[])
 {
+#ifdef __GLIBC__
+    // glibc gives each thread that contends for the heap an arena of its own, reserving
+    // 64 MiB of address space apiece that it never uses here: under a limit on the address
+    // space, that alone made a class that one thread grades fail on several. The grading
+    // threads allocate little, so one arena for all costs nothing measurable.
+    mallopt(M_ARENA_MAX, 1);
+#endif
     try {
         const Command_line c = parse_command_line(argc, argv);
         if (!c.error.empty()) {
