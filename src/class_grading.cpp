@@ -21,10 +21,12 @@
 #include <utility>
 #include <vector>
 
+#include "class_csv.h"
 #include "class_lines.h"
 #include "exact_grade.h"
 #include "fail_report.h"
 #include "grade_terms.h"
+#include "text_source.h"
 #include "verdict.h"
 
 namespace fails_bench {
@@ -284,8 +286,10 @@ void grade_part(const Grading& g, std::string_view text, std::size_t index, Repo
     } else {
         outcome.lines = grade_lines(
             text, 1, outcome,
-            [&hw, index](std::string_view line_text, std::size_t line, Class_line& fields) {
-                return parse_class_line(line_text, line, index == 0 && line == 1, fields, hw);
+            // The reader in front has already dropped a byte-order mark at the start: one
+            // more there is part of the first name, as parse_class reads it.
+            [&hw](std::string_view line_text, std::size_t line, Class_line& fields) {
+                return parse_class_line(line_text, line, false, fields, hw);
             },
             student);
     }
@@ -371,7 +375,7 @@ void start_helper(Grading& g)
             munmap(helper.stack, helper.stack_bytes);
             throw std::bad_alloc();
         }
-        start.release();  // the thread owns it now
+        static_cast<void>(start.release());  // the thread owns it now
         g.helpers.push_back(helper);
         ++g.active;
     } catch (const std::exception&) {
@@ -392,106 +396,142 @@ void join_helpers(Grading& g, std::unique_lock<std::mutex>& lock)
     g.helpers.clear();
 }
 
+// A helper's end, told to the main thread, which may wait for it; with g.mutex held.
+void leave(Grading& g, bool main_thread)
+{
+    if (!main_thread) {
+        --g.active;
+        g.changed.notify_all();
+    }
+}
+
+// A part that a thread has taken: its place in the input, its size in the thread's buffer,
+// and where its report and outcome go.
+struct Taken_part {
+    std::size_t index = 0;
+    std::size_t size = 0;
+    Report_part* part = nullptr;
+    Part_outcome* outcome = nullptr;
+};
+
+// Takes the last part given back into the main thread's buffer; with g.mutex held.
+void take_returned(Grading& g, std::vector<char>& buffer, Taken_part& t)
+{
+    Returned_part& back = g.returned.back();
+    t.index = back.index;
+    t.size = back.size;
+    buffer.swap(back.text);
+    g.returned.pop_back();
+    t.part = &g.report.parts[t.index];
+    t.outcome = &g.outcomes[t.index];
+}
+
+// Takes the next part of the input into buffer, with g.mutex held, and starts one more
+// thread while more input may follow. Returns false when the thread is to stop: there was
+// no room for the part, a read failed, or the part ends the input.
+bool take_new_part(Grading& g, std::vector<char>& buffer, Taken_part& t)
+{
+    try {
+        t.index = g.outcomes.size();
+        t.part = &g.report.parts.emplace_back();
+        t.outcome = &g.outcomes.emplace_back();
+    } catch (...) {
+        g.failure = std::current_exception();
+        g.ended = true;
+        return false;
+    }
+    try {
+        t.size = take_part(g, buffer, *t.outcome, t.index == 0);
+        if (t.index == 0 && !t.outcome->refused) {
+            read_layout(g, buffer.data(), buffer.data() + t.size, *t.outcome);
+        }
+    } catch (...) {
+        // A read that failed, or no memory for the line: kept where it happened.
+        t.outcome->error = std::current_exception();
+        g.ended = true;
+        return false;
+    }
+    if (t.outcome->refused) {
+        return false;
+    }
+    if (!g.ended) {
+        start_helper(g);
+    }
+    return true;
+}
+
+// Takes the next part for a thread to grade into buffer: for the main thread a part given
+// back comes first. Returns false, the thread's end told, when it is to stop.
+bool next_part(Grading& g, std::vector<char>& buffer, bool main_thread, Taken_part& t)
+{
+    std::unique_lock<std::mutex> lock(g.mutex);
+    const auto done = [&g] { return g.ended || g.outcomes.size() > g.stop_after; };
+    if (main_thread) {
+        // Parts given back come first; at the end, wait for the helpers' last parts.
+        g.changed.wait(lock,
+                       [&g, &done] { return !g.returned.empty() || g.active == 1 || !done(); });
+    }
+    if (main_thread && !g.returned.empty()) {
+        take_returned(g, buffer, t);
+        return true;
+    }
+    if (done() || (!main_thread && g.shrink) || !take_new_part(g, buffer, t)) {
+        leave(g, main_thread);
+        return false;
+    }
+    return true;
+}
+
+// Grades the part a thread took, keeping what went wrong in its outcome. Returns false
+// when the thread, a helper out of memory, gave the part back to the main thread and
+// stopped, its end told.
+bool grade_taken(Grading& g, Worker& w, bool main_thread, const Taken_part& t)
+{
+    for (bool retried = false;; retried = true) {
+        try {
+            grade_part(g, std::string_view(w.buffer.data(), t.size), t.index, *t.part,
+                       *t.outcome, w);
+        } catch (const std::bad_alloc&) {
+            // Out of memory with other threads running: a helper gives its part back to
+            // the main thread and stops; the main thread stops the helpers, and once they
+            // are gone tries once more alone, as one thread would have.
+            std::unique_lock<std::mutex> lock(g.mutex);
+            if (!retried && (!main_thread || !g.helpers.empty())) {
+                *t.part = Report_part{};
+                *t.outcome = Part_outcome{};
+                if (!main_thread) {
+                    g.shrink = true;
+                    g.returned.push_back(Returned_part{t.index, std::move(w.buffer), t.size});
+                    leave(g, main_thread);
+                    return false;
+                }
+                join_helpers(g, lock);
+                continue;
+            }
+            t.outcome->error = std::current_exception();
+        } catch (...) {
+            // Out of memory, most likely: kept where it happened.
+            t.outcome->error = std::current_exception();
+        }
+        return true;
+    }
+}
+
 // One thread's work: take the next part, grade it, and so on to the end of the input or
 // the first part that could not be graded. Nothing escapes: every fault is kept in the
 // outcome of its part. The main thread, the caller's, stays to the end: it grades the
 // parts that helpers gave back, and joins them.
 void grade_parts(Grading& g, std::unique_ptr<Worker> w, bool main_thread) noexcept
 {
-    std::vector<char>& buffer = w->buffer;
-    // A helper's end, told to the main thread, which may wait for it; with g.mutex held.
-    const auto leave = [&g, main_thread] {
-        if (!main_thread) {
-            --g.active;
-            g.changed.notify_all();
-        }
-    };
     for (;;) {
-        std::size_t index = 0;
-        std::size_t size = 0;
-        Report_part* part = nullptr;
-        Part_outcome* outcome = nullptr;
-        {
-            std::unique_lock<std::mutex> lock(g.mutex);
-            const auto done = [&g] { return g.ended || g.outcomes.size() > g.stop_after; };
-            if (main_thread) {
-                // Parts given back come first; at the end, wait for the helpers' last parts.
-                g.changed.wait(
-                    lock, [&g, &done] { return !g.returned.empty() || g.active == 1 || !done(); });
-            }
-            if (main_thread && !g.returned.empty()) {
-                Returned_part& back = g.returned.back();
-                index = back.index;
-                size = back.size;
-                buffer.swap(back.text);
-                g.returned.pop_back();
-                part = &g.report.parts[index];
-                outcome = &g.outcomes[index];
-            } else if (done() || (!main_thread && g.shrink)) {
-                leave();
-                return;
-            } else {
-                try {
-                    index = g.outcomes.size();
-                    part = &g.report.parts.emplace_back();
-                    outcome = &g.outcomes.emplace_back();
-                } catch (...) {
-                    g.failure = std::current_exception();
-                    g.ended = true;
-                    leave();
-                    return;
-                }
-                try {
-                    size = take_part(g, buffer, *outcome, index == 0);
-                    if (index == 0 && !outcome->refused) {
-                        read_layout(g, buffer.data(), buffer.data() + size, *outcome);
-                    }
-                } catch (...) {
-                    // A read that failed, or no memory for the line: kept where it happened.
-                    outcome->error = std::current_exception();
-                    g.ended = true;
-                    leave();
-                    return;
-                }
-                if (outcome->refused) {
-                    leave();
-                    return;
-                }
-                if (!g.ended) {
-                    start_helper(g);
-                }
-            }
+        Taken_part taken;
+        if (!next_part(g, w->buffer, main_thread, taken) ||
+            !grade_taken(g, *w, main_thread, taken)) {
+            return;
         }
-        for (bool retried = false;; retried = true) {
-            try {
-                grade_part(g, std::string_view(buffer.data(), size), index, *part, *outcome, *w);
-            } catch (const std::bad_alloc&) {
-                // Out of memory with other threads running: a helper gives its part back to
-                // the main thread and stops; the main thread stops the helpers, and once they
-                // are gone tries once more alone, as one thread would have.
-                std::unique_lock<std::mutex> lock(g.mutex);
-                if (!retried && (!main_thread || !g.helpers.empty())) {
-                    *part = Report_part{};
-                    *outcome = Part_outcome{};
-                    if (!main_thread) {
-                        g.shrink = true;
-                        g.returned.push_back(Returned_part{index, std::move(buffer), size});
-                        leave();
-                        return;
-                    }
-                    join_helpers(g, lock);
-                    continue;
-                }
-                outcome->error = std::current_exception();
-            } catch (...) {
-                // Out of memory, most likely: kept where it happened.
-                outcome->error = std::current_exception();
-            }
-            break;
-        }
-        if (outcome->error) {
+        if (taken.outcome->error) {
             const std::lock_guard<std::mutex> lock(g.mutex);
-            g.stop_after = std::min(g.stop_after, index);
+            g.stop_after = std::min(g.stop_after, taken.index);
         }
     }
 }
@@ -501,9 +541,9 @@ Fail_report grade_class_report(const Read_some& read_some, const Grading_options
     Fail_report report;
     const unsigned threads =
         options.threads != 0 ? options.threads : std::max(1U, std::thread::hardware_concurrency());
-    Text_source source(read_some);
-    const Read_some text = [&source](char* buf, std::size_t room) {
-        return source.read(buf, room);
+    Text_source source;
+    const Read_some text = [&source, &read_some](char* buf, std::size_t room) {
+        return read_text(source, read_some, buf, room);
     };
     Grading g(text, options, threads, report);
     auto main_worker = std::make_unique<Worker>();
