@@ -197,43 +197,44 @@ void subtract(std::vector<std::uint32_t>& x, const std::vector<std::uint32_t>& y
     }
 }
 
-// digits (no sign) rounded half-even to at most precision of them; the decimal exponent of
-// the first digit is adjusted when rounding up carries into a new one.
-std::string round_half_even(std::string digits, std::size_t precision, long& first_exponent)
+// digits (no sign) rounded half-even to at most precision of them, into shown; the decimal
+// exponent of the first digit is adjusted when rounding up carries into a new one.
+void round_half_even(std::string_view digits, std::size_t precision, long& first_exponent,
+                     std::string& shown)
 {
     if (digits.size() <= precision) {
-        return digits;
+        shown.assign(digits);
+        return;
     }
-    const std::string_view rest = std::string_view(digits).substr(precision);
+    const std::string_view rest = digits.substr(precision);
     const bool above_half =
         rest[0] > '5' || (rest[0] == '5' && rest.find_first_not_of('0', 1) != std::string::npos);
     const bool half = rest[0] == '5' && !above_half;
-    digits.resize(precision);
-    const bool odd = (digits.back() - '0') % 2 == 1;
+    shown.assign(digits.substr(0, precision));
+    const bool odd = (shown.back() - '0') % 2 == 1;
     if (above_half || (half && odd)) {
-        std::size_t i = digits.size();
-        while (i != 0 && digits[i - 1] == '9') {
-            digits[--i] = '0';
+        std::size_t i = shown.size();
+        while (i != 0 && shown[i - 1] == '9') {
+            shown[--i] = '0';
         }
         if (i == 0) {
-            digits.insert(digits.begin(), '1');
-            digits.pop_back();
+            // 99...9 rounded up: 1 and zeros, one place higher.
+            shown[0] = '1';
             ++first_exponent;
         } else {
-            ++digits[i - 1];
+            ++shown[i - 1];
         }
     }
-    return digits;
 }
 
 // Writes digits (whose first has decimal exponent first_exponent) as %g would at the
 // given precision: fixed unless the exponent is below -4 or not below the precision,
 // without trailing zeros.
-void append_general(std::string& out, bool negative, std::string digits, long first_exponent,
+void append_general(std::string& out, bool negative, std::string_view digits, long first_exponent,
                     std::size_t precision)
 {
     const std::size_t last = digits.find_last_not_of('0');
-    digits.resize(last == std::string::npos ? 1 : last + 1);
+    digits = digits.substr(0, last == std::string_view::npos ? 1 : last + 1);
     if (negative) {
         out += '-';
     }
@@ -259,7 +260,7 @@ void append_general(std::string& out, bool negative, std::string digits, long fi
             out += digits;
             out.append(whole - digits.size(), '0');
         } else {
-            out.append(digits, 0, whole);
+            out += digits.substr(0, whole);
             out += '.';
             out.append(digits.data() + whole, digits.size() - whole);
         }
@@ -356,7 +357,7 @@ bool exact_fails(const Exact_grade& exact)
     return first_exponent < 1 || (first_exponent == 1 && exact.digits[0] < '6');
 }
 
-void append_exact_grade(std::string& out, const Exact_grade& exact, bool failing)
+void append_exact_grade(std::string& out, Exact_grade& exact, bool failing)
 {
     constexpr std::size_t kPrecision = 12;
     if (exact.digits.empty()) {
@@ -367,9 +368,18 @@ void append_exact_grade(std::string& out, const Exact_grade& exact, bool failing
     const std::string& digits = exact.digits;
     const long first_exponent = exact.exponent + static_cast<long>(digits.size()) - 1;
 
-    for (std::size_t precision = kPrecision;; ++precision) {
+    // A failing 5x.999... reads 60 at every precision that stops before its first digit
+    // that is not a 9: the search for one that does not starts there, so that it costs two
+    // roundings, not one for each 9.
+    std::size_t precision = kPrecision;
+    if (failing && !negative && first_exponent == 1 && digits[0] == '5') {
+        const std::size_t other = digits.find_first_not_of('9', 1);
+        precision = std::max(precision, other == std::string::npos ? digits.size() : other);
+    }
+    for (;; ++precision) {
         long shown_exponent = first_exponent;
-        const std::string shown = round_half_even(digits, precision, shown_exponent);
+        round_half_even(digits, precision, shown_exponent, exact.shown);
+        const std::string& shown = exact.shown;
         // A failing grade is below 60, and so is every rounding of it once the precision
         // reaches all of its digits.
         const bool reads_sixty =

@@ -37,6 +37,7 @@ struct Exact_grade {
     long exponent = 0;
     // Scratch.
     std::string shortest[4];
+    std::string shown;
     std::vector<std::string_view> candidates;
     std::vector<std::uint32_t> plus;
     std::vector<std::uint32_t> minus;
@@ -53,7 +54,7 @@ bool exact_fails(const Exact_grade& exact);
 // Appends the exact grade, rounded half-even to 12 significant digits, in the form of
 // printf's %g without trailing zeros. When failing and that would read 60 or more, as
 // many more digits as keep it below 60. An exact zero is "0".
-void append_exact_grade(std::string& out, const Exact_grade& exact, bool failing);
+void append_exact_grade(std::string& out, Exact_grade& exact, bool failing);
 
 }  // namespace fails_bench
 
