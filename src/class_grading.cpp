@@ -489,8 +489,8 @@ bool grade_taken(Grading& g, Worker& w, bool main_thread, const Taken_part& t)
 {
     for (bool retried = false;; retried = true) {
         try {
-            grade_part(g, std::string_view(w.buffer.data(), t.size), t.index, *t.part,
-                       *t.outcome, w);
+            grade_part(g, std::string_view(w.buffer.data(), t.size), t.index, *t.part, *t.outcome,
+                       w);
         } catch (const std::bad_alloc&) {
             // Out of memory with other threads running: a helper gives its part back to
             // the main thread and stops; the main thread stops the helpers, and once they

@@ -68,6 +68,42 @@ Decimal decimal_of(std::string_view text)
     return d;
 }
 
+// Compares the significant digits of two nonzero decimals whose first digits have the
+// same power of ten: -1, 0 or 1, as a's magnitude is less, equal or greater.
+int compare_digits(const Decimal& a, const Decimal& b)
+{
+    std::size_t i = 0;
+    std::size_t j = 0;
+    for (;;) {
+        while (i != a.digits.size() && a.digits[i] == '.') {
+            ++i;
+        }
+        while (j != b.digits.size() && b.digits[j] == '.') {
+            ++j;
+        }
+        if (i == a.digits.size() || j == b.digits.size()) {
+            return (i == a.digits.size() ? 0 : 1) - (j == b.digits.size() ? 0 : 1);
+        }
+        if (a.digits[i] != b.digits[j]) {
+            return a.digits[i] < b.digits[j] ? -1 : 1;
+        }
+        ++i;
+        ++j;
+    }
+}
+
+// Compares the magnitudes of two nonzero decimals, first by the power of ten of the first
+// digit, then digit by digit: -1, 0 or 1.
+int compare_magnitudes(const Decimal& a, const Decimal& b)
+{
+    const long lead_a = a.exponent + static_cast<long>(a.count) - 1;
+    const long lead_b = b.exponent + static_cast<long>(b.count) - 1;
+    if (lead_a != lead_b) {
+        return lead_a < lead_b ? -1 : 1;
+    }
+    return compare_digits(a, b);
+}
+
 // Orders two decimal texts by their exact values.
 bool exactly_less(std::string_view x, std::string_view y)
 {
@@ -78,35 +114,7 @@ bool exactly_less(std::string_view x, std::string_view y)
     if (sign_a != sign_b || sign_a == 0) {
         return sign_a < sign_b;
     }
-    // Same sign, both nonzero: compare magnitudes, first by the power of ten of the first
-    // digit, then digit by digit.
-    const long lead_a = a.exponent + static_cast<long>(a.count) - 1;
-    const long lead_b = b.exponent + static_cast<long>(b.count) - 1;
-    int magnitude = 0;
-    if (lead_a != lead_b) {
-        magnitude = lead_a < lead_b ? -1 : 1;
-    } else {
-        std::size_t i = 0;
-        std::size_t j = 0;
-        for (;;) {
-            while (i != a.digits.size() && a.digits[i] == '.') {
-                ++i;
-            }
-            while (j != b.digits.size() && b.digits[j] == '.') {
-                ++j;
-            }
-            if (i == a.digits.size() || j == b.digits.size()) {
-                magnitude = (i == a.digits.size() ? 0 : 1) - (j == b.digits.size() ? 0 : 1);
-                break;
-            }
-            if (a.digits[i] != b.digits[j]) {
-                magnitude = a.digits[i] < b.digits[j] ? -1 : 1;
-                break;
-            }
-            ++i;
-            ++j;
-        }
-    }
+    const int magnitude = compare_magnitudes(a, b);
     return sign_a > 0 ? magnitude < 0 : magnitude > 0;
 }
 

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "exact_grade.h"
-#include "fails_bench/class_grading.h"
+#include "fails_bench/grading_options.h"
 #include "grade_terms.h"
 #include "verdict.h"
 

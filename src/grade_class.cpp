@@ -154,47 +154,165 @@ int choice(const char* value, std::initializer_list<const char*> names)
     return -1;
 }
 
+// The long options without a letter, numbered past every char.
+enum Option : int {
+    kThreads = 256,
+    kVersion_,
+    kInput,
+    kSeparator,
+    kDecimalComma,
+    kMissing,
+    kOutput,
+    kAll,
+};
+
+const option kOptions[] = {
+    {"help", no_argument, nullptr, 'h'},
+    {"version", no_argument, nullptr, kVersion_},
+    {"threads", required_argument, nullptr, kThreads},
+    {"input", required_argument, nullptr, kInput},
+    {"separator", required_argument, nullptr, kSeparator},
+    {"decimal-comma", no_argument, nullptr, kDecimalComma},
+    {"missing", required_argument, nullptr, kMissing},
+    {"output", required_argument, nullptr, kOutput},
+    {"all", no_argument, nullptr, kAll},
+    {nullptr, 0, nullptr, 0},
+};
+
+// The usage error of an option without the value it needs, or with one it cannot take.
+std::string needs(int option)
+{
+    switch (option) {
+        case kThreads:
+            return "--threads needs a number of threads from 1 to 9999";
+        case kInput:
+            return "--input needs 'plain' or 'csv'";
+        case kSeparator:
+            return "--separator needs ',', ';' or 'tab'";
+        case kMissing:
+            return "--missing needs 'error', 'zero' or 'skip'";
+        case kOutput:
+            return "--output needs 'text' or 'csv'";
+        default:
+            return "an option needs a value";
+    }
+}
+
+void read_threads(Command_line& c, const char* value)
+{
+    const std::string n = value;
+    const bool digits =
+        !n.empty() && n.size() <= 4 && n.find_first_not_of("0123456789") == std::string::npos;
+    if (!digits || std::stoul(n) == 0) {
+        c.error = needs(kThreads);
+    } else {
+        c.options.threads = static_cast<unsigned>(std::stoul(n));
+    }
+}
+
+void read_input(Command_line& c, const char* value)
+{
+    const int k = choice(value, {"plain", "csv"});
+    if (k < 0) {
+        c.error = needs(kInput);
+    }
+    c.options.input = k == 1 ? fails_bench::Input_kind::csv : fails_bench::Input_kind::plain;
+}
+
+void read_separator(Command_line& c, const char* value)
+{
+    const int k = choice(value, {",", ";", "tab", "\t", "\\t"});
+    if (k < 0) {
+        c.error = needs(kSeparator);
+    }
+    c.options.separator = k == 0 ? ',' : k == 1 ? ';' : '\t';
+}
+
+void read_missing(Command_line& c, const char* value)
+{
+    const int k = choice(value, {"error", "zero", "skip"});
+    if (k < 0) {
+        c.error = needs(kMissing);
+    }
+    c.options.missing = k == 1   ? fails_bench::Missing_marks::zero
+                        : k == 2 ? fails_bench::Missing_marks::skip
+                                 : fails_bench::Missing_marks::error;
+}
+
+void read_output(Command_line& c, const char* value)
+{
+    const int k = choice(value, {"text", "csv"});
+    if (k < 0) {
+        c.error = needs(kOutput);
+    }
+    c.options.output = k == 1 ? fails_bench::Report_form::csv : fails_bench::Report_form::text;
+}
+
+// The usage error of an unknown option, or of a value given to one that takes none; arg
+// is the argument that getopt_long refused.
+std::string unknown_option(const char* arg)
+{
+    if (optopt != 0 && std::strncmp(arg, "--", 2) != 0) {
+        return std::string("unknown option '-") + static_cast<char>(optopt) + "'";
+    }
+    if (std::strchr(arg, '=') == nullptr) {
+        return "unknown option '" + printable(arg) + "'";
+    }
+    const std::string name(arg, std::strchr(arg, '='));
+    bool known = false;
+    for (const option& known_option : kOptions) {
+        known = known ||
+                (known_option.name != nullptr && name == std::string("--") + known_option.name);
+    }
+    if (!known) {
+        return "unknown option '" + printable(arg) + "'";
+    }
+    return "option '" + printable(name) + "' takes no value";
+}
+
+// Reads the option o that getopt_long returned, with its value; arg is the argument it
+// was read from.
+void read_option(Command_line& c, int o, const char* value, const char* arg)
+{
+    switch (o) {
+        case 'h':
+            c.help = true;
+            break;
+        case kVersion_:
+            c.version = true;
+            break;
+        case kThreads:
+            read_threads(c, value);
+            break;
+        case kInput:
+            read_input(c, value);
+            break;
+        case kSeparator:
+            read_separator(c, value);
+            break;
+        case kDecimalComma:
+            c.options.decimal_comma = true;
+            break;
+        case kMissing:
+            read_missing(c, value);
+            break;
+        case kOutput:
+            read_output(c, value);
+            break;
+        case kAll:
+            c.options.all = true;
+            break;
+        case ':':
+            c.error = needs(optopt);
+            break;
+        default:
+            c.error = unknown_option(arg);
+            break;
+    }
+}
+
 Command_line parse_command_line(int argc, char* argv[])
 {
-    enum Option : int {
-        kThreads = 256,
-        kVersion_,
-        kInput,
-        kSeparator,
-        kDecimalComma,
-        kMissing,
-        kOutput,
-        kAll,
-    };
-    static const option kOptions[] = {
-        {"help", no_argument, nullptr, 'h'},
-        {"version", no_argument, nullptr, kVersion_},
-        {"threads", required_argument, nullptr, kThreads},
-        {"input", required_argument, nullptr, kInput},
-        {"separator", required_argument, nullptr, kSeparator},
-        {"decimal-comma", no_argument, nullptr, kDecimalComma},
-        {"missing", required_argument, nullptr, kMissing},
-        {"output", required_argument, nullptr, kOutput},
-        {"all", no_argument, nullptr, kAll},
-        {nullptr, 0, nullptr, 0},
-    };
-    const auto needs = [](int option) -> std::string {
-        switch (option) {
-            case kThreads:
-                return "--threads needs a number of threads from 1 to 9999";
-            case kInput:
-                return "--input needs 'plain' or 'csv'";
-            case kSeparator:
-                return "--separator needs ',', ';' or 'tab'";
-            case kMissing:
-                return "--missing needs 'error', 'zero' or 'skip'";
-            case kOutput:
-                return "--output needs 'text' or 'csv'";
-            default:
-                return "an option needs a value";
-        }
-    };
-
     Command_line c;
     opterr = 0;  // the messages are ours
     optind = 1;
@@ -205,91 +323,10 @@ Command_line parse_command_line(int argc, char* argv[])
             break;
         }
         const char* value = optarg != nullptr ? optarg : "";
-        switch (o) {
-            case 'h':
-                c.help = true;
-                break;
-            case kVersion_:
-                c.version = true;
-                break;
-            case kThreads: {
-                const std::string n = value;
-                const bool digits = !n.empty() && n.size() <= 4 &&
-                                    n.find_first_not_of("0123456789") == std::string::npos;
-                if (!digits || std::stoul(n) == 0) {
-                    c.error = needs(o);
-                } else {
-                    c.options.threads = static_cast<unsigned>(std::stoul(n));
-                }
-                break;
-            }
-            case kInput: {
-                const int k = choice(value, {"plain", "csv"});
-                if (k < 0) {
-                    c.error = needs(o);
-                }
-                c.options.input =
-                    k == 1 ? fails_bench::Input_kind::csv : fails_bench::Input_kind::plain;
-                break;
-            }
-            case kSeparator: {
-                const int k = choice(value, {",", ";", "tab", "\t", "\\t"});
-                if (k < 0) {
-                    c.error = needs(o);
-                }
-                c.options.separator = k == 0 ? ',' : k == 1 ? ';' : '\t';
-                break;
-            }
-            case kDecimalComma:
-                c.options.decimal_comma = true;
-                break;
-            case kMissing: {
-                const int k = choice(value, {"error", "zero", "skip"});
-                if (k < 0) {
-                    c.error = needs(o);
-                }
-                c.options.missing = k == 1   ? fails_bench::Missing_marks::zero
-                                    : k == 2 ? fails_bench::Missing_marks::skip
-                                             : fails_bench::Missing_marks::error;
-                break;
-            }
-            case kOutput: {
-                const int k = choice(value, {"text", "csv"});
-                if (k < 0) {
-                    c.error = needs(o);
-                }
-                c.options.output =
-                    k == 1 ? fails_bench::Report_form::csv : fails_bench::Report_form::text;
-                break;
-            }
-            case kAll:
-                c.options.all = true;
-                break;
-            case ':':
-                c.error = needs(optopt);
-                break;
-            default: {
-                // An unknown option, or a value given to one that takes none.
-                const char* arg = previous < argc ? argv[previous] : "";
-                if (optopt != 0 && std::strncmp(arg, "--", 2) != 0) {
-                    c.error = std::string("unknown option '-") + static_cast<char>(optopt) + "'";
-                } else if (std::strchr(arg, '=') != nullptr) {
-                    const std::string name(arg, std::strchr(arg, '='));
-                    c.error = "option '" + printable(name) + "' takes no value";
-                    bool known = false;
-                    for (const option& known_option : kOptions) {
-                        known = known || (known_option.name != nullptr &&
-                                          name == std::string("--") + known_option.name);
-                    }
-                    if (!known) {
-                        c.error = "unknown option '" + printable(arg) + "'";
-                    }
-                } else {
-                    c.error = "unknown option '" + printable(arg) + "'";
-                }
-                break;
-            }
-        }
+        // An unknown option, or a value given to one that takes none, is told by the
+        // argument it came in.
+        const char* arg = previous < argc ? argv[previous] : "";
+        read_option(c, o, value, arg);
         if (!c.error.empty()) {
             return c;
         }

@@ -1,0 +1,52 @@
+// grading_options: how a class is read and its report written, and the callbacks that carry
+// the class in and the report out; shared by the grading and the readers it drives.
+#ifndef FAILS_BENCH_GRADING_OPTIONS_H
+#define FAILS_BENCH_GRADING_OPTIONS_H
+
+#include <cstddef>
+#include <functional>
+#include <string_view>
+
+namespace fails_bench {
+
+// Puts up to room bytes of the input in buf and returns how many, 0 only at its end.
+// Throws std::system_error when the input cannot be read.
+using Read_some = std::function<std::size_t(char* buf, std::size_t room)>;
+
+// Called with each line of the report, its LF included.
+using Emit_line = std::function<void(std::string_view line)>;
+
+// How the class is written.
+enum class Input_kind {
+    detect,  // CSV when the first line is a header naming the columns, the plain format else
+    plain,   // the plain format of class_file.h, whatever the first line holds
+    csv,     // CSV (RFC 4180) under a header line that names the columns
+};
+
+// What an empty homework cell of a CSV class counts as.
+enum class Missing_marks {
+    error,  // nothing: the line is refused, naming the cell's column
+    zero,   // a score of 0
+    skip,   // no score: left out of the median; a student left with none is refused
+};
+
+// How the report's lines are written.
+enum class Report_form {
+    text,  // "name grade", the name as it is
+    csv,   // RFC 4180 under the header "name,grade", the name quoted where it needs to be
+};
+
+struct Grading_options {
+    std::size_t block_bytes = std::size_t{256} << 10;  // read at a time
+    unsigned threads = 0;                              // 0 for one a core
+    Input_kind input = Input_kind::detect;             // plain unless a header says CSV
+    char separator = 0;          // CSV's ',', ';' or '\t'; 0 to find it from the header line
+    bool decimal_comma = false;  // CSV scores written 70,5; always so when ';' separates
+    Missing_marks missing = Missing_marks::error;  // what an empty homework cell means
+    Report_form output = Report_form::text;        // the report's form
+    bool all = false;  // every student in the report, each with the word pass or fail after
+};
+
+}  // namespace fails_bench
+
+#endif
