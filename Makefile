@@ -22,12 +22,14 @@ all: build
 
 help:
 	@echo "make run            build the benchmark (release preset) and run it: seconds"
-	@echo "make demo           the finding on this machine: x4 against x2, under 30 s"
+	@echo "make demo           the finding on this machine, x4 against x2: 4 s on two idle cores,"
+	@echo "                    18 s on two cores loaded six deep (and a first build of the library)"
 	@echo "make test           build and run every test of PRESET (release, clang, libcxx, asan,"
 	@echo "                    fuzz, ...): about 2 min on two cores for release"
-	@echo "make bench          the cost study's timings into build/release/: about 20 min on"
-	@echo "                    two cores (17 of them the suite's REPETITIONS runs), twice that"
-	@echo "                    beside a CPU-bound job on each core"
+	@echo "make bench          the cost study's timings into build/release/: 22 to 24 min on two"
+	@echo "                    cores (the suite's 15 runs 17 to 20 min, 70 to 80 s each; then 1 min"
+	@echo "                    of cold-heap runs and 3.5 min of move times); beside a CPU-bound job"
+	@echo "                    on each core about 5 min a run of the suite, over an hour in all"
 	@echo "make compare        your make bench beside the committed docs/data/bench.json"
 	@echo "make instructions   instruction counts under callgrind into build/release/: 2.5 to"
 	@echo "                    14 min on two cores"

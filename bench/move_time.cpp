@@ -8,7 +8,8 @@
 //   kind,record,library,level,n,passing,moves,bytes,sample,cpu_ns,wall_ns
 // kind "split" is one call of extract_fails on n records of which `passing` pass, making
 // `moves` element moves, the class `bytes` long; kind "memmove" shifts `bytes` bytes of
-// memory up by one record (`moves` records), as one front insertion of n records does.
+// memory up by one record (`moves` records), as one front insertion of n records does,
+// for the flat records' classes of n and 2n.
 // Times are process CPU time and wall time, in nanoseconds; a memmove too short for the
 // clock is repeated and its time divided.
 #include <time.h>
@@ -123,15 +124,21 @@ const std::vector<Student_info>& shared_class(std::size_t n, std::size_t share_d
     return at->second;
 }
 
+// The largest power of two n whose class of 2n records of `size` bytes fits the level.
+std::size_t level_n(const Level& level, std::size_t size)
+{
+    std::size_t n = 1;
+    while (2 * (2 * n) * size <= level.bytes) {
+        n *= 2;
+    }
+    return n;
+}
+
 template <class Record>
 void add_cases(std::vector<Case>& cases, const char* record)
 {
     for (const Level& level : kLevels) {
-        // The largest power of two n whose class of 2n fits level.bytes.
-        std::size_t n = 1;
-        while (2 * (2 * n) * sizeof(Record) <= level.bytes) {
-            n *= 2;
-        }
+        const std::size_t n = level_n(level, sizeof(Record));
         // A copy of a copies-only record allocates: half the share passing keeps its
         // calls as short as the others'.
         const bool copies = std::is_same_v<Record, Copy_only> && level.share_den > 1;
@@ -235,12 +242,18 @@ int main(int argc, char** argv)
                           sample, c.time_split());
             }
         }
+        // The flat records' classes of n and 2n, as the splits above hold them: the
+        // difference of the two times is memmove's time for the bytes of n records, its
+        // cost for each call cancelled as the fit of a move cancels it.
         for (const Level& level : kLevels) {
             for (const auto& [record, size] :
                  {std::pair<const char*, std::size_t>{"flat72", 72}, {"flat32", 32}}) {
-                const std::size_t n = level.bytes / size;
-                print_row("memmove", record, level.name, n, 0, n, n * size, sample,
-                          time_memmove(buffer, n * size, size));
+                const std::size_t n = level_n(level, size);
+                for (const std::size_t records : {n, 2 * n}) {
+                    print_row("memmove", record, level.name, records, 0, records,
+                              records * size, sample,
+                              time_memmove(buffer, records * size, size));
+                }
             }
         }
         std::fflush(stdout);

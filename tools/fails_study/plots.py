@@ -152,7 +152,7 @@ def move_time_plot(fits, bandwidth, context, output, work):
         for library, dash in zip(LIBRARIES, (1, 2)):
             path = os.path.join(work, f"move-{record.name}-{library}.dat")
             points = sorted((v[3], v[0]) for (r, lib, _), v in fits.items()
-                            if (r, lib) == (record.name, library) and v[0] > 0)
+                            if (r, lib) == (record.name, library) and v[1] > 0)
             if not points:
                 continue
             with open(path, "w") as f:

@@ -208,7 +208,11 @@ def move_time_tables(fits, bandwidth):
                     cells.append("–")
                     continue
                 value, low, high, class_bytes = fit
-                cells.append(f"{value:.3g} ({low:.3g}–{high:.3g}), {fmt_bytes(class_bytes)}")
+                if low <= 0:
+                    # The moves did not outweigh the noise of the linear costs.
+                    cells.append(f"not resolved (interval holds 0), {fmt_bytes(class_bytes)}")
+                else:
+                    cells.append(f"{value:.3g} ({low:.3g}–{high:.3g}), {fmt_bytes(class_bytes)}")
             lines.append(f"| {label} | {size} | {library} | " + " | ".join(cells) + " |")
     lines += ["", "| record | library | " + " | ".join(
         f"{label}: front insertion, memmove, share" for _, label in LEVELS) + " |",
@@ -292,27 +296,37 @@ def rerun_table(runs, wall, loaded, loaded_wall):
                   ("median of process CPU times", runs, loaded, numpy.median),
                   ("least wall time", wall, loaded_wall, numpy.min),
                   ("least process CPU time (the study's)", runs, loaded, numpy.min)]
-    lines = ["| each case summarised by | loaded rerun / this run, case by case: 10th "
+    shared = [k for k in runs if k in loaded]
+    lines = [f"The loaded rerun timed {len(shared)} of the {len(runs)} cases, "
+             f"{min(len(loaded[k]) for k in shared)} runs each.", "",
+             "| each case summarised by | loaded rerun / this run, case by case: 10th "
              "percentile | median | 90th percentile |", "|---|---|---|---|"]
     for label, first, second, summary in estimators:
         ratios = [summary(second[k]) / summary(first[k]) for k in first if k in second]
         p10, p50, p90 = numpy.percentile(ratios, [10, 50, 90])
         lines.append(f"| {label} | {p10:.2f} | {p50:.2f} | {p90:.2f} |")
     inside, quoted, widest, outside = 0, 0, 0.0, []
+    fewer = min(len(xs) for _, _, xs, _ in quoted_pairs(runs)) * 3 // 5
+    widest_fewer = 0.0
     for what, key, xs, ys in quoted_pairs(runs):
         ratio, low, high, distinct = compare(xs, ys, key)
         if not distinct:
             continue
         quoted += 1
         widest = max(widest, high / ratio - 1, 1 - low / ratio)
+        # The same ratio from the first runs alone: how the intervals narrow with more.
+        r, lo, hi, _ = compare(xs[:fewer], ys[:fewer], key)
+        widest_fewer = max(widest_fewer, hi / r - 1, 1 - lo / r)
         again = ESTIMATOR(loaded[runs_key(key)[0]]) / ESTIMATOR(loaded[runs_key(key)[1]])
         if low <= again <= high:
             inside += 1
         else:
             outside.append(f"{what}: ×{ratio:.3g} ({low:.3g}–{high:.3g}), rerun ×{again:.3g}")
+    runs_made = len(next(iter(runs.values())))
     lines += ["", f"Of the {quoted} time ratios the pages quote, {inside} of the loaded "
-              f"rerun's lie inside this run's 95% interval; the widest interval reaches "
-              f"{widest:.0%} from its ratio."]
+              f"rerun's lie inside this run's 95% interval. The widest interval reaches "
+              f"{widest:.0%} from its ratio with all {runs_made} runs, and {widest_fewer:.0%} "
+              f"with the first {fewer} alone."]
     if outside:
         lines += ["Outside:", ""] + [f"- {o}" for o in outside]
     return "\n".join(lines)
