@@ -225,28 +225,19 @@ template <class Read, class Student>
 std::size_t grade_lines(std::string_view text, std::size_t first_line, Part_outcome& outcome,
                         Read read, Student student)
 {
-    const char* first = text.data();
-    const char* const last = first + text.size();
-    std::size_t line = 0;
-    while (first != last) {
-        const auto* newline = static_cast<const char*>(
-            std::memchr(first, '\n', static_cast<std::size_t>(last - first)));
-        const char* const end = newline != nullptr ? newline : last;
-        ++line;
-        if (line >= first_line) {
-            try {
-                Class_line fields{};
-                if (read(std::string_view(first, static_cast<std::size_t>(end - first)), line,
-                         fields)) {
-                    student(fields);
-                }
-            } catch (const Class_file_error& e) {
-                note_fault(outcome, e);
-            }
+    return for_each_text_line(text, [&](std::string_view line_text, std::size_t line) {
+        if (line < first_line) {
+            return;
         }
-        first = newline != nullptr ? newline + 1 : last;
-    }
-    return line;
+        try {
+            Class_line fields{};
+            if (read(line_text, line, fields)) {
+                student(fields);
+            }
+        } catch (const Class_file_error& e) {
+            note_fault(outcome, e);
+        }
+    });
 }
 
 // Grades every line of a part, the index-th, adding the failing students (every student,

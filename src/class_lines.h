@@ -50,11 +50,11 @@ struct Homework {
 bool parse_class_line(std::string_view text, std::size_t line, bool first, Class_line& out,
                       Homework& hw);
 
-// Reads every line of text, the last one with or without its LF, calling
-// student(fields, hw) for each student's line; at_start says whether text starts the
-// input. Returns the number of lines. Throws Class_file_error, numbering lines from 1.
-template <class Student>
-std::size_t parse_class_lines(std::string_view text, bool at_start, Homework& hw, Student student)
+// Calls each(line_text, number) for every line of text, the last one with or without its
+// LF, given without it, numbered from 1; returns the number of lines. The one loop that
+// cuts a class into lines, for reading a whole class and for grading a part of one.
+template <class Each>
+std::size_t for_each_text_line(std::string_view text, Each each)
 {
     const char* first = text.data();
     const char* const last = first + text.size();
@@ -63,15 +63,24 @@ std::size_t parse_class_lines(std::string_view text, bool at_start, Homework& hw
         const auto* newline = static_cast<const char*>(
             std::memchr(first, '\n', static_cast<std::size_t>(last - first)));
         const char* const end = newline != nullptr ? newline : last;
-        ++line;
-        Class_line fields{};
-        if (parse_class_line(std::string_view(first, static_cast<std::size_t>(end - first)), line,
-                             at_start && line == 1, fields, hw)) {
-            student(fields, hw);
-        }
+        each(std::string_view(first, static_cast<std::size_t>(end - first)), ++line);
         first = newline != nullptr ? newline + 1 : last;
     }
     return line;
+}
+
+// Reads every line of text, calling student(fields, hw) for each student's line; at_start
+// says whether text starts the input. Returns the number of lines. Throws
+// Class_file_error, numbering lines from 1.
+template <class Student>
+std::size_t parse_class_lines(std::string_view text, bool at_start, Homework& hw, Student student)
+{
+    return for_each_text_line(text, [&](std::string_view line_text, std::size_t line) {
+        Class_line fields{};
+        if (parse_class_line(line_text, line, at_start && line == 1, fields, hw)) {
+            student(fields, hw);
+        }
+    });
 }
 
 }  // namespace fails_bench
