@@ -36,7 +36,7 @@ constexpr int kSamples = 5;
 constexpr double kSampleSeconds = 1.0;
 
 struct Method {
-    const char* name;   // as the suite names it
+    const char* name;  // as the suite names it
     const char* label;
 };
 constexpr Method kMethods[] = {{"extract_fails", "extract_fails (vector)"},
@@ -160,10 +160,11 @@ int main(int argc, char** argv)
         std::fputs("usage: demo [bench.json]\n", stderr);
         return 2;
     }
-    std::printf("Process CPU time of one split, every student passing (least of up to %d\n"
-                "samples), and its ratio to the time at half the size: x4 is quadratic, x2 "
-                "linear.\n\n",
-                kSamples);
+    std::printf(
+        "Process CPU time of one split, every student passing (least of up to %d\n"
+        "samples), and its ratio to the time at half the size: x4 is quadratic, x2 "
+        "linear.\n\n",
+        kSamples);
     std::printf("%9s", "students");
     for (const Method& m : kMethods) {
         std::printf("  %-26s", m.label);

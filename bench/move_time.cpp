@@ -250,9 +250,8 @@ int main(int argc, char** argv)
                  {std::pair<const char*, std::size_t>{"flat72", 72}, {"flat32", 32}}) {
                 const std::size_t n = level_n(level, size);
                 for (const std::size_t records : {n, 2 * n}) {
-                    print_row("memmove", record, level.name, records, 0, records,
-                              records * size, sample,
-                              time_memmove(buffer, records * size, size));
+                    print_row("memmove", record, level.name, records, 0, records, records * size,
+                              sample, time_memmove(buffer, records * size, size));
                 }
             }
         }

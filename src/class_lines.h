@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "fails_bench/class_file.h"
+#include "fails_bench/class_file_error.h"
 
 namespace fails_bench {
 

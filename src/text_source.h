@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <vector>
 
-#include "fails_bench/class_file.h"
+#include "fails_bench/class_file_error.h"
 #include "fails_bench/grading_options.h"
 
 namespace fails_bench {

@@ -1,0 +1,46 @@
+// class_file_error: how reading a class file refuses a line, and the limits it reads
+// within; shared by every reader of class files.
+#ifndef FAILS_BENCH_CLASS_FILE_ERROR_H
+#define FAILS_BENCH_CLASS_FILE_ERROR_H
+
+#include <cstddef>
+#include <stdexcept>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace fails_bench {
+
+// The longest line accepted, not counting its line end.
+constexpr std::size_t kMaxLineBytes = std::size_t{1} << 20;
+
+// A line that breaks the format. what() says what is wrong, quoting the offending field
+// made printable; line counts from 1, and field holds that field's raw bytes (empty
+// when the fault is not in one field).
+struct Class_file_error : std::runtime_error {
+    Class_file_error(std::size_t at_line, std::string bad_field, const std::string& what)
+        : std::runtime_error(what), line(at_line), field(std::move(bad_field))
+    {
+    }
+    std::size_t line;
+    std::string field;
+};
+
+// How many of a class's faults an error reports line by line; the rest are counted.
+constexpr std::size_t kMaxReportedErrors = 20;
+
+// Every fault of a class read whole: the first kMaxReportedErrors of them in the order of
+// the input, and how many more there were. As a Class_file_error it is the first of them,
+// so that code that reports one fault reports that one.
+struct Class_input_errors : Class_file_error {
+    Class_input_errors(std::vector<Class_file_error> faults, std::size_t more_faults)
+        : Class_file_error(faults.front()), errors(std::move(faults)), more(more_faults)
+    {
+    }
+    std::vector<Class_file_error> errors;  // never empty
+    std::size_t more;                      // faults after those in errors
+};
+
+}  // namespace fails_bench
+
+#endif
