@@ -18,6 +18,16 @@ struct Verdict {
     bool exact;    // the exact grade was worked out, into the Exact_grade given
 };
 
+// Sets v.fails and returns true where v's double grade lies farther from 60 than its bound.
+inline bool decided_in_double(Verdict& v)
+{
+    if (v.grade < 60 - v.bound) {
+        v.fails = true;
+        return true;
+    }
+    return v.grade > 60 + v.bound;
+}
+
 // The verdict of t, whose double grade and bound v holds, where the bound cannot decide.
 Verdict judge_near_sixty(const Grade_terms& t, Verdict v, Exact_grade& exact,
                          const Typed_scores* typed);
@@ -34,21 +44,22 @@ inline Verdict judge(const Grade_terms& t, Exact_grade& exact, const Typed_score
     // form and the double sum lands a unit in the last place below it. Far enough from 60
     // the double decides; within the bound of its error, exact arithmetic does.
     Verdict v{false, grade(t), grade_error_bound(t), false};
-    if (v.grade < 60 - v.bound) {
-        v.fails = true;
-        return v;
-    }
-    if (v.grade > 60 + v.bound) {
+    if (decided_in_double(v)) {
         return v;
     }
     return judge_near_sixty(t, v, exact, typed);
 }
 
-// judge(t).fails, with a scratch of its own.
+// judge(t).fails, for a caller that keeps no scratch.
 inline bool fails(const Grade_terms& t)
 {
+    Verdict v{false, grade(t), grade_error_bound(t), false};
+    if (decided_in_double(v)) {
+        return v.fails;
+    }
+    // The scratch of exact arithmetic is made only here: fgrade runs this for every record.
     Exact_grade exact;
-    return judge(t, exact).fails;
+    return judge_near_sixty(t, v, exact, nullptr).fails;
 }
 
 // Appends the grade of t, judged as v, as its exact decimal value rounded half-even to 12
