@@ -12,6 +12,7 @@ import sys
 import tempfile
 import time
 
+from .arguments import positive
 from .data import DataError, merge_runs
 
 # The cost study's cases unless a filter says otherwise: the parse benchmarks run on their own.
@@ -23,16 +24,6 @@ COLD_HEAP_CASES = ["BM_deque_front_insert/none_pass/1048576/",
                    "BM_deque_front_insert/all_pass/1048576/",
                    "BM_split_fails/none_pass/1048576/", "BM_split_fails/all_pass/1048576/"]
 COLD_HEAP_PROCESSES = 3
-
-
-def positive(text):
-    try:
-        value = int(text)
-    except ValueError:
-        value = 0
-    if value < 1:
-        raise argparse.ArgumentTypeError(f"'{text}' is not a positive whole number")
-    return value
 
 
 def parse(argv):

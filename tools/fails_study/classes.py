@@ -8,6 +8,8 @@ import random
 import string
 import sys
 
+from .arguments import at_least
+
 DEFAULT_SEED = 2026
 MAX_HOMEWORK = 10
 
@@ -48,20 +50,11 @@ def share_of_students(text):
     return value
 
 
-def count_of_students(text):
-    try:
-        value = int(text)
-    except ValueError:
-        value = -1
-    if value < 0:
-        raise argparse.ArgumentTypeError(f"'{text}' is not a number of students")
-    return value
-
-
 def parse(argv):
     parser = argparse.ArgumentParser(prog="make_class", description=__doc__ +
                                      " Writes the class to standard output.")
-    parser.add_argument("--students", required=True, type=count_of_students, metavar="N")
+    parser.add_argument("--students", required=True, type=at_least(0, "a number of students"),
+                        metavar="N")
     parser.add_argument("--share", required=True, type=share_of_students, metavar="S",
                         help="the share of students passing, 0 to 1")
     parser.add_argument("--seed", type=int, default=DEFAULT_SEED,

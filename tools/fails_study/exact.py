@@ -13,6 +13,8 @@ import subprocess
 import sys
 from decimal import Decimal as D
 
+from .arguments import positive
+
 PASS_MARK = D(60)
 DIGITS = 12
 # Far more digits than any score here spans (1e-30 to 1e40, under 80 digits), so that
@@ -142,16 +144,6 @@ def check(kind, program, seed, count, shown=10):
         print(f"check_exact: {kind}: grade_class printed {len(out)} lines, "
               f"the exact report has {len(expected)}")
     return bool(out) and not differ and len(out) == len(expected)
-
-
-def positive(text):
-    try:
-        value = int(text)
-    except ValueError:
-        value = 0
-    if value < 1:
-        raise argparse.ArgumentTypeError(f"'{text}' is not a positive whole number")
-    return value
 
 
 def whole(text):

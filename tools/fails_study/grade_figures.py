@@ -18,6 +18,7 @@ import subprocess
 import sys
 import tempfile
 
+from .arguments import at_least
 from .cases import TOOLS
 from .classes import share_of_students, write_class
 
@@ -113,16 +114,6 @@ def measure(build, output, sizes, share):
         writer.writerows(rows)
 
 
-def students_count(text):
-    try:
-        value = int(text)
-    except ValueError:
-        value = 0
-    if value < 1:
-        raise argparse.ArgumentTypeError(f"'{text}' is not a number of students")
-    return value
-
-
 def parse(argv):
     parser = argparse.ArgumentParser(prog="grade_class_figures", description=__doc__,
                                      formatter_class=argparse.RawDescriptionHelpFormatter)
@@ -130,7 +121,7 @@ def parse(argv):
                         help="the release build, with grade_class and grade_floor (the baseline)")
     parser.add_argument("--output", required=True, metavar="DIR",
                         help="where the results go")
-    parser.add_argument("--students", type=students_count, nargs="+",
+    parser.add_argument("--students", type=at_least(1, "a number of students"), nargs="+",
                         default=[100000, 1000000, 10000000], metavar="N",
                         help="the class sizes (default 100000 1000000 10000000)")
     parser.add_argument("--share", type=share_of_students, default=0.5, metavar="S",

@@ -6,7 +6,7 @@ import os
 import subprocess
 import sys
 
-from .bench import positive
+from .arguments import positive
 from .instructions import library_program
 
 SAMPLES = 7

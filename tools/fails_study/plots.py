@@ -23,6 +23,18 @@ set grid xtics ytics linecolor rgb '#e5e5e5'
 """
 
 
+
+def cache_regions(l1, l2):
+    """gnuplot commands that shade where the class fits the L1 and L2 data caches, of l1 and
+    l2 bytes; nothing when the machine does not say."""
+    if not (l1 and l2):
+        return ""
+    return f"""set object 1 rectangle from graph 0, graph 0 to {l1}, graph 1 behind fillcolor rgb '#eef5fb' fillstyle solid noborder
+set object 2 rectangle from {l1}, graph 0 to {l2}, graph 1 behind fillcolor rgb '#f7f7f7' fillstyle solid noborder
+set label 'L1' at {l1}, graph 0.04 right offset -0.5,0 textcolor rgb '#777777'
+set label 'L2' at {l2}, graph 0.04 right offset -0.5,0 textcolor rgb '#777777'
+"""
+
 def gnuplot(script):
     subprocess.run(["gnuplot"], input=script, text=True, check=True)
 
@@ -120,13 +132,7 @@ def cache_plot(runs, bytes_per_student, context, output, work):
                      f"fillstyle transparent solid 0.18 noborder notitle")
         plots.append(f"'{path}' using 1:2 with linespoints pointtype {marker} pointsize 1.0 "
                      f"linewidth 2 linecolor rgb '{colour}' title '{LABEL[name]}'")
-    shading = ""
-    if l1 and l2:
-        shading = f"""set object 1 rectangle from graph 0, graph 0 to {l1}, graph 1 behind fillcolor rgb '#eef5fb' fillstyle solid noborder
-set object 2 rectangle from {l1}, graph 0 to {l2}, graph 1 behind fillcolor rgb '#f7f7f7' fillstyle solid noborder
-set label 'L1' at {l1}, graph 0.04 right offset -0.5,0 textcolor rgb '#777777'
-set label 'L2' at {l2}, graph 0.04 right offset -0.5,0 textcolor rgb '#777777'
-"""
+    shading = cache_regions(l1, l2)
     gnuplot(COMMON.format(output=output) + shading + f"""
 set logscale x
 set xrange [2.5e4:3e8]
@@ -171,13 +177,7 @@ def move_time_plot(fits, bandwidth, context, output, work):
             f.writelines(f"{x} {y}\n" for x, y in points)
         plots.append(f"'{path}' using 1:2 with lines linewidth 1.5 dashtype 3 linecolor rgb "
                      f"'#555555' title 'memmove, {record.bytes} bytes a record (the limit)'")
-    shading = ""
-    if l1 and l2:
-        shading = f"""set object 1 rectangle from graph 0, graph 0 to {l1}, graph 1 behind fillcolor rgb '#eef5fb' fillstyle solid noborder
-set object 2 rectangle from {l1}, graph 0 to {l2}, graph 1 behind fillcolor rgb '#f7f7f7' fillstyle solid noborder
-set label 'L1' at {l1}, graph 0.04 right offset -0.5,0 textcolor rgb '#777777'
-set label 'L2' at {l2}, graph 0.04 right offset -0.5,0 textcolor rgb '#777777'
-"""
+    shading = cache_regions(l1, l2)
     gnuplot(COMMON.format(output=output).replace("size 820,520", "size 820,600") + shading + f"""
 set logscale xy
 set xrange [4e3:3e8]
