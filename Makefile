@@ -107,8 +107,8 @@ instructions:
 	cmake --build --preset release -j $(JOBS) --target split_instructions
 	cmake --preset libcxx -DFAILS_BENCH_BUILD_TESTS=OFF $(CMAKE_ARGS)
 	cmake --build --preset libcxx -j $(JOBS) --target split_instructions
-	tools/count_instructions --output $(RELEASE) --program libstdc++=$(RELEASE)/split_instructions \
-	  --program libc++=build/libcxx/split_instructions $(if $(filter small,$(INSTRUCTION_SIZES)),--small)
+	tools/count_instructions --output $(RELEASE) --program libstdc++=$(RELEASE)/bench/split_instructions \
+	  --program libc++=build/libcxx/bench/split_instructions $(if $(filter small,$(INSTRUCTION_SIZES)),--small)
 
 # The cost study's plots and tables come from data: `make plot` draws what make bench and
 # make instructions left in build/release into build/plots/; `make docs` redraws docs/*.svg

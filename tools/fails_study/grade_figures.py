@@ -49,7 +49,7 @@ def commands(build, path, csv_path):
         "grade_class": [program, path],
         "grade_class, CSV": [program, "--missing", "skip", csv_path],
         "grade_class --threads 1": [program, "--threads", "1", path],
-        "grade_floor": [os.path.join(build, "grade_floor"), path],
+        "grade_floor": [os.path.join(build, "bench", "grade_floor"), path],
         "awk + sort": ["bash", "-c", awk],
     }
 
