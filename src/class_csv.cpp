@@ -250,14 +250,6 @@ double csv_score(const Csv_layout& layout, std::size_t index, std::string_view f
     throw Class_file_error(line, "", what);
 }
 
-void check_name(std::string_view name, std::size_t line)
-{
-    if (holds_control(name)) {
-        throw Class_file_error(line, std::string(name),
-                               "the name " + quoted(name) + " holds a control character");
-    }
-}
-
 // The header's fields at separator or, where separator is 0, at the separator that makes
 // the most known headers, as a sniffer would find it; separator is then set to that one.
 std::vector<std::string> sniff_header(std::string_view text, char& separator)
@@ -412,19 +404,16 @@ void read_cell(const Csv_layout& layout, std::size_t index, std::string_view fie
             read_homework_cell(layout, index, field, line, scratch, hw);
             break;
         case Column_role::midterm:
+        case Column_role::final: {
             if (field.empty()) {
                 refuse_empty(layout, index, line);
             }
-            row.fields.midterm =
-                csv_score(layout, index, field, line, scratch, row.fields.midterm_text);
+            const bool midterm = layout.roles[index] == Column_role::midterm;
+            (midterm ? row.fields.midterm : row.fields.final) =
+                csv_score(layout, index, field, line, scratch,
+                          midterm ? row.fields.midterm_text : row.fields.final_text);
             break;
-        case Column_role::final:
-            if (field.empty()) {
-                refuse_empty(layout, index, line);
-            }
-            row.fields.final =
-                csv_score(layout, index, field, line, scratch, row.fields.final_text);
-            break;
+        }
         case Column_role::name:
             if (field.empty()) {
                 refuse_empty(layout, index, line);

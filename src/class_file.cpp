@@ -101,6 +101,15 @@ std::string quoted(std::string_view field)
     return "'" + printable(field) + "'";
 }
 
+void refuse_name(std::string_view name, std::size_t line, Name_fault fault)
+{
+    throw Class_file_error(
+        line, std::string(name),
+        "the name " + quoted(name) + " holds a control character" +
+            (fault == Name_fault::legacy_control ? "; if the file is not UTF-8, save it as UTF-8"
+                                                 : ""));
+}
+
 Class_file_error line_too_long(std::size_t line)
 {
     return Class_file_error(line, "",
@@ -129,13 +138,7 @@ __attribute__((flatten)) bool parse_class_line(std::string_view text, std::size_
     if (name.empty() || name.front() == '#') {
         return false;
     }
-    if (const Name_fault fault = name_fault(name); fault != Name_fault::none) {
-        throw Class_file_error(line, std::string(name),
-                               "the name " + quoted(name) + " holds a control character" +
-                                   (fault == Name_fault::legacy_control
-                                        ? "; if the file is not UTF-8, save it as UTF-8"
-                                        : ""));
-    }
+    check_name(name, line);
 
     const std::string_view midterm = next_field(p, last);
     if (midterm.empty()) {

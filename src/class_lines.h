@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "fails_bench/class_file_error.h"
+#include "printable.h"
 
 namespace fails_bench {
 
@@ -24,6 +25,17 @@ Class_file_error line_too_long(std::size_t line);
 
 // A field as messages quote it: made printable, between single quotes.
 std::string quoted(std::string_view field);
+
+// Refuses a name that name_fault finds fault with, at the given line.
+[[noreturn]] void refuse_name(std::string_view name, std::size_t line, Name_fault fault);
+
+// The one rule for the bytes of a name, whatever the format it was read from.
+inline void check_name(std::string_view name, std::size_t line)
+{
+    if (const Name_fault fault = name_fault(name); fault != Name_fault::none) {
+        refuse_name(name, line, fault);
+    }
+}
 
 // One student's line as read: the name and the two exam scores, each with its text as
 // typed, views into the line; the homework goes to a buffer of the caller's, reused from

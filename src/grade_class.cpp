@@ -28,7 +28,7 @@ using fails_bench::Grading_options;
 using fails_bench::printable;
 
 // The project's version, which the tests check against CMake's.
-constexpr const char* kVersion = "grade_class (fails_bench) 2.0.0\n";
+constexpr const char* kVersion = "grade_class (fails_bench) " FAILS_BENCH_VERSION "\n";
 
 constexpr const char* kUsage =
     "Usage: grade_class [OPTION]... [FILE]\n"
