@@ -16,7 +16,7 @@ TEST_PACKAGES  := $(RUN_PACKAGES) libgtest-dev libgmock-dev googletest libbenchm
 BENCH_PACKAGES := $(RUN_PACKAGES) libbenchmark-dev
 
 .PHONY: all help build run test fuzz bench plot docs docs-check docs-data clean class \
-  grade-figures instructions demo compare
+  grade-figures instructions demo compare bench-loaded
 
 all: build
 
@@ -59,7 +59,7 @@ test:
 	ctest --preset $(PRESET)
 
 # The filter is passed through the environment, so that no character in it needs
-# quoting for make or the shell. REPETITIONS runs of the whole suite, 15 by default; then
+# quoting for make or the shell. REPETITIONS runs of the whole suite, 20 by default; then
 # the first calls of a few large cases in fresh processes (bench-cold-heap.json), and the
 # time of one move on libstdc++ and, where clang and libc++ are installed, on libc++
 # (move-time.csv). A filter times the suite alone.
@@ -69,7 +69,7 @@ bench:
 	cmake --preset release -DFAILS_BENCH_BUILD_BENCH=ON $(CMAKE_ARGS)
 	cmake --build --preset release -j $(JOBS) --target extract_bench move_time
 	tools/run_bench --program $(RELEASE)/bench/extract_bench --output $(RELEASE)/bench.json \
-	  --repetitions "$${REPETITIONS:-15}" --filter "$$FAILS_BENCH_FILTER"
+	  --repetitions "$${REPETITIONS:-20}" --filter "$$FAILS_BENCH_FILTER"
 	@if [ -z "$$FAILS_BENCH_FILTER" ]; then \
 	  tools/run_bench --cold-heap --program $(RELEASE)/bench/extract_bench \
 	    --output $(RELEASE)/bench-cold-heap.json && \
@@ -82,6 +82,18 @@ bench:
 	    --program libstdc++=$(RELEASE)/bench/move_time $$libcxx; \
 	fi
 
+# The suite again as make bench runs it, beside a CPU-bound job on every core (yes >
+# /dev/null), into build/release/bench-loaded.json: the rerun that the intervals of the
+# committed times must hold (make compare CONTENDER=build/release/bench-loaded.json).
+bench-loaded: export FAILS_BENCH_FILTER = $(value BENCH_FILTER)
+bench-loaded:
+	@tools/install-deps $(BENCH_PACKAGES) python3
+	cmake --preset release -DFAILS_BENCH_BUILD_BENCH=ON $(CMAKE_ARGS)
+	cmake --build --preset release -j $(JOBS) --target extract_bench
+	tools/run_bench --beside-load --program $(RELEASE)/bench/extract_bench \
+	  --output $(RELEASE)/bench-loaded.json --repetitions "$${REPETITIONS:-20}" \
+	  --filter "$$FAILS_BENCH_FILTER"
+
 # The finding in seconds: front insertion, the deque and split_fails at three doubling
 # sizes, beside the same ratios in the committed data.
 demo:
@@ -91,10 +103,11 @@ demo:
 	$(RELEASE)/bench/demo docs/data/bench.json
 
 # Your make bench beside the committed one, each quoted ratio with a significance test.
+CONTENDER ?= $(RELEASE)/bench.json
 compare:
 	@tools/install-deps python3-scipy python3-numpy
-	@test -s $(RELEASE)/bench.json || { echo "make compare: no $(RELEASE)/bench.json; run make bench" >&2; exit 1; }
-	$(PYTHON_STATS) tools/compare_bench --baseline docs/data/bench.json --contender $(RELEASE)/bench.json
+	@test -s "$(CONTENDER)" || { echo "make compare: no $(CONTENDER); run make bench" >&2; exit 1; }
+	$(PYTHON_STATS) tools/compare_bench --baseline docs/data/bench.json --contender "$(CONTENDER)"
 
 # Instructions each case of the cost study runs, counted by callgrind on g++ with
 # libstdc++ and on clang with libc++, into build/release/instructions.csv (with moves.csv
@@ -134,12 +147,13 @@ docs-check:
 	$(PYTHON_STATS) tools/cost_study --data docs/data --plots docs $(DOC_PAGES) --check
 
 # Copies what make bench, make instructions and make grade-figures left in build/release
-# into docs/data/, for make docs.
+# into docs/data/, for make docs, with make bench-loaded's rerun where there is one.
 docs-data:
 	mkdir -p docs/data
 	cp $(RELEASE)/bench.json $(RELEASE)/bench-cold-heap.json $(RELEASE)/move-time.csv \
 	  $(RELEASE)/instructions.csv $(RELEASE)/moves.csv \
 	  $(RELEASE)/cache.csv $(RELEASE)/grade-memory.csv $(RELEASE)/grade-times-*.json docs/data/
+	if [ -s $(RELEASE)/bench-loaded.json ]; then cp $(RELEASE)/bench-loaded.json docs/data/; fi
 
 # The fuzz preset's tests, each target for FUZZ_SECONDS; new inputs go to build/fuzz/fuzz/corpus,
 # the committed seeds in fuzz/corpus are only read.

@@ -3,7 +3,9 @@ order, so that a slow spell of a shared machine spreads over all the cases inste
 landing on the repetitions of one; then merges the runs into one Google Benchmark JSON file
 that holds every repetition. With --cold-heap it instead runs a few large cases each in
 processes of their own, without the suite's warming of the heap, three calls a process:
-the first call of each pays the page faults of memory the process has never touched."""
+the first call of each pays the page faults of memory the process has never touched. With
+--beside-load it runs the suite beside a CPU-bound job on every core (`yes > /dev/null`),
+the busy machine the study's estimator has to hold on."""
 import argparse
 import json
 import os
@@ -17,7 +19,7 @@ from .data import DataError, merge_runs
 
 # The cost study's cases unless a filter says otherwise: the parse benchmarks run on their own.
 DEFAULT_FILTER = "-Parse"
-REPETITIONS = 15
+REPETITIONS = 20
 
 # The cases whose first call in a process faults in most memory, and a linear one beside.
 COLD_HEAP_CASES = ["BM_deque_front_insert/none_pass/1048576/",
@@ -35,6 +37,8 @@ def parse(argv):
     parser.add_argument("--filter", default="", metavar="REGEX",
                         help="a Google Benchmark --benchmark_filter, taken as written; empty "
                         f"or absent, every case but the parse benchmarks ({DEFAULT_FILTER})")
+    parser.add_argument("--beside-load", action="store_true",
+                        help="keep every core busy with `yes > /dev/null` while the suite runs")
     parser.add_argument("--cold-heap", action="store_true",
                         help="time the first calls of a few large cases in fresh processes "
                         "instead (--repetitions and --filter are then ignored)")
@@ -86,10 +90,31 @@ def cold_heap(args):
     return 0
 
 
+def start_load():
+    """One CPU-bound process a core; the caller stops them."""
+    try:
+        return [subprocess.Popen(["yes"], stdout=subprocess.DEVNULL)
+                for _ in range(os.cpu_count() or 1)]
+    except OSError as e:
+        sys.exit(f"run_bench: cannot start the load: {e}")
+
+
 def main(argv=None):
     args = parse(sys.argv[1:] if argv is None else argv)
     if args.cold_heap:
         return cold_heap(args)
+    load = start_load() if args.beside_load else []
+    if load:
+        say(f"{len(load)} CPU-bound jobs (yes > /dev/null) run beside the suite")
+    try:
+        return run_suite(args)
+    finally:
+        for job in load:
+            job.kill()
+            job.wait()
+
+
+def run_suite(args):
     start = time.monotonic()
     with tempfile.TemporaryDirectory() as work:
         paths = []

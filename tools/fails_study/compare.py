@@ -1,13 +1,14 @@
 """Sets a make bench of your own beside the committed one, as Google Benchmark's compare.py
-does for two runs: every time ratio the pages quote, in each run, and whether the two
-differ significantly (a 95% bootstrap interval of the ratio of the two ratios that
-excludes 1). Absolute times move from machine to machine; the ratios are the claims."""
+does for two runs: every time ratio the pages quote, in each run, and whether yours differs
+significantly from the committed one: whether it lies outside the 95% interval that the
+committed run gives for a rerun (stats.rerun_interval). Absolute times move from machine to
+machine; the ratios are the claims."""
 import argparse
 import sys
 
 from .data import DataError, load_bench
 from .formats import fmt_ratio
-from .stats import compare, compare_ratios
+from .stats import compare
 from .tables import quoted_pairs, runs_key
 
 
@@ -34,19 +35,22 @@ def main(argv=None):
             continue
         compared += 1
         committed = compare(xs, ys, key)
-        yours = compare(mine[first], mine[second], key)
-        value, low, high, differs = compare_ratios((mine[first], mine[second]), (xs, ys), key)
+        ratio, low, high, _ = committed
+        yours = min(mine[first]) / min(mine[second])
+        differs = not low <= yours <= high
         differ += differs
-        rows.append((what, fmt_ratio(committed), fmt_ratio(yours),
-                     f"×{value:.2f} ({low:.2f}–{high:.2f})", "differs" if differs else "same"))
+        rows.append((what, fmt_ratio(committed), f"×{ratio:.3g} ({low:.3g}–{high:.3g})",
+                     f"×{yours:.3g}", f"×{yours / ratio:.2f}",
+                     "differs" if differs else "same"))
     if not rows:
         sys.exit(f"compare_bench: {args.contender} has none of the cases the pages quote")
     widths = [max(len(r[i]) for r in rows + [HEADER]) for i in range(len(HEADER))]
     for row in [HEADER] + rows:
         print("  ".join(cell.ljust(w) for cell, w in zip(row, widths)).rstrip())
-    print(f"\n{compared} ratios compared; {differ} differ significantly from the committed run "
-          f"(least process CPU time of each case; yours / committed, 95% bootstrap interval).")
+    print(f"\n{compared} ratios compared; {differ} of yours lie outside the committed 95% rerun "
+          f"interval, so differ significantly (least process CPU time of each case).")
     return 0
 
 
-HEADER = ("ratio", "committed", "yours", "yours / committed", "")
+HEADER = ("ratio", "as the pages quote it", "committed, rerun interval", "yours",
+          "yours / committed", "")

@@ -24,10 +24,13 @@ def load_bench(path, clock="cpu_time"):
     a student for each case; and the run's context."""
     data = _read_json(path)
     runs, bytes_per_student = {}, {}
-    for key, b in _cases(data):
-        runs.setdefault(key, []).append(b[clock] * SCALE[b["time_unit"]])
-        bytes_per_student[key] = b.get("bytes_per_student", 0)
-    return runs, bytes_per_student, data["context"]
+    try:
+        for key, b in _cases(data):
+            runs.setdefault(key, []).append(float(b[clock]) * SCALE[b["time_unit"]])
+            bytes_per_student[key] = b.get("bytes_per_student", 0)
+        return runs, bytes_per_student, data["context"]
+    except (KeyError, TypeError, ValueError, AttributeError) as e:
+        raise DataError(f"{path} is not the JSON of a Google Benchmark run: {e!r}") from e
 
 
 SCALE = {"ns": 1e-9, "us": 1e-6, "ms": 1e-3, "s": 1.0}
@@ -54,9 +57,12 @@ def load_cold_heap(path):
     its memory."""
     data = _read_json(path)
     calls = {}
-    for key, b in _cases(data):
-        calls.setdefault((key, b.get("process", 0)), []).append(
-            (b["cpu_time"] * SCALE[b["time_unit"]], b.get("page_faults", 0)))
+    try:
+        for key, b in _cases(data):
+            calls.setdefault((key, b.get("process", 0)), []).append(
+                (float(b["cpu_time"]) * SCALE[b["time_unit"]], b.get("page_faults", 0)))
+    except (KeyError, TypeError, ValueError, AttributeError) as e:
+        raise DataError(f"{path} is not the JSON of a Google Benchmark run: {e!r}") from e
     return calls
 
 

@@ -1,13 +1,18 @@
 """Numbers as the tables and plots print them."""
+from .stats import steady
 
 
 def fmt_ratio(c):
-    """A comparison from stats.compare: the ratio and its interval, or "indistinguishable"."""
+    """A comparison from stats.compare: the ratio and its interval, "indistinguishable", or
+    "unsteady" and the interval alone where that reaches beyond ±15% of the ratio."""
     ratio, low, high, distinct = c
     if not distinct:
         return "indistinguishable"
     digits = 0 if ratio >= 100 else 1 if ratio >= 10 else 2
-    return f"×{ratio:.{digits}f} ({low:.{digits}f}–{high:.{digits}f})"
+    interval = f"{low:.{digits}f}–{high:.{digits}f}"
+    if not steady(ratio, low, high):
+        return f"unsteady ({interval})"
+    return f"×{ratio:.{digits}f} ({interval})"
 
 
 def fmt_time(seconds):

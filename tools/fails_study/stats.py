@@ -1,11 +1,21 @@
 """The statistics behind every comparison the study prints: each case summarised by the least
-of its times, the ratio of two such minima with a bootstrap interval, and a Mann-Whitney U
-test (Debian's python3-scipy).
+of its times, the ratio of two such minima with the interval a rerun of the suite falls in,
+and a Mann-Whitney U test (Debian's python3-scipy).
 
 The least time of a case is what a rerun on a busy machine reproduces best: other work on
 the machine only ever adds to a case's time, so the fastest repetition is the one it
 disturbed least (Chen and Revels' study of noisy machines, behind Julia's BenchmarkTools).
-docs/cost_study.md measures this against the median."""
+docs/cost_study.md measures this against the median.
+
+A ratio's interval is where a second run of the whole suite should put it. The ordinary
+bootstrap of a minimum cannot say that: its resamples mostly keep the same least time, so
+it sees little beyond the gap between the two fastest runs, while on a shared machine two
+sessions an hour apart differ by more. So the runs are split at random into two halves,
+the ratio taken in each half, and the spread of the difference between the halves gives
+the interval, divided by √2 to go from half sessions to whole ones as for any estimate
+whose spread shrinks as 1/√n. A minimum's spread shrinks faster where a case's fastest
+times bunch at a floor, so the interval errs wide."""
+import math
 import zlib
 
 import numpy
@@ -13,57 +23,75 @@ from scipy import stats
 
 ALPHA = 0.05
 ESTIMATOR = numpy.min
-
-
-def _min_ratio(a, b, axis):
-    return numpy.min(a, axis=axis) / numpy.min(b, axis=axis)
+SPLITS = 4000
+# A ratio whose rerun interval reaches further than this from it moves too much between
+# runs to be a result: the pages print the interval alone.
+STEADY = 0.15
 
 
 def _seed(what):
     return numpy.random.default_rng(zlib.crc32(repr(what).encode()))
 
 
+def _halves(rng, n):
+    """SPLITS random orders of range(n), each one split into two halves."""
+    order = numpy.argsort(rng.random((SPLITS, n)), axis=1)
+    return order[:, :n // 2], order[:, n // 2:2 * (n // 2)]
+
+
+def rerun_interval(xs, ys, what):
+    """The 95% interval a second run puts the ratio of the least of xs to the least of ys
+    in, as (low, high), from random splits of the runs into halves. xs[k] and ys[k] come
+    from the same run of the suite where the two have as many runs, and a split keeps them
+    together, as a rerun would; otherwise each is split on its own."""
+    xs, ys = numpy.asarray(xs, dtype=float), numpy.asarray(ys, dtype=float)
+    ratio = xs.min() / ys.min()
+    if min(len(xs), len(ys)) < 4:
+        return math.nan, math.nan
+    rng = _seed(what)
+    x1, x2 = _halves(rng, len(xs))
+    y1, y2 = (x1, x2) if len(xs) == len(ys) else _halves(rng, len(ys))
+    difference = (numpy.log(xs[x1].min(axis=1) / ys[y1].min(axis=1))
+                  - numpy.log(xs[x2].min(axis=1) / ys[y2].min(axis=1)))
+    low, high = numpy.percentile(difference, [100 * ALPHA / 2, 100 * (1 - ALPHA / 2)])
+    return ratio * math.exp(low / math.sqrt(2)), ratio * math.exp(high / math.sqrt(2))
+
+
 def compare(xs, ys, what):
-    """The ratio of the least of xs to the least of ys, its 95% interval, and whether a U
-    test tells the two apart: (ratio, low, high, distinguishable). what names the pair, and
-    seeds the bootstrap, so that the same pair always gets the same interval."""
-    xs, ys = numpy.array(xs), numpy.array(ys)
-    ratio = numpy.min(xs) / numpy.min(ys)
-    result = stats.bootstrap((xs, ys), _min_ratio, vectorized=True, paired=False,
-                             confidence_level=0.95, n_resamples=4000, method="percentile",
-                             random_state=_seed(what))
-    low, high = result.confidence_interval
+    """The ratio of the least of xs to the least of ys, the 95% interval a rerun puts it in,
+    and whether a U test tells the two apart: (ratio, low, high, distinguishable). what names
+    the pair, and seeds the splits, so that the same pair always gets the same interval."""
+    ratio = min(xs) / min(ys)
+    low, high = rerun_interval(xs, ys, what)
     p = stats.mannwhitneyu(xs, ys, alternative="two-sided").pvalue
-    return ratio, low, high, p < ALPHA and not (low <= 1 <= high)
+    return ratio, low, high, p < ALPHA and (low > 1 or high < 1)
+
+
+def bootstrap_interval(xs, ys, what):
+    """The ordinary 95% bootstrap interval of the ratio of the least of xs to the least of
+    ys, which sees only the spread within one run: the pages set it beside rerun_interval."""
+    result = stats.bootstrap((numpy.asarray(xs), numpy.asarray(ys)),
+                             lambda a, b, axis: numpy.min(a, axis=axis) / numpy.min(b, axis=axis),
+                             vectorized=True, paired=False, confidence_level=0.95,
+                             n_resamples=SPLITS, method="percentile", random_state=_seed(what))
+    return tuple(result.confidence_interval)
+
+
+def steady(ratio, low, high):
+    """Whether a rerun interval is narrow enough to quote its ratio as a figure."""
+    return high <= ratio * (1 + STEADY) and low >= ratio * (1 - STEADY)
 
 
 def compare_medians(xs, ys, what):
-    """compare, by the medians of xs and ys: for grade_class's wall times, whole runs of
-    programs that hyperfine times on the wall clock, where a run's waits count too."""
-    seed = zlib.crc32(repr(what).encode())
+    """The ratio of the medians of xs and ys with its 95% bootstrap interval, and whether a
+    U test tells them apart: for grade_class's wall times, whole runs of programs that
+    hyperfine times on the wall clock, where a run's waits count too."""
     xs, ys = numpy.array(xs), numpy.array(ys)
     ratio = numpy.median(xs) / numpy.median(ys)
     result = stats.bootstrap((xs, ys), lambda a, b, axis: numpy.median(a, axis=axis) /
                              numpy.median(b, axis=axis), vectorized=True, paired=False,
                              confidence_level=0.95, n_resamples=4000, method="percentile",
-                             random_state=numpy.random.default_rng(seed))
+                             random_state=_seed(what))
     low, high = result.confidence_interval
     p = stats.mannwhitneyu(xs, ys, alternative="two-sided").pvalue
     return ratio, low, high, p < ALPHA and not (low <= 1 <= high)
-
-
-def compare_ratios(first, second, what):
-    """Whether the ratio of two cases in one run differs from the same ratio in another:
-    first and second are (xs, ys) pairs. Returns (ratio of the ratios, its 95% interval,
-    differs), differs when the bootstrap interval of the ratio of ratios excludes 1."""
-    arrays = [numpy.array(a) for a in (*first, *second)]
-
-    def ratio_of_ratios(a, b, c, d, axis):
-        return _min_ratio(a, b, axis) / _min_ratio(c, d, axis)
-
-    value = ratio_of_ratios(*arrays, axis=None)
-    result = stats.bootstrap(arrays, ratio_of_ratios, vectorized=True, paired=False,
-                             confidence_level=0.95, n_resamples=4000, method="percentile",
-                             random_state=_seed(what))
-    low, high = result.confidence_interval
-    return value, low, high, not (low <= 1 <= high)

@@ -54,6 +54,8 @@ def parts_and_plots(data_dir):
         "layout": tables.layout_table(runs, cache),
         "grade-figures": tables.grade_table(data_dir),
         "move-time": tables.move_time_tables(fits, bandwidth),
+        "move-time-summary": tables.move_time_summary(fits, bandwidth),
+        "anomalies": tables.anomaly_summary(cold),
         "cold-heap": tables.cold_heap_table(cold),
     }
     loaded = os.path.join(data_dir, "bench-loaded.json")

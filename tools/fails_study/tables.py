@@ -5,7 +5,7 @@ from .cases import LABEL, LIBRARIES, METHOD_NAMES, METHODS, QUADRATIC, RECORDS, 
 from .data import DataError, load_grade_memory, load_grade_times
 from .formats import fmt_int, fmt_mib, fmt_ratio, fmt_time
 from .model import cost_per_move, fit_sizes, move_formula
-from .stats import ESTIMATOR, compare, compare_medians
+from .stats import ESTIMATOR, bootstrap_interval, compare, compare_medians, steady
 
 TIMED_SIZES = [1024, 16384, 1048576]
 
@@ -116,7 +116,7 @@ def _growth(method):
 def summary_table(runs, share="half", n=16384):
     """One line a method: how its cost grows, and its time on one class."""
     lines = [f"| method | cost | time to split {fmt_int(n)} students, {share} passing (least time) "
-             f"| against split_fails (95% interval) |", "|---|---|---|---|"]
+             f"| against split_fails (95% rerun interval) |", "|---|---|---|---|"]
     for method, label, _ in METHODS:
         found = _against_split_fails(runs, method, share, n)
         if found is None:
@@ -159,7 +159,7 @@ def headline_numbers(runs, counts):
     linear = counts[("split_fails", "student", "libstdc++", "all", counted)]
     runs_made = len(runs[("extract_fails", "all", top)])
     return (f"With every student passing, {parts[0]}, and {parts[1]} (the least process CPU "
-            f"time of {runs_made} runs, with 95% intervals); at {fmt_int(counted)} students it runs "
+            f"time of {runs_made} runs, with the 95% intervals a rerun falls in); at {fmt_int(counted)} students it runs "
             f"{instructions / linear:,.0f} times the instructions.")
 
 
@@ -230,6 +230,49 @@ def move_time_tables(fits, bandwidth):
                 cells.append(f"{moved:.1f} GB/s, {limit[0]:.1f} GB/s, {moved / limit[0]:.0%}")
             lines.append(f"| {label} | {library} | " + " | ".join(cells) + " |")
     return "\n".join(lines)
+
+
+def move_time_summary(fits, bandwidth, library="libstdc++"):
+    """The README's short form of the time model: ns a move by record and cache level on one
+    library, and each flat record's front insertion as a share of memmove's bandwidth."""
+    lines = [f"| ns a move, g++ and {library} | " + " | ".join(label for _, label in LEVELS)
+             + " |", "|---|" + "---|" * len(LEVELS)]
+    flat = [r.name for r in FLAT]
+    for record, label, size in RECORDS:
+        cells = []
+        for level, _ in LEVELS:
+            fit = fits.get((record, library, level))
+            if fit is None:
+                cells.append("–")
+                continue
+            value, low, _, class_bytes = fit
+            cell = f"{value:.3g} ns" if low > 0 else "not resolved"
+            limit = bandwidth.get((record, library, level))
+            if record in flat and limit is not None and low > 0:
+                cell += f", {size / value / limit[0]:.0%} of memmove"
+            cells.append(f"{cell} ({fmt_bytes(class_bytes)})")
+        name = label if "bytes" in label else f"{label}, {size} bytes"
+        lines.append(f"| {name} | " + " | ".join(cells) + " |")
+    return "\n".join(lines)
+
+
+def anomaly_summary(calls):
+    """The README's sentence on the two anomalies: the first call of a fresh process against
+    the later ones, with the page faults that make the difference."""
+    parts = []
+    for key in (("deque_front_insert", "none", 1048576), ("split_fails", "none", 1048576)):
+        processes = [c for (k, _), c in sorted(calls.items()) if k == key]
+        if not processes:
+            raise DataError(f"the cold-heap data has no {key}")
+        first = ESTIMATOR([p[0][0] for p in processes])
+        later = ESTIMATOR([c[0] for p in processes for c in p[1:]])
+        faults = numpy.median([p[0][1] for p in processes])
+        later_faults = numpy.median([c[1] for p in processes for c in p[1:]])
+        parts.append(f"{LABEL[key[0]]} with none passing takes {fmt_time(first)} on its first "
+                     f"call in a fresh process, with {fmt_int(round(faults))} page faults, and "
+                     f"{fmt_time(later)} with {fmt_int(round(later_faults))} on later calls")
+    return (f"At {fmt_int(1048576)} students, {parts[0]}; {parts[1]} (`getrusage`, "
+            f"`bench-cold-heap.json`).")
 
 
 def fmt_bytes(n):
@@ -305,28 +348,38 @@ def rerun_table(runs, wall, loaded, loaded_wall):
         ratios = [summary(second[k]) / summary(first[k]) for k in first if k in second]
         p10, p50, p90 = numpy.percentile(ratios, [10, 50, 90])
         lines.append(f"| {label} | {p10:.2f} | {p50:.2f} | {p90:.2f} |")
-    inside, quoted, widest, outside = 0, 0, 0.0, []
-    fewer = min(len(xs) for _, _, xs, _ in quoted_pairs(runs)) * 3 // 5
+    inside, inside_bootstrap, quoted, unsteady, widest, outside = 0, 0, 0, 0, 0.0, []
+    fewer = min(len(xs) for _, _, xs, _ in quoted_pairs(runs)) // 2
     widest_fewer = 0.0
     for what, key, xs, ys in quoted_pairs(runs):
         ratio, low, high, distinct = compare(xs, ys, key)
         if not distinct:
             continue
+        if not steady(ratio, low, high):
+            unsteady += 1
+            continue
         quoted += 1
         widest = max(widest, high / ratio - 1, 1 - low / ratio)
-        # The same ratio from the first runs alone: how the intervals narrow with more.
+        # The same ratio from the first half of the runs alone: what more runs buy.
         r, lo, hi, _ = compare(xs[:fewer], ys[:fewer], key)
         widest_fewer = max(widest_fewer, hi / r - 1, 1 - lo / r)
         again = ESTIMATOR(loaded[runs_key(key)[0]]) / ESTIMATOR(loaded[runs_key(key)[1]])
+        b_low, b_high = bootstrap_interval(xs, ys, key)
+        inside_bootstrap += b_low <= again <= b_high
         if low <= again <= high:
             inside += 1
         else:
             outside.append(f"{what}: ×{ratio:.3g} ({low:.3g}–{high:.3g}), rerun ×{again:.3g}")
     runs_made = len(next(iter(runs.values())))
     lines += ["", f"Of the {quoted} time ratios the pages quote, {inside} of the loaded "
-              f"rerun's lie inside this run's 95% interval. The widest interval reaches "
-              f"{widest:.0%} from its ratio with all {runs_made} runs, and {widest_fewer:.0%} "
-              f"with the first {fewer} alone."]
+              f"rerun's lie inside this run's 95% rerun interval. The widest of those "
+              f"intervals reaches {widest:.0%} from its ratio with all {runs_made} runs; the "
+              f"first {fewer} runs alone would have taken it to {widest_fewer:.0%}. The "
+              f"ordinary bootstrap of this run's minima gives intervals that hold "
+              f"{inside_bootstrap} of the {quoted}."]
+    if unsteady:
+        lines[-1] += (f" {unsteady} more ratios are unsteady, their intervals reaching beyond "
+                      f"±15%: the pages give their intervals alone.")
     if outside:
         lines += ["Outside:", ""] + [f"- {o}" for o in outside]
     return "\n".join(lines)

@@ -1,0 +1,134 @@
+"""The cost study's statistics: the rerun interval of a ratio of least times, and
+compare_bench, which holds a new run against it."""
+import json
+import os
+import subprocess
+import sys
+import tempfile
+import unittest
+
+import numpy
+
+ROOT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..")
+sys.path.insert(0, os.path.join(ROOT, "tools"))
+
+from fails_study import stats  # noqa: E402
+from fails_study.formats import fmt_ratio  # noqa: E402
+
+
+def session(rng, floor, runs):
+    """One make bench's times of a case on a noisy machine: a floor that nothing goes below,
+    and disturbances that only add, often small and now and then large."""
+    return floor * (1 + rng.exponential(0.04, runs) + rng.exponential(0.3, runs) *
+                    (rng.random(runs) < 0.3))
+
+
+class RerunInterval(unittest.TestCase):
+    def test_a_rerun_falls_inside_as_often_as_claimed(self):
+        # Sessions of 20 runs, each case's runs disturbed on its own: 95% intervals from one
+        # session must hold the ratio of most other sessions, without being so wide that
+        # they say nothing.
+        rng = numpy.random.default_rng(7)
+        inside, trials, widths = 0, 0, []
+        for trial in range(60):
+            xs, ys = session(rng, 3.0, 20), session(rng, 1.0, 20)
+            ratio, low, high, _ = stats.compare(xs, ys, ("trial", trial))
+            self.assertLessEqual(low, ratio)
+            self.assertGreaterEqual(high, ratio)
+            widths.append(high / low)
+            for _ in range(10):
+                again = min(session(rng, 3.0, 20)) / min(session(rng, 1.0, 20))
+                inside += low <= again <= high
+                trials += 1
+        self.assertGreaterEqual(inside / trials, 0.9)
+        self.assertLess(numpy.median(widths), 1.3)
+
+    def test_a_slowdown_over_a_whole_run_cancels(self):
+        # Two cases timed in the same runs, one always three times the other: whatever slows
+        # a run slows both, and a rerun gives three again.
+        xs = numpy.array([1.0, 1.4, 1.1, 2.0, 1.05, 1.3, 1.7, 1.2])
+        ratio, low, high, distinct = stats.compare(3 * xs, xs, "paired")
+        self.assertAlmostEqual(ratio, 3)
+        self.assertAlmostEqual(low, 3)
+        self.assertAlmostEqual(high, 3)
+        self.assertTrue(distinct)
+
+    def test_same_pair_same_interval(self):
+        rng = numpy.random.default_rng(1)
+        xs, ys = session(rng, 2.0, 15), session(rng, 1.0, 15)
+        self.assertEqual(stats.compare(xs, ys, "a"), stats.compare(list(xs), list(ys), "a"))
+
+    def test_too_few_runs_or_equal_cases_are_not_told_apart(self):
+        rng = numpy.random.default_rng(2)
+        self.assertFalse(stats.compare([2.0, 2.1, 2.2], [1.0, 1.1, 1.2], "few")[3])
+        xs, ys = session(rng, 1.0, 20), session(rng, 1.0, 20)
+        self.assertEqual(fmt_ratio(stats.compare(xs, ys, "same")), "indistinguishable")
+
+    def test_only_steady_ratios_are_printed_as_figures(self):
+        cases = [((2.0, 1.75, 2.25, True), "×2.00 (1.75–2.25)"),
+                 ((2.0, 1.69, 2.2, True), "unsteady (1.69–2.20)"),
+                 ((2.0, 1.8, 2.31, True), "unsteady (1.80–2.31)"),
+                 ((150.0, 140.0, 160.0, True), "×150 (140–160)"),
+                 ((1.1, 0.9, 1.3, False), "indistinguishable")]
+        for comparison, printed in cases:
+            with self.subTest(comparison=comparison):
+                self.assertEqual(fmt_ratio(comparison), printed)
+
+
+def bench_json(times):
+    """A Google Benchmark file with one repetition a run of each case."""
+    benchmarks = []
+    for name, values in times.items():
+        for k, t in enumerate(values):
+            benchmarks.append({"name": f"{name}/process_time", "run_type": "iteration",
+                               "repetition_index": k, "cpu_time": t, "real_time": t,
+                               "time_unit": "ms", "bytes_per_student": 156})
+    return {"context": {}, "benchmarks": benchmarks}
+
+
+class CompareBench(unittest.TestCase):
+    def run_compare(self, baseline, contender):
+        with tempfile.TemporaryDirectory() as work:
+            paths = []
+            for name, data in (("base.json", baseline), ("mine.json", contender)):
+                paths.append(os.path.join(work, name))
+                with open(paths[-1], "w") as f:
+                    json.dump(data, f)
+            return subprocess.run([sys.executable, os.path.join(ROOT, "tools", "compare_bench"),
+                                   "--baseline", paths[0], "--contender", paths[1]],
+                                  capture_output=True, text=True)
+
+    def test_a_moved_ratio_differs_and_a_kept_one_does_not(self):
+        rng = numpy.random.default_rng(3)
+        base = {"BM_split_fails/all_pass/1024": session(rng, 1.0, 20),
+                "BM_extract_fails/all_pass/1024": session(rng, 100.0, 20),
+                "BM_split_fails/none_pass/1024": session(rng, 1.0, 20),
+                "BM_extract_fails/none_pass/1024": session(rng, 2.0, 20)}
+        mine = {"BM_split_fails/all_pass/1024": session(rng, 1.0, 20),
+                "BM_extract_fails/all_pass/1024": session(rng, 100.0, 20),
+                "BM_split_fails/none_pass/1024": session(rng, 1.0, 20),
+                "BM_extract_fails/none_pass/1024": session(rng, 3.0, 20)}
+        result = self.run_compare(bench_json(base), bench_json(mine))
+        self.assertEqual(result.returncode, 0, result.stderr)
+        lines = {line.split(":")[0]: line for line in result.stdout.splitlines() if ":" in line}
+        all_pass = "extract_fails (vector, front insertion), all pass, 1,024"
+        none_pass = "extract_fails (vector, front insertion), none pass, 1,024"
+        self.assertTrue(lines[all_pass].endswith("same"), lines[all_pass])
+        self.assertTrue(lines[none_pass].endswith("differs"), lines[none_pass])
+        self.assertIn("2 ratios compared; 1 of yours lie outside", result.stdout)
+
+    def test_no_shared_case_or_bad_file_is_an_error(self):
+        rng = numpy.random.default_rng(4)
+        base = bench_json({"BM_split_fails/all_pass/1024": session(rng, 1.0, 20),
+                           "BM_extract_fails/all_pass/1024": session(rng, 9.0, 20)})
+        other = bench_json({"BM_split_fails/all_pass/2048": session(rng, 1.0, 20)})
+        for contender in (other, {"benchmarks": "not a list"}):
+            with self.subTest(contender=str(contender)[:40]):
+                result = self.run_compare(base, contender)
+                self.assertNotEqual(result.returncode, 0)
+                self.assertIn("compare_bench:", result.stderr)
+                self.assertEqual(result.stdout, "")
+
+
+if __name__ == "__main__":
+    unittest.main()
