@@ -7,8 +7,10 @@ the first call of each pays the page faults of memory the process has never touc
 --beside-load it runs the suite beside a CPU-bound job on every core (`yes > /dev/null`),
 the busy machine the study's estimator has to hold on."""
 import argparse
+import ctypes
 import json
 import os
+import signal
 import subprocess
 import sys
 import tempfile
@@ -66,7 +68,7 @@ def run_program(command, program, what):
         sys.exit(f"run_bench: {program} failed (status {status}) on {what}")
 
 
-def cold_heap(args):
+def cold_heap(args, nice):
     """Each case of COLD_HEAP_CASES in COLD_HEAP_PROCESSES processes, three calls each."""
     merged = None
     with tempfile.TemporaryDirectory() as work:
@@ -85,36 +87,62 @@ def cold_heap(args):
                 for b in run["benchmarks"]:
                     if b.get("run_type") == "iteration":
                         merged["benchmarks"].append(dict(b, process=process))
+    merged["context"]["nice"] = nice
     write_json(merged, args.output)
     say(f"wrote {args.output}")
     return 0
 
 
+# The suite runs at the highest priority it may take, so that other work on the machine
+# rarely takes its core in the middle of a call: a call of a second, interrupted every few
+# milliseconds, refills its caches each time and times up to a third slower.
+PRIORITY = -20
+
+
+def _die_with_parent():
+    """In a load job: the kernel kills it if run_bench dies, however run_bench dies."""
+    libc = ctypes.CDLL(None, use_errno=True)
+    libc.prctl(1, signal.SIGKILL)  # PR_SET_PDEATHSIG
+
+
 def start_load():
-    """One CPU-bound process a core; the caller stops them."""
+    """One CPU-bound process a core, at the priority run_bench was started with; the caller
+    stops them."""
     try:
-        return [subprocess.Popen(["yes"], stdout=subprocess.DEVNULL)
+        return [subprocess.Popen(["yes"], stdout=subprocess.DEVNULL, preexec_fn=_die_with_parent)
                 for _ in range(os.cpu_count() or 1)]
     except OSError as e:
         sys.exit(f"run_bench: cannot start the load: {e}")
 
 
+def raise_priority():
+    """Raises this process's priority, which the suite's runs inherit, to PRIORITY where the
+    system allows it (root, or CAP_SYS_NICE); returns the nice value the suite runs at."""
+    try:
+        os.setpriority(os.PRIO_PROCESS, 0, PRIORITY)
+    except OSError:
+        say(f"cannot raise the suite's priority to nice {PRIORITY} (it needs root or "
+            "CAP_SYS_NICE): other work on the machine will slow the longer cases")
+    return os.getpriority(os.PRIO_PROCESS, 0)
+
+
 def main(argv=None):
     args = parse(sys.argv[1:] if argv is None else argv)
-    if args.cold_heap:
-        return cold_heap(args)
+    # A plain kill ends run_bench through its clean-up, like an interrupt.
+    signal.signal(signal.SIGTERM, lambda *_: sys.exit(128 + signal.SIGTERM))
     load = start_load() if args.beside_load else []
     if load:
         say(f"{len(load)} CPU-bound jobs (yes > /dev/null) run beside the suite")
     try:
-        return run_suite(args)
+        nice = raise_priority()
+        return cold_heap(args, nice) if args.cold_heap else run_suite(args, nice)
     finally:
         for job in load:
             job.kill()
             job.wait()
 
 
-def run_suite(args):
+def run_suite(args, nice):
     start = time.monotonic()
     with tempfile.TemporaryDirectory() as work:
         paths = []
@@ -138,6 +166,8 @@ def run_suite(args):
             sys.exit(f"run_bench: {e}")
         if not merged["benchmarks"]:
             sys.exit(f"run_bench: no case matches the filter '{args.filter or DEFAULT_FILTER}'")
+        merged["context"]["nice"] = nice
+        merged["context"]["beside_load"] = args.beside_load
         write_json(merged, args.output)
     say(f"wrote {args.output} ({args.repetitions} runs, {round(time.monotonic() - start)} s)")
     return 0
