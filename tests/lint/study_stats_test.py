@@ -1,6 +1,7 @@
 """The cost study's statistics: the rerun interval of a ratio of least times, and
 compare_bench, which holds a new run against it."""
 import json
+import math
 import os
 import subprocess
 import sys
@@ -52,6 +53,21 @@ class RerunInterval(unittest.TestCase):
         self.assertAlmostEqual(low, 3)
         self.assertAlmostEqual(high, 3)
         self.assertTrue(distinct)
+
+    def test_no_interval_is_narrower_than_the_drift_of_the_session(self):
+        # One case runs 10% slower in the second half of the session: a random split mixes
+        # the halves and misses it, the drift between the halves does not.
+        rng = numpy.random.default_rng(5)
+        steady_pairs = [(session(rng, 2.0, 20), session(rng, 1.0, 20)) for _ in range(9)]
+        xs, ys = session(rng, 2.0, 20), session(rng, 1.0, 20)
+        xs[10:] *= 1.1
+        pooled = stats.drift(steady_pairs + [(xs, ys)] * 2)
+        self.assertGreater(pooled, math.log(1.05))
+        self.assertLess(stats.drift(steady_pairs), pooled)
+        ratio, low, high, _ = stats.compare(xs, ys, "drift", pooled)
+        self.assertLessEqual(high, ratio * 1.15)
+        self.assertAlmostEqual(min(ratio / low, high / ratio), math.exp(pooled), places=6)
+        self.assertEqual(stats.drift([([1.0, 2.0, 3.0], [1.0, 1.0, 1.0])]), 0.0)
 
     def test_same_pair_same_interval(self):
         rng = numpy.random.default_rng(1)

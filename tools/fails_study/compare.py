@@ -8,8 +8,7 @@ import sys
 
 from .data import DataError, load_bench
 from .formats import fmt_ratio
-from .stats import compare
-from .tables import quoted_pairs, runs_key
+from .tables import compare, quoted_pairs, runs_key
 
 
 def parse(argv):
@@ -34,7 +33,7 @@ def main(argv=None):
         if first not in mine or second not in mine:
             continue
         compared += 1
-        committed = compare(xs, ys, key)
+        committed = compare(base, xs, ys, key)
         ratio, low, high, _ = committed
         yours = min(mine[first]) / min(mine[second])
         differs = not low <= yours <= high

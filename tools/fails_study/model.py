@@ -72,16 +72,22 @@ def time_per_move(rows, clock="cpu_ns"):
     return fits
 
 
-def memmove_bandwidth(rows, clock="cpu_ns"):
-    """bandwidth[(record, library, level)] = (bytes a nanosecond, bytes of the class at 2n):
-    memmove shifting a flat record's class of 2n and of n up by one record, the bytes of n
-    records over the difference of the least times, so that the cost of a call cancels as
-    it does in the fit of a move."""
+def least_memmove(rows, clock="cpu_ns"):
+    """best[(record, library, level, bytes)] = the least time of memmove over those bytes."""
     best = {}
     for r in rows:
         if r["kind"] == "memmove":
             key = (r["record"], r["library"], r["level"], r["bytes"])
             best[key] = min(best.get(key, r[clock]), r[clock])
+    return best
+
+
+def memmove_bandwidth(rows, clock="cpu_ns"):
+    """bandwidth[(record, library, level)] = (bytes a nanosecond, bytes of the class at 2n):
+    memmove shifting a flat record's class of 2n and of n up by one record, the bytes of n
+    records over the difference of the least times, so that the cost of a call cancels as
+    it does in the fit of a move."""
+    best = least_memmove(rows, clock)
     bandwidth = {}
     for (record, library, level, size), t in best.items():
         half = best.get((record, library, level, size // 2))

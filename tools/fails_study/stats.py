@@ -14,7 +14,10 @@ sessions an hour apart differ by more. So the runs are split at random into two 
 the ratio taken in each half, and the spread of the difference between the halves gives
 the interval, divided by √2 to go from half sessions to whole ones as for any estimate
 whose spread shrinks as 1/√n. A minimum's spread shrinks faster where a case's fastest
-times bunch at a floor, so the interval errs wide."""
+times bunch at a floor, so the interval errs wide. Random halves mix early and late runs,
+though, and the machine drifts while a session runs and between sessions: so no interval
+is narrower than the drift between the first and the second half of the session's runs
+(drift), pooled over every pair."""
 import math
 import zlib
 
@@ -57,12 +60,29 @@ def rerun_interval(xs, ys, what):
     return ratio * math.exp(low / math.sqrt(2)), ratio * math.exp(high / math.sqrt(2))
 
 
-def compare(xs, ys, what):
+def drift(pairs):
+    """How far a session's ratios drift while it runs: over every (xs, ys) pair of one
+    session, each in the order of its runs, the 95th percentile of how far the ratio of the
+    first half of the runs lies from that of the second, as a factor's logarithm. A random
+    split averages drift away, and drift does not shrink with more runs."""
+    gaps = []
+    for xs, ys in pairs:
+        half = min(len(xs), len(ys)) // 2
+        if half >= 2:
+            gaps.append(abs(math.log(min(xs[:half]) / min(ys[:half]))
+                            - math.log(min(xs[half:]) / min(ys[half:]))))
+    return float(numpy.percentile(gaps, 95)) if gaps else 0.0
+
+
+def compare(xs, ys, what, drift_log=0.0):
     """The ratio of the least of xs to the least of ys, the 95% interval a rerun puts it in,
     and whether a U test tells the two apart: (ratio, low, high, distinguishable). what names
-    the pair, and seeds the splits, so that the same pair always gets the same interval."""
+    the pair, and seeds the splits, so that the same pair always gets the same interval; the
+    interval reaches at least drift_log (from drift) either side of the ratio."""
     ratio = min(xs) / min(ys)
     low, high = rerun_interval(xs, ys, what)
+    low = min(low, ratio * math.exp(-drift_log))
+    high = max(high, ratio * math.exp(drift_log))
     p = stats.mannwhitneyu(xs, ys, alternative="two-sided").pvalue
     return ratio, low, high, p < ALPHA and (low > 1 or high < 1)
 

@@ -5,7 +5,7 @@ import sys
 import tempfile
 
 from . import data, plots, tables
-from .model import memmove_bandwidth, time_per_move
+from .model import least_memmove, memmove_bandwidth, time_per_move
 from .pages import PageError, rewrite
 
 DESCRIPTION = """Draws the cost study's plots (headline.svg, move_cost.svg, cache_layout.svg,
@@ -13,8 +13,9 @@ move_time.svg) into PLOTS from the data in DATA, and with --page rewrites each g
 of the page, the text between <!-- data:NAME --> and <!-- /data:NAME -->. DATA holds
 bench.json, bench-cold-heap.json and move-time.csv (make bench), instructions.csv, moves.csv
 and cache.csv (make instructions), grade-times-N.json and grade-memory.csv (make
-grade-figures), and bench-loaded.json (make bench again, beside a CPU-bound job on every
-core), whose part says so where it is missing."""
+grade-figures), and bench-loaded.json (make bench-loaded: the suite again, beside a
+CPU-bound job on every core) and bench-loaded-nice0.json (the same with the suite at the
+priority of the job beside it), whose parts say so where they are missing."""
 
 
 def parse(argv):
@@ -55,13 +56,23 @@ def parts_and_plots(data_dir):
         "grade-figures": tables.grade_table(data_dir),
         "move-time": tables.move_time_tables(fits, bandwidth),
         "move-time-summary": tables.move_time_summary(fits, bandwidth),
+        "memmove-spill": tables.memmove_spill(least_memmove(move_rows)),
         "anomalies": tables.anomaly_summary(cold),
         "cold-heap": tables.cold_heap_table(cold),
     }
+    # The loaded reruns are made apart from make bench (make bench-loaded), and are not in
+    # every data directory: the parts say so where they are missing.
     loaded = os.path.join(data_dir, "bench-loaded.json")
     parts["rerun"] = tables.rerun_table(runs, wall, data.load_bench(loaded)[0],
                                         data.load_bench(loaded, "real_time")[0]) \
         if os.path.exists(loaded) else "No loaded rerun in this data (bench-loaded.json)."
+    reruns = []
+    for name in ("bench-loaded-nice0.json", "bench-loaded.json"):
+        if os.path.exists(os.path.join(data_dir, name)):
+            rerun, _, rerun_context = data.load_bench(os.path.join(data_dir, name))
+            reruns.append((rerun_context.get("nice", 0), rerun))
+    parts["priority"] = tables.priority_table(runs, reruns) if reruns else \
+        "No loaded rerun in this data (bench-loaded.json)."
     drawn = {
         "headline.svg": lambda path, work: plots.headline_plot(runs, path, work),
         "move_cost.svg": lambda path, work: plots.move_cost_plot(costs, path, work),

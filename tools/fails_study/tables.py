@@ -5,9 +5,20 @@ from .cases import LABEL, LIBRARIES, METHOD_NAMES, METHODS, QUADRATIC, RECORDS, 
 from .data import DataError, load_grade_memory, load_grade_times
 from .formats import fmt_int, fmt_mib, fmt_ratio, fmt_time
 from .model import cost_per_move, fit_sizes, move_formula
-from .stats import ESTIMATOR, bootstrap_interval, compare, compare_medians, steady
+from .stats import ESTIMATOR, bootstrap_interval, compare_medians, drift, steady
+from .stats import compare as compare_pair
 
 TIMED_SIZES = [1024, 16384, 1048576]
+
+
+def session_drift(runs):
+    """stats.drift over every pair of cases whose ratio the pages quote."""
+    return drift([(xs, ys) for _, _, xs, ys in quoted_pairs(runs)])
+
+
+def compare(runs, xs, ys, what):
+    """stats.compare for two cases of runs, its interval no narrower than the session's drift."""
+    return compare_pair(xs, ys, what, session_drift(runs))
 
 
 def model_section(counts, moves):
@@ -51,7 +62,7 @@ def move_cost_table(counts, moves, runs):
         ratio = costs[(record, "libc++")] / costs[(record, "libstdc++")]
         times = runs[(f"record:{record}", "all", 2 * n)]
         against = "" if record == "student" else ", " + fmt_ratio(
-            compare(times, runs[("record:student", "all", 2 * n)], (record, 2 * n)))
+            compare(runs, times, runs[("record:student", "all", 2 * n)], (record, 2 * n)))
         lines.append(f"| {label} | {size} | " + " | ".join(row) +
                      f" | {ratio:.2f} | {fmt_time(ESTIMATOR(times))}{against} |")
     return "\n".join(lines), costs
@@ -82,7 +93,7 @@ def _against_split_fails(runs, method, share, n):
         return None
     if method == "split_fails":
         return fmt_time(ESTIMATOR(xs)), None
-    return fmt_time(ESTIMATOR(xs)), fmt_ratio(compare(xs, base, (method, share, n)))
+    return fmt_time(ESTIMATOR(xs)), fmt_ratio(compare(runs, xs, base, (method, share, n)))
 
 
 def time_table(runs):
@@ -134,7 +145,7 @@ def layout_table(runs, cache):
             continue
         walk = runs[("list_erase", "half", n)]
         scattered = runs[("list_erase_scattered", "half", n)]
-        c = compare(scattered, walk, ('list_erase_scattered', 'list_erase', n))
+        c = compare(runs, scattered, walk, ("list_erase_scattered", "list_erase", n))
         lines.append(f"| {fmt_int(n)} | {fmt_time(ESTIMATOR(walk))} | "
                      f"{fmt_time(ESTIMATOR(scattered))} | {fmt_ratio(c)} |")
     lines += ["", "| callgrind's cache simulation, half passing | students | D1 misses per "
@@ -149,7 +160,7 @@ def headline_numbers(runs, counts):
     top = max(n for (m, s, n) in runs if (m, s) == ("extract_fails", "all"))
     parts = []
     for n in (1024, top):
-        c = compare(runs[("extract_fails", "all", n)], runs[("split_fails", "all", n)],
+        c = compare(runs, runs[("extract_fails", "all", n)], runs[("split_fails", "all", n)],
                     ("extract_fails", "all", n))
         parts.append(f"a class of {fmt_int(n)} takes `extract_fails` "
                      f"{fmt_time(ESTIMATOR(runs[('extract_fails', 'all', n)]))}, "
@@ -230,6 +241,22 @@ def move_time_tables(fits, bandwidth):
                 cells.append(f"{moved:.1f} GB/s, {limit[0]:.1f} GB/s, {moved / limit[0]:.0%}")
             lines.append(f"| {label} | {library} | " + " | ".join(cells) + " |")
     return "\n".join(lines)
+
+
+def memmove_spill(best, record="flat32", library="libstdc++", level="LLC"):
+    """memmove over a flat record's class of n and of 2n in the last-level cache: the rate of
+    each whole shift, and of the bytes beyond the first n records."""
+    sizes = sorted(b for (r, lib, lev, b) in best if (r, lib, lev) == (record, library, level))
+    if len(sizes) != 2:
+        raise DataError(f"move-time.csv lacks memmove's two sizes for {record} in {level}")
+    small, large = sizes
+    t_small, t_large = best[(record, library, level, small)], best[(record, library, level, large)]
+    beyond = (large - small) / (t_large - t_small) if t_large > t_small else float("inf")
+    return (f"In `memmove`'s own rows ({dict((r.name, r.label) for r in RECORDS)[record]}, "
+            f"{library}, least of their samples), shifting {fmt_bytes(small)} runs at "
+            f"{small / t_small:.0f} GB/s and shifting {fmt_bytes(large)} at "
+            f"{large / t_large:.0f} GB/s, so the bytes beyond the first {fmt_bytes(small)} come "
+            f"at {beyond:.0f} GB/s.")
 
 
 def move_time_summary(fits, bandwidth, library="libstdc++"):
@@ -352,7 +379,7 @@ def rerun_table(runs, wall, loaded, loaded_wall):
     fewer = min(len(xs) for _, _, xs, _ in quoted_pairs(runs)) // 2
     widest_fewer = 0.0
     for what, key, xs, ys in quoted_pairs(runs):
-        ratio, low, high, distinct = compare(xs, ys, key)
+        ratio, low, high, distinct = compare(runs, xs, ys, key)
         if not distinct:
             continue
         if not steady(ratio, low, high):
@@ -361,7 +388,7 @@ def rerun_table(runs, wall, loaded, loaded_wall):
         quoted += 1
         widest = max(widest, high / ratio - 1, 1 - low / ratio)
         # The same ratio from the first half of the runs alone: what more runs buy.
-        r, lo, hi, _ = compare(xs[:fewer], ys[:fewer], key)
+        r, lo, hi, _ = compare(runs, xs[:fewer], ys[:fewer], key)
         widest_fewer = max(widest_fewer, hi / r - 1, 1 - lo / r)
         again = ESTIMATOR(loaded[runs_key(key)[0]]) / ESTIMATOR(loaded[runs_key(key)[1]])
         b_low, b_high = bootstrap_interval(xs, ys, key)
@@ -382,6 +409,28 @@ def rerun_table(runs, wall, loaded, loaded_wall):
                       f"±15%: the pages give their intervals alone.")
     if outside:
         lines += ["Outside:", ""] + [f"- {o}" for o in outside]
+    return "\n".join(lines)
+
+
+def priority_table(runs, reruns):
+    """How a loaded rerun's least times stand to this run's, case by case, for reruns made
+    at different priorities: reruns is [(nice, runs of the rerun)]."""
+    lines = ["| loaded rerun, the suite at | runs | loaded / this run: every case, median "
+             "(90th percentile) | cases of 100 ms and more | the scattered list, 32,768 "
+             "students and more |", "|---|---|---|---|---|"]
+
+    def spread(keys, rerun):
+        ratios = [ESTIMATOR(rerun[k]) / ESTIMATOR(runs[k]) for k in keys if k in rerun]
+        p50, p90 = numpy.percentile(ratios, [50, 90])
+        return f"{p50:.2f} ({p90:.2f})"
+
+    for nice, rerun in reruns:
+        every = [k for k in runs if k in rerun]
+        long = [k for k in every if ESTIMATOR(runs[k]) >= 0.1]
+        scattered = [k for k in every if k[0] == "list_erase_scattered" and k[2] >= 32768]
+        lines.append(f"| nice {nice} | {min(len(rerun[k]) for k in every)} | "
+                     f"{spread(every, rerun)} | {spread(long, rerun)} | "
+                     f"{spread(scattered, rerun)} |")
     return "\n".join(lines)
 
 
