@@ -89,6 +89,8 @@ class RerunInterval(unittest.TestCase):
         for comparison, printed in cases:
             with self.subTest(comparison=comparison):
                 self.assertEqual(fmt_ratio(comparison), printed)
+        # Other intervals (bootstrap intervals of medians) are printed as they are.
+        self.assertEqual(fmt_ratio((2.0, 1.69, 2.2, True), rerun=False), "×2.00 (1.69–2.20)")
 
 
 def bench_json(times):

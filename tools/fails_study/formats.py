@@ -2,15 +2,16 @@
 from .stats import steady
 
 
-def fmt_ratio(c):
+def fmt_ratio(c, rerun=True):
     """A comparison from stats.compare: the ratio and its interval, "indistinguishable", or
-    "unsteady" and the interval alone where that reaches beyond ±15% of the ratio."""
+    "unsteady" and the interval alone where a rerun interval reaches beyond ±15% of the
+    ratio. rerun=False prints any other interval (compare_medians') as it is."""
     ratio, low, high, distinct = c
     if not distinct:
         return "indistinguishable"
     digits = 0 if ratio >= 100 else 1 if ratio >= 10 else 2
     interval = f"{low:.{digits}f}–{high:.{digits}f}"
-    if not steady(ratio, low, high):
+    if rerun and not steady(ratio, low, high):
         return f"unsteady ({interval})"
     return f"×{ratio:.{digits}f} ({interval})"
 

@@ -1,4 +1,6 @@
 """The generated parts of the pages: each function gives one part's Markdown from the data."""
+import math
+
 import numpy
 
 from .cases import LABEL, LIBRARIES, METHOD_NAMES, METHODS, QUADRATIC, RECORDS, SHARE_NAMES, SHARES
@@ -188,7 +190,7 @@ def grade_table(data_dir):
         for tool, r in results.items():
             m = memory[(tool, n)]
             against = "–" if tool == "grade_class" else fmt_ratio(
-                compare_medians(r["times"], base["times"], (tool, n)))
+                compare_medians(r["times"], base["times"], (tool, n)), rerun=False)
             cpu = numpy.mean(numpy.array(r["user"]) + numpy.array(r["system"])) \
                 if isinstance(r.get("user"), list) else r["user"] + r["system"]
             lines.append(f"| {fmt_int(n)} | {tool} | {fmt_time(r['mean'])} ± "
@@ -403,7 +405,9 @@ def rerun_table(runs, wall, loaded, loaded_wall):
               f"intervals reaches {widest:.0%} from its ratio with all {runs_made} runs; the "
               f"first {fewer} runs alone would have taken it to {widest_fewer:.0%}. The "
               f"ordinary bootstrap of this run's minima gives intervals that hold "
-              f"{inside_bootstrap} of the {quoted}."]
+              f"{inside_bootstrap} of the {quoted}. The drift between the first and the second "
+              f"half of this run's runs, the least any interval reaches either side of its "
+              f"ratio: ±{math.exp(session_drift(runs)) - 1:.1%}."]
     if unsteady:
         lines[-1] += (f" {unsteady} more ratios are unsteady, their intervals reaching beyond "
                       f"±15%: the pages give their intervals alone.")
