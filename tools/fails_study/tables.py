@@ -402,8 +402,8 @@ def rerun_table(runs, wall, loaded, loaded_wall):
     runs_made = len(next(iter(runs.values())))
     lines += ["", f"Of the {quoted} time ratios the pages quote, {inside} of the loaded "
               f"rerun's lie inside this run's 95% rerun interval. The widest of those "
-              f"intervals reaches {widest:.0%} from its ratio with all {runs_made} runs; the "
-              f"first {fewer} runs alone would have taken it to {widest_fewer:.0%}. The "
+              f"intervals reaches {widest:.0%} from its ratio with all {runs_made} runs, and "
+              f"the widest from the first {fewer} runs alone {widest_fewer:.0%}. The "
               f"ordinary bootstrap of this run's minima gives intervals that hold "
               f"{inside_bootstrap} of the {quoted}. The drift between the first and the second "
               f"half of this run's runs, the least any interval reaches either side of its "
