@@ -87,14 +87,19 @@ def compare(xs, ys, what, drift_log=0.0):
     return ratio, low, high, p < ALPHA and (low > 1 or high < 1)
 
 
-def bootstrap_interval(xs, ys, what):
-    """The ordinary 95% bootstrap interval of the ratio of the least of xs to the least of
-    ys, which sees only the spread within one run: the pages set it beside rerun_interval."""
+def _bootstrap(xs, ys, summary, what):
+    """The 95% percentile-bootstrap interval of summary(xs) / summary(ys)."""
     result = stats.bootstrap((numpy.asarray(xs), numpy.asarray(ys)),
-                             lambda a, b, axis: numpy.min(a, axis=axis) / numpy.min(b, axis=axis),
+                             lambda a, b, axis: summary(a, axis=axis) / summary(b, axis=axis),
                              vectorized=True, paired=False, confidence_level=0.95,
                              n_resamples=SPLITS, method="percentile", random_state=_seed(what))
     return tuple(result.confidence_interval)
+
+
+def bootstrap_interval(xs, ys, what):
+    """The ordinary 95% bootstrap interval of the ratio of the least of xs to the least of
+    ys, which sees only the spread within one run: the pages set it beside rerun_interval."""
+    return _bootstrap(xs, ys, numpy.min, what)
 
 
 def steady(ratio, low, high):
@@ -106,12 +111,7 @@ def compare_medians(xs, ys, what):
     """The ratio of the medians of xs and ys with its 95% bootstrap interval, and whether a
     U test tells them apart: for grade_class's wall times, whole runs of programs that
     hyperfine times on the wall clock, where a run's waits count too."""
-    xs, ys = numpy.array(xs), numpy.array(ys)
     ratio = numpy.median(xs) / numpy.median(ys)
-    result = stats.bootstrap((xs, ys), lambda a, b, axis: numpy.median(a, axis=axis) /
-                             numpy.median(b, axis=axis), vectorized=True, paired=False,
-                             confidence_level=0.95, n_resamples=4000, method="percentile",
-                             random_state=_seed(what))
-    low, high = result.confidence_interval
+    low, high = _bootstrap(xs, ys, numpy.median, what)
     p = stats.mannwhitneyu(xs, ys, alternative="two-sided").pvalue
     return ratio, low, high, p < ALPHA and not (low <= 1 <= high)

@@ -206,6 +206,12 @@ LEVELS = [("L1", "L1"), ("L2", "L2"), ("LLC", "last-level cache"), ("memory", "m
 FLAT = [r for r in RECORDS if r.name.startswith("flat")]
 
 
+def memmove_share(fit, limit, size):
+    """Front insertion's bytes a nanosecond, from a fit of a move of a record of size bytes,
+    as a share of memmove's over the same bytes."""
+    return size / fit[0] / limit[0]
+
+
 def move_time_tables(fits, bandwidth):
     """The time of one move by record, library and cache level; and, for the flat records,
     front insertion's bytes a second against memmove's over the same bytes."""
@@ -240,7 +246,8 @@ def move_time_tables(fits, bandwidth):
                     cells.append("–")
                     continue
                 moved = size / fit[0]
-                cells.append(f"{moved:.1f} GB/s, {limit[0]:.1f} GB/s, {moved / limit[0]:.0%}")
+                cells.append(f"{moved:.1f} GB/s, {limit[0]:.1f} GB/s, "
+                             f"{memmove_share(fit, limit, size):.0%}")
             lines.append(f"| {label} | {library} | " + " | ".join(cells) + " |")
     return "\n".join(lines)
 
@@ -254,7 +261,8 @@ def memmove_spill(best, record="flat32", library="libstdc++", level="LLC"):
     small, large = sizes
     t_small, t_large = best[(record, library, level, small)], best[(record, library, level, large)]
     beyond = (large - small) / (t_large - t_small) if t_large > t_small else float("inf")
-    return (f"In `memmove`'s own rows ({dict((r.name, r.label) for r in RECORDS)[record]}, "
+    label = next(r.label for r in RECORDS if r.name == record)
+    return (f"In `memmove`'s own rows ({label}, "
             f"{library}, least of their samples), shifting {fmt_bytes(small)} runs at "
             f"{small / t_small:.0f} GB/s and shifting {fmt_bytes(large)} at "
             f"{large / t_large:.0f} GB/s, so the bytes beyond the first {fmt_bytes(small)} come "
@@ -278,7 +286,7 @@ def move_time_summary(fits, bandwidth, library="libstdc++"):
             cell = f"{value:.3g} ns" if low > 0 else "not resolved"
             limit = bandwidth.get((record, library, level))
             if record in flat and limit is not None and low > 0:
-                cell += f", {size / value / limit[0]:.0%} of memmove"
+                cell += f", {memmove_share(fit, limit, size):.0%} of memmove"
             cells.append(f"{cell} ({fmt_bytes(class_bytes)})")
         name = label if "bytes" in label else f"{label}, {size} bytes"
         lines.append(f"| {name} | " + " | ".join(cells) + " |")
@@ -290,13 +298,7 @@ def anomaly_summary(calls):
     the later ones, with the page faults that make the difference."""
     parts = []
     for key in (("deque_front_insert", "none", 1048576), ("split_fails", "none", 1048576)):
-        processes = [c for (k, _), c in sorted(calls.items()) if k == key]
-        if not processes:
-            raise DataError(f"the cold-heap data has no {key}")
-        first = ESTIMATOR([p[0][0] for p in processes])
-        later = ESTIMATOR([c[0] for p in processes for c in p[1:]])
-        faults = numpy.median([p[0][1] for p in processes])
-        later_faults = numpy.median([c[1] for p in processes for c in p[1:]])
+        first, faults, later, later_faults = first_and_later(calls, key)
         parts.append(f"{LABEL[key[0]]} with none passing takes {fmt_time(first)} on its first "
                      f"call in a fresh process, with {fmt_int(round(faults))} page faults, and "
                      f"{fmt_time(later)} with {fmt_int(round(later_faults))} on later calls")
@@ -311,6 +313,18 @@ def fmt_bytes(n):
     return f"{n} B"
 
 
+def first_and_later(calls, key):
+    """The first calls of a case's fresh processes against their later calls: (least CPU
+    time, median page faults) of each, flattened."""
+    processes = [c for (k, _), c in sorted(calls.items()) if k == key]
+    if not processes:
+        raise DataError(f"the cold-heap data has no {key}")
+    first = [p[0] for p in processes]
+    later = [c for p in processes for c in p[1:]]
+    return (ESTIMATOR([t for t, _ in first]), numpy.median([f for _, f in first]),
+            ESTIMATOR([t for t, _ in later]), numpy.median([f for _, f in later]))
+
+
 def cold_heap_table(calls):
     """The first call of a case in a fresh process against its later calls: the CPU time,
     the page faults, and what each extra fault cost."""
@@ -320,13 +334,7 @@ def cold_heap_table(calls):
     cases = sorted({key for key, _ in calls}, key=lambda k: (METHOD_NAMES.index(k[0]),
                                                              SHARE_NAMES.index(k[1])))
     for key in cases:
-        processes = [c for (k, _), c in sorted(calls.items()) if k == key]
-        first = [p[0] for p in processes]
-        later = [c for p in processes for c in p[1:]]
-        first_time = ESTIMATOR([t for t, _ in first])
-        later_time = ESTIMATOR([t for t, _ in later])
-        first_faults = numpy.median([f for _, f in first])
-        later_faults = numpy.median([f for _, f in later])
+        first_time, first_faults, later_time, later_faults = first_and_later(calls, key)
         per_fault = (first_time - later_time) / max(first_faults - later_faults, 1)
         method, share, n = key
         share_label = dict(SHARES)[share]
