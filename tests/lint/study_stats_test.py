@@ -140,7 +140,9 @@ class CompareBench(unittest.TestCase):
         base = bench_json({"BM_split_fails/all_pass/1024": session(rng, 1.0, 20),
                            "BM_extract_fails/all_pass/1024": session(rng, 9.0, 20)})
         other = bench_json({"BM_split_fails/all_pass/2048": session(rng, 1.0, 20)})
-        for contender in (other, {"benchmarks": "not a list"}):
+        zero = bench_json({"BM_split_fails/all_pass/1024": [0.0] * 20,
+                           "BM_extract_fails/all_pass/1024": session(rng, 9.0, 20)})
+        for contender in (other, {"benchmarks": "not a list"}, zero):
             with self.subTest(contender=str(contender)[:40]):
                 result = self.run_compare(base, contender)
                 self.assertNotEqual(result.returncode, 0)

@@ -2,6 +2,7 @@
 and make grade-figures, hyperfine's JSON) and merging benchmark runs."""
 import csv
 import json
+import math
 import os
 import re
 
@@ -26,7 +27,12 @@ def load_bench(path, clock="cpu_time"):
     runs, bytes_per_student = {}, {}
     try:
         for key, b in _cases(data):
-            runs.setdefault(key, []).append(float(b[clock]) * SCALE[b["time_unit"]])
+            seconds = float(b[clock]) * SCALE[b["time_unit"]]
+            # Every ratio divides by a least time: a time that is not a positive number is
+            # a damaged file, not a measurement.
+            if not 0 < seconds < math.inf:
+                raise DataError(f"{path}: {b['name']!r} has a {clock} of {b[clock]!r}")
+            runs.setdefault(key, []).append(seconds)
             bytes_per_student[key] = b.get("bytes_per_student", 0)
         return runs, bytes_per_student, data["context"]
     except (KeyError, TypeError, ValueError, AttributeError) as e:
