@@ -53,10 +53,13 @@ def say(message):
 
 def write_json(data, output):
     partial = output + ".part"
-    with open(partial, "w") as f:
-        json.dump(data, f, indent=1)
-        f.write("\n")
-    os.replace(partial, output)
+    try:
+        with open(partial, "w") as f:
+            json.dump(data, f, indent=1)
+            f.write("\n")
+        os.replace(partial, output)
+    except OSError as e:
+        sys.exit(f"run_bench: cannot write {output}: {e}")
 
 
 def run_program(command, program, what):
@@ -128,6 +131,10 @@ def raise_priority():
 
 def main(argv=None):
     args = parse(sys.argv[1:] if argv is None else argv)
+    # Find out now, not after the runs, that the results have nowhere to go.
+    where = os.path.dirname(os.path.abspath(args.output))
+    if not os.path.isdir(where) or not os.access(where, os.W_OK):
+        sys.exit(f"run_bench: cannot write {args.output}: {where} is not a writable directory")
     # A plain kill ends run_bench through its clean-up, like an interrupt.
     signal.signal(signal.SIGTERM, lambda *_: sys.exit(128 + signal.SIGTERM))
     load = start_load() if args.beside_load else []
