@@ -16,7 +16,7 @@ TEST_PACKAGES  := $(RUN_PACKAGES) libgtest-dev libgmock-dev googletest libbenchm
 BENCH_PACKAGES := $(RUN_PACKAGES) libbenchmark-dev
 
 .PHONY: all help build run test fuzz bench plot docs docs-check docs-data clean class \
-  grade-figures instructions demo compare bench-loaded
+  grade-figures instructions demo compare bench-loaded bench-later
 
 all: build
 
@@ -29,6 +29,8 @@ help:
 	@echo "make bench          the cost study's timings into build/release/: 25 min on two idle"
 	@echo "                    cores (the suite's 20 runs 21 min, about 62 s each; then half a"
 	@echo "                    minute of cold-heap runs and 2.5 min of move times)"
+	@echo "make bench-later    the suite again on the idle machine, an hour or more after make"
+	@echo "                    bench: 21 min"
 	@echo "make bench-loaded   the suite again beside a CPU-bound job on each core: 23 min"
 	@echo "make compare        your make bench beside the committed docs/data/bench.json"
 	@echo "                    (CONTENDER=build/release/bench-loaded.json for the loaded rerun)"
@@ -84,16 +86,19 @@ bench:
 	    --program libstdc++=$(RELEASE)/bench/move_time $$libcxx; \
 	fi
 
-# The suite again as make bench runs it, beside a CPU-bound job on every core (yes >
-# /dev/null), into build/release/bench-loaded.json: the rerun that the intervals of the
-# committed times must hold (make compare CONTENDER=build/release/bench-loaded.json).
-bench-loaded: export FAILS_BENCH_FILTER = $(value BENCH_FILTER)
-bench-loaded:
+# The suite again as make bench runs it, into build/release/bench-NAME.json. bench-later
+# runs it on the idle machine at least an hour after make bench: how far each ratio moves
+# from one session to the next, which the committed intervals reach to. bench-loaded runs it
+# beside a CPU-bound job on every core (yes > /dev/null): the rerun those intervals must
+# hold (make compare CONTENDER=build/release/bench-loaded.json).
+bench-loaded: RERUN_FLAGS := --beside-load
+bench-loaded bench-later: export FAILS_BENCH_FILTER = $(value BENCH_FILTER)
+bench-loaded bench-later:
 	@tools/install-deps $(BENCH_PACKAGES) python3
 	cmake --preset release -DFAILS_BENCH_BUILD_BENCH=ON $(CMAKE_ARGS)
 	cmake --build --preset release -j $(JOBS) --target extract_bench
-	tools/run_bench --beside-load --program $(RELEASE)/bench/extract_bench \
-	  --output $(RELEASE)/bench-loaded.json --repetitions "$${REPETITIONS:-20}" \
+	tools/run_bench $(RERUN_FLAGS) --program $(RELEASE)/bench/extract_bench \
+	  --output $(RELEASE)/$@.json --repetitions "$${REPETITIONS:-20}" \
 	  --filter "$$FAILS_BENCH_FILTER"
 
 # The finding in seconds: front insertion, the deque and split_fails at three doubling
@@ -109,7 +114,8 @@ CONTENDER ?= $(RELEASE)/bench.json
 compare:
 	@tools/install-deps python3-scipy python3-numpy
 	@test -s "$(CONTENDER)" || { echo "make compare: no $(CONTENDER); run make bench" >&2; exit 1; }
-	$(PYTHON_STATS) tools/compare_bench --baseline docs/data/bench.json --contender "$(CONTENDER)"
+	$(PYTHON_STATS) tools/compare_bench --baseline docs/data/bench.json --contender "$(CONTENDER)" \
+	  $(if $(wildcard docs/data/bench-later.json),--other-session docs/data/bench-later.json)
 
 # Instructions each case of the cost study runs, counted by callgrind on g++ with
 # libstdc++ and on clang with libc++, into build/release/instructions.csv (with moves.csv
@@ -149,13 +155,16 @@ docs-check:
 	$(PYTHON_STATS) tools/cost_study --data docs/data --plots docs $(DOC_PAGES) --check
 
 # Copies what make bench, make instructions and make grade-figures left in build/release
-# into docs/data/, for make docs, with make bench-loaded's rerun where there is one.
+# into docs/data/, for make docs, with make bench-later's and make bench-loaded's reruns
+# where there are any.
 docs-data:
 	mkdir -p docs/data
 	cp $(RELEASE)/bench.json $(RELEASE)/bench-cold-heap.json $(RELEASE)/move-time.csv \
 	  $(RELEASE)/instructions.csv $(RELEASE)/moves.csv \
 	  $(RELEASE)/cache.csv $(RELEASE)/grade-memory.csv $(RELEASE)/grade-times-*.json docs/data/
-	if [ -s $(RELEASE)/bench-loaded.json ]; then cp $(RELEASE)/bench-loaded.json docs/data/; fi
+	for f in bench-later.json bench-loaded.json; do \
+	  if [ -s $(RELEASE)/$$f ]; then cp $(RELEASE)/$$f docs/data/; fi; \
+	done
 
 # The fuzz preset's tests, each target for FUZZ_SECONDS; new inputs go to build/fuzz/fuzz/corpus,
 # the committed seeds in fuzz/corpus are only read.

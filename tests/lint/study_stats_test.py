@@ -69,6 +69,49 @@ class RerunInterval(unittest.TestCase):
         self.assertAlmostEqual(min(ratio / low, high / ratio), math.exp(pooled), places=6)
         self.assertEqual(stats.drift([([1.0, 2.0, 3.0], [1.0, 1.0, 1.0])]), 0.0)
 
+    def test_a_rerun_in_another_session_falls_inside_once_the_gaps_count(self):
+        # Each session moves each case by a factor of its own, which no split of one
+        # session's runs can see: another session's gaps to this one, pooled over the pairs
+        # and each pair's own, have to widen the intervals.
+        rng = numpy.random.default_rng(11)
+
+        def moved(floor):
+            return session(rng, floor * math.exp(rng.normal(0, 0.05)), 20)
+
+        inside_alone, inside, trials, widths = 0, 0, 0, []
+        for trial in range(6):
+            floors = [(1.0 + k, 1.0) for k in range(20)]
+            pairs = [(moved(a), moved(b)) for a, b in floors]
+            others = [(moved(a), moved(b)) for a, b in floors]
+            gaps = [math.log(min(ox) / min(oy) / (min(xs) / min(ys)))
+                    for (xs, ys), (ox, oy) in zip(pairs, others)]
+            floor = stats.session_spread(gaps)
+            for k, ((xs, ys), other, (a, b)) in enumerate(zip(pairs, others, floors)):
+                what = ("sessions", trial, k)
+                ratio, low_alone, high_alone, _ = stats.compare(xs, ys, what)
+                _, low, high, _ = stats.compare(xs, ys, what, floor, [other])
+                self.assertLessEqual(low, low_alone)
+                self.assertGreaterEqual(high, high_alone)
+                widths.append(high / low)
+                for _ in range(10):
+                    again = min(moved(a)) / min(moved(b))
+                    inside_alone += low_alone <= again <= high_alone
+                    inside += low <= again <= high
+                    trials += 1
+        self.assertLess(inside_alone / trials, 0.8)
+        self.assertGreaterEqual(inside / trials, 0.9)
+        self.assertLess(numpy.median(widths), 1.5)
+
+    def test_the_gap_to_another_session_sets_the_least_reach(self):
+        xs, ys = numpy.array([3.0, 3.1, 3.05, 3.2] * 5), numpy.array([1.0, 1.02, 1.01, 1.05] * 5)
+        same = [(xs * 1.5, ys * 1.5)]
+        lower = [(xs * 0.8, ys)]
+        self.assertEqual(stats.compare(xs, ys, "gap", 0.0, same), stats.compare(xs, ys, "gap"))
+        ratio, low, high, _ = stats.compare(xs, ys, "gap", 0.0, lower)
+        self.assertAlmostEqual(high / ratio, math.exp(stats.SESSIONS * -math.log(0.8)))
+        self.assertAlmostEqual(ratio / low, high / ratio)
+        self.assertEqual(fmt_ratio((ratio, low, high, True)), "unsteady (1.94–4.65)")
+
     def test_same_pair_same_interval(self):
         rng = numpy.random.default_rng(1)
         xs, ys = session(rng, 2.0, 15), session(rng, 1.0, 15)
@@ -93,7 +136,7 @@ class RerunInterval(unittest.TestCase):
         self.assertEqual(fmt_ratio((2.0, 1.69, 2.2, True), rerun=False), "×2.00 (1.69–2.20)")
 
 
-def bench_json(times):
+def bench_json(times, context=None):
     """A Google Benchmark file with one repetition a run of each case."""
     benchmarks = []
     for name, values in times.items():
@@ -101,19 +144,22 @@ def bench_json(times):
             benchmarks.append({"name": f"{name}/process_time", "run_type": "iteration",
                                "repetition_index": k, "cpu_time": t, "real_time": t,
                                "time_unit": "ms", "bytes_per_student": 156})
-    return {"context": {}, "benchmarks": benchmarks}
+    return {"context": context or {}, "benchmarks": benchmarks}
 
 
 class CompareBench(unittest.TestCase):
-    def run_compare(self, baseline, contender):
+    def run_compare(self, baseline, contender, other=None):
         with tempfile.TemporaryDirectory() as work:
             paths = []
-            for name, data in (("base.json", baseline), ("mine.json", contender)):
+            for name, data in (("base.json", baseline), ("mine.json", contender),
+                               ("other.json", other)):
                 paths.append(os.path.join(work, name))
-                with open(paths[-1], "w") as f:
-                    json.dump(data, f)
+                if data is not None:
+                    with open(paths[-1], "w") as f:
+                        json.dump(data, f)
+            more = [] if other is None else ["--other-session", paths[2]]
             return subprocess.run([sys.executable, os.path.join(ROOT, "tools", "compare_bench"),
-                                   "--baseline", paths[0], "--contender", paths[1]],
+                                   "--baseline", paths[0], "--contender", paths[1]] + more,
                                   capture_output=True, text=True)
 
     def test_a_moved_ratio_differs_and_a_kept_one_does_not(self):
@@ -134,6 +180,33 @@ class CompareBench(unittest.TestCase):
         self.assertTrue(lines[all_pass].endswith("same"), lines[all_pass])
         self.assertTrue(lines[none_pass].endswith("differs"), lines[none_pass])
         self.assertIn("2 ratios compared; 1 of yours lie outside", result.stdout)
+        # An idle session of the committed machine that moved the same way says such a move
+        # is what a session does: the interval reaches to it.
+        other = dict(base, **{"BM_extract_fails/none_pass/1024": session(rng, 2.8, 20)})
+        result = self.run_compare(bench_json(base), bench_json(mine), bench_json(other))
+        self.assertEqual(result.returncode, 0, result.stderr)
+        self.assertIn("2 ratios compared; 0 of yours lie outside", result.stdout)
+
+    def test_a_run_from_another_machine_is_told_as_such(self):
+        # The intervals hold for reruns on the committed machine: a run on other caches is
+        # compared, and said to be from elsewhere; a session from elsewhere cannot widen them.
+        rng = numpy.random.default_rng(6)
+        times = {"BM_split_fails/all_pass/1024": session(rng, 1.0, 20),
+                 "BM_extract_fails/all_pass/1024": session(rng, 9.0, 20)}
+        here = {"num_cpus": 2, "L1d_cache_bytes": "49152", "L3_cache_bytes": "532676608"}
+        there = dict(here, L3_cache_bytes="37486592")
+        result = self.run_compare(bench_json(times, here), bench_json(times, here))
+        self.assertEqual(result.returncode, 0, result.stderr)
+        self.assertNotIn("another machine", result.stdout)
+        result = self.run_compare(bench_json(times, here), bench_json(times, there))
+        self.assertEqual(result.returncode, 0, result.stderr)
+        self.assertIn("another machine than the committed one (L3 cache 508 MiB there, "
+                      "35.8 MiB here)", result.stdout)
+        result = self.run_compare(bench_json(times, here), bench_json(times, here),
+                                  bench_json(times, there))
+        self.assertNotEqual(result.returncode, 0)
+        self.assertIn("comes from another machine", result.stderr)
+        self.assertEqual(result.stdout, "")
 
     def test_no_shared_case_or_bad_file_is_an_error(self):
         rng = numpy.random.default_rng(4)
@@ -145,6 +218,12 @@ class CompareBench(unittest.TestCase):
         for contender in (other, {"benchmarks": "not a list"}, zero):
             with self.subTest(contender=str(contender)[:40]):
                 result = self.run_compare(base, contender)
+                self.assertNotEqual(result.returncode, 0)
+                self.assertIn("compare_bench:", result.stderr)
+                self.assertEqual(result.stdout, "")
+        for session_file in ({"benchmarks": "not a list"}, zero):
+            with self.subTest(other_session=str(session_file)[:40]):
+                result = self.run_compare(base, base, session_file)
                 self.assertNotEqual(result.returncode, 0)
                 self.assertIn("compare_bench:", result.stderr)
                 self.assertEqual(result.stdout, "")

@@ -62,6 +62,20 @@ def write_json(data, output):
         sys.exit(f"run_bench: cannot write {output}: {e}")
 
 
+def processor():
+    """The processor's model as Linux names it, or "" where it does not: Google Benchmark
+    records the caches and the clock, and two machines can share those."""
+    try:
+        with open("/proc/cpuinfo") as f:
+            for line in f:
+                key, _, value = line.partition(":")
+                if key.strip() == "model name":
+                    return value.strip()
+    except OSError:
+        pass
+    return ""
+
+
 def run_program(command, program, what):
     try:
         status = subprocess.run(command).returncode
@@ -90,7 +104,7 @@ def cold_heap(args, nice):
                 for b in run["benchmarks"]:
                     if b.get("run_type") == "iteration":
                         merged["benchmarks"].append(dict(b, process=process))
-    merged["context"]["nice"] = nice
+    merged["context"].update(nice=nice, processor=processor())
     write_json(merged, args.output)
     say(f"wrote {args.output}")
     return 0
@@ -173,8 +187,7 @@ def run_suite(args, nice):
             sys.exit(f"run_bench: {e}")
         if not merged["benchmarks"]:
             sys.exit(f"run_bench: no case matches the filter '{args.filter or DEFAULT_FILTER}'")
-        merged["context"]["nice"] = nice
-        merged["context"]["beside_load"] = args.beside_load
+        merged["context"].update(nice=nice, beside_load=args.beside_load, processor=processor())
         write_json(merged, args.output)
     say(f"wrote {args.output} ({args.repetitions} runs, {round(time.monotonic() - start)} s)")
     return 0

@@ -1,14 +1,14 @@
 """Sets a make bench of your own beside the committed one, as Google Benchmark's compare.py
 does for two runs: every time ratio the pages quote, in each run, and whether yours differs
 significantly from the committed one: whether it lies outside the 95% interval that the
-committed run gives for a rerun (stats.rerun_interval). Absolute times move from machine to
+committed run gives for a rerun (stats.compare). Absolute times move from machine to
 machine; the ratios are the claims."""
 import argparse
 import sys
 
-from .data import DataError, load_bench
+from .data import DataError, load_bench, load_other_session, other_machine
 from .formats import fmt_ratio
-from .tables import compare, quoted_pairs, runs_key
+from .tables import compare, fmt_bytes, quoted_pairs, runs_key
 
 
 def parse(argv):
@@ -17,16 +17,29 @@ def parse(argv):
                         help="the committed run (docs/data/bench.json)")
     parser.add_argument("--contender", required=True, metavar="JSON",
                         help="your run (build/release/bench.json from make bench)")
+    parser.add_argument("--other-session", action="append", default=[], metavar="JSON",
+                        help="another idle session of the baseline's machine "
+                             "(docs/data/bench-later.json), which widens each interval to how "
+                             "far the ratio moved between the sessions; may be repeated")
     return parser.parse_args(argv)
 
 
 def main(argv=None):
     args = parse(sys.argv[1:] if argv is None else argv)
     try:
-        base = load_bench(args.baseline)[0]
-        mine = load_bench(args.contender)[0]
+        base, _, base_context = load_bench(args.baseline)
+        base.others = [load_other_session(path, base_context) for path in args.other_session]
+        mine, _, my_context = load_bench(args.contender)
     except DataError as e:
         sys.exit(f"compare_bench: {e}")
+    # The intervals say where a rerun on the committed machine falls; on another machine the
+    # caches alone move a ratio, and "differs" would blame the code for the hardware.
+    elsewhere = other_machine(base_context, my_context)
+    if elsewhere:
+        print("Your run is from another machine than the committed one (" + "; ".join(
+            f"{MACHINE[what]} {size(what, theirs)} there, {size(what, yours)} here"
+            for what, theirs, yours in elsewhere) + "): the intervals are for a rerun on the "
+            "committed machine, and a ratio outside one need not mean the code changed.\n")
     rows, differ, compared = [], 0, 0
     for what, key, xs, ys in quoted_pairs(base):
         first, second = runs_key(key)
@@ -49,6 +62,15 @@ def main(argv=None):
     print(f"\n{compared} ratios compared; {differ} of yours lie outside the committed 95% rerun "
           f"interval, so differ significantly (least process CPU time of each case).")
     return 0
+
+
+MACHINE = {"processor": "processor", "cores": "cores", "L1": "L1 data cache", "L2": "L2 cache",
+           "L3": "L3 cache"}
+
+
+def size(what, value):
+    """A value of data.machine as the message gives it."""
+    return fmt_bytes(value) if what.startswith("L") else str(value)
 
 
 HEADER = ("ratio", "as the pages quote it", "committed, rerun interval", "yours",

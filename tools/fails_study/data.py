@@ -19,12 +19,19 @@ def _read_json(path):
         raise DataError(f"cannot read {path}: {e}") from e
 
 
+class Runs(dict):
+    """One session's times: runs[(method, share, n)] = seconds a call, one a repetition, in
+    the order of the runs. others holds other idle sessions of the same suite on the same
+    machine, each a Runs: how far a ratio moves from one session to the next."""
+    others = ()
+
+
 def load_bench(path, clock="cpu_time"):
-    """runs[(method, share, n)] = seconds a call, one a repetition, by the clock named
-    (cpu_time, the process CPU time the suite measures, or real_time, the wall clock); bytes
-    a student for each case; and the run's context."""
+    """A Runs of the file's times by the clock named (cpu_time, the process CPU time the
+    suite measures, or real_time, the wall clock); bytes a student for each case; and the
+    run's context."""
     data = _read_json(path)
-    runs, bytes_per_student = {}, {}
+    runs, bytes_per_student = Runs(), {}
     try:
         for key, b in _cases(data):
             seconds = float(b[clock]) * SCALE[b["time_unit"]]
@@ -133,6 +140,40 @@ def caches(context):
         if key in context:
             found.setdefault(level, int(context[key]))
     return found.get(1), found.get(2)
+
+
+def machine(context):
+    """What a run's context says of the machine it ran on, as far as it says: the processor
+    (run_bench records it), its cores and its caches. Ratios of least times hold from one
+    run to the next on one machine; on another, the caches alone move them."""
+    found = {"processor": context.get("processor"), "cores": context.get("num_cpus")}
+    for c in context.get("caches", []):
+        if c["type"] in ("Data", "Unified"):
+            found.setdefault(f"L{c['level']}", c["size"])
+    for level in (1, 2, 3):
+        key = "L1d_cache_bytes" if level == 1 else f"L{level}_cache_bytes"
+        if key in context:
+            found.setdefault(f"L{level}", int(context[key]))
+    return {k: v for k, v in found.items() if v}
+
+
+def other_machine(first, second):
+    """How two runs' contexts show different machines: (what, first's, second's) for each
+    thing both record and differ in; empty where they show none."""
+    a, b = machine(first), machine(second)
+    return [(k, a[k], b[k]) for k in a if k in b and a[k] != b[k]]
+
+
+def load_other_session(path, context):
+    """The Runs of another session of the suite, which has to come from the machine whose
+    run's context is context: between machines the caches alone move a ratio, more than any
+    session does."""
+    runs, _, other = load_bench(path)
+    elsewhere = other_machine(context, other)
+    if elsewhere:
+        raise DataError(f"{path} comes from another machine than the run it is set beside (" +
+                        "; ".join(f"{what}: {a}, {b}" for what, a, b in elsewhere) + ")")
+    return runs
 
 
 def merge_runs(paths):

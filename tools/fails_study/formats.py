@@ -9,11 +9,16 @@ def fmt_ratio(c, rerun=True):
     ratio, low, high, distinct = c
     if not distinct:
         return "indistinguishable"
-    digits = 0 if ratio >= 100 else 1 if ratio >= 10 else 2
+    digits = ratio_digits(ratio)
     interval = f"{low:.{digits}f}–{high:.{digits}f}"
     if rerun and not steady(ratio, low, high):
         return f"unsteady ({interval})"
     return f"×{ratio:.{digits}f} ({interval})"
+
+
+def ratio_digits(ratio):
+    """The decimals a ratio is printed with: three figures up to 100, whole numbers above."""
+    return 0 if ratio >= 100 else 1 if ratio >= 10 else 2
 
 
 def fmt_time(seconds):

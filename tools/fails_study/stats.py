@@ -17,7 +17,10 @@ whose spread shrinks as 1/√n. A minimum's spread shrinks faster where a case's
 times bunch at a floor, so the interval errs wide. Random halves mix early and late runs,
 though, and the machine drifts while a session runs and between sessions: so no interval
 is narrower than the drift between the first and the second half of the session's runs
-(drift), pooled over every pair."""
+(drift), pooled over every pair. Nor can one session see how far the next one moves: where
+another idle session of the suite on the same machine is at hand (make bench-later), no
+interval is narrower than the gaps between the sessions' ratios say, each pair's own
+(session_gap) and pooled over every pair (session_spread)."""
 import math
 import zlib
 
@@ -30,6 +33,9 @@ SPLITS = 4000
 # A ratio whose rerun interval reaches further than this from it moves too much between
 # runs to be a result: the pages print the interval alone.
 STEADY = 0.15
+# A gap between two sessions is one draw of how far a rerun lands from this session; the
+# interval takes it as the spread of a normal distribution, and reaches 1.96 of it either way.
+SESSIONS = 1.96
 
 
 def _seed(what):
@@ -74,15 +80,34 @@ def drift(pairs):
     return float(numpy.percentile(gaps, 95)) if gaps else 0.0
 
 
-def compare(xs, ys, what, drift_log=0.0):
+def session_gap(ratio, others):
+    """How far other sessions on the same machine put a ratio from this session's: the root
+    mean square of the logarithms of their ratios to it, where others is [(xs, ys)], the same
+    two cases in each other session; 0 without any."""
+    gaps = [math.log(min(xs) / min(ys) / ratio) for xs, ys in others]
+    return math.sqrt(sum(g * g for g in gaps) / len(gaps)) if gaps else 0.0
+
+
+def session_spread(gaps):
+    """How far any ratio moves between sessions, pooled over pairs, as the reach of a 95%
+    interval: SESSIONS times the spread of gaps, each the logarithm of the ratio of a pair's
+    ratio in another session to this one's, estimated robustly (1.4826 times the median of
+    their sizes, the standard deviation where they are normal) so that the few pairs that move
+    most, which their own gaps widen, do not widen every other pair's; 0 without any."""
+    return SESSIONS * 1.4826 * float(numpy.median(numpy.abs(gaps))) if len(gaps) else 0.0
+
+
+def compare(xs, ys, what, drift_log=0.0, others=()):
     """The ratio of the least of xs to the least of ys, the 95% interval a rerun puts it in,
     and whether a U test tells the two apart: (ratio, low, high, distinguishable). what names
     the pair, and seeds the splits, so that the same pair always gets the same interval; the
-    interval reaches at least drift_log (from drift) either side of the ratio."""
+    interval reaches at least drift_log (from drift) either side of the ratio, and at least
+    SESSIONS times the gap to the same ratio in other sessions (others, as for session_gap)."""
     ratio = min(xs) / min(ys)
+    reach = max(drift_log, SESSIONS * session_gap(ratio, others))
     low, high = rerun_interval(xs, ys, what)
-    low = min(low, ratio * math.exp(-drift_log))
-    high = max(high, ratio * math.exp(drift_log))
+    low = min(low, ratio * math.exp(-reach))
+    high = max(high, ratio * math.exp(reach))
     p = stats.mannwhitneyu(xs, ys, alternative="two-sided").pvalue
     return ratio, low, high, p < ALPHA and (low > 1 or high < 1)
 

@@ -13,9 +13,11 @@ move_time.svg) into PLOTS from the data in DATA, and with --page rewrites each g
 of the page, the text between <!-- data:NAME --> and <!-- /data:NAME -->. DATA holds
 bench.json, bench-cold-heap.json and move-time.csv (make bench), instructions.csv, moves.csv
 and cache.csv (make instructions), grade-times-N.json and grade-memory.csv (make
-grade-figures), and bench-loaded.json (make bench-loaded: the suite again, beside a
-CPU-bound job on every core) and bench-loaded-nice0.json (the same with the suite at the
-priority of the job beside it), whose parts say so where they are missing."""
+grade-figures), bench-later.json (make bench-later: the suite again on the idle machine, at
+least an hour after make bench), and bench-loaded.json (make bench-loaded: the suite again,
+beside a CPU-bound job on every core) and bench-loaded-nice0.json (the same with the suite at
+the priority of the job beside it), and second-machine/ (bench.json and bench-loaded.json of
+another machine), whose parts say so where they are missing."""
 
 
 def parse(argv):
@@ -34,7 +36,7 @@ def parts_and_plots(data_dir):
     """The pages' generated parts by name, the plots by file name (each a function of its
     output path and a scratch directory), and the range of the fitted cost of a move."""
     bench = os.path.join(data_dir, "bench.json")
-    runs, bytes_per_student, context = data.load_bench(bench)
+    runs, bytes_per_student, context = load_session(data_dir)
     wall = data.load_bench(bench, "real_time")[0]
     cold = data.load_cold_heap(os.path.join(data_dir, "bench-cold-heap.json"))
     move_rows = data.load_move_time(os.path.join(data_dir, "move-time.csv"))
@@ -46,6 +48,7 @@ def parts_and_plots(data_dir):
     model, low, high = tables.model_section(counts, moves)
     cost_table, costs = tables.move_cost_table(counts, moves, runs)
     parts = {
+        "machine": f"The timings on these pages come from {tables.machine_line(context)}.",
         "headline": tables.headline_numbers(runs, counts),
         "summary": tables.summary_table(runs),
         "model": model,
@@ -66,6 +69,7 @@ def parts_and_plots(data_dir):
     parts["rerun"] = tables.rerun_table(runs, wall, data.load_bench(loaded)[0],
                                         data.load_bench(loaded, "real_time")[0]) \
         if os.path.exists(loaded) else "No loaded rerun in this data (bench-loaded.json)."
+    parts["rerun-second-machine"] = second_machine_part(os.path.join(data_dir, "second-machine"))
     reruns = []
     for name in ("bench-loaded-nice0.json", "bench-loaded.json"):
         if os.path.exists(os.path.join(data_dir, name)):
@@ -82,6 +86,29 @@ def parts_and_plots(data_dir):
                                                                  path, work),
     }
     return parts, drawn, (low, high)
+
+
+def load_session(directory):
+    """bench.json of directory, as data.load_bench gives it, with bench-later.json beside it as
+    its other session where there is one (make bench-later): how far each ratio moves between
+    sessions, which no single session can say."""
+    runs, bytes_per_student, context = data.load_bench(os.path.join(directory, "bench.json"))
+    later = os.path.join(directory, "bench-later.json")
+    if os.path.exists(later):
+        runs.others = [data.load_other_session(later, context)]
+    return runs, bytes_per_student, context
+
+
+def second_machine_part(directory):
+    """The same check on another machine: its idle run and its loaded rerun (bench.json and
+    bench-loaded.json in directory, with bench-later.json where there is one)."""
+    idle, loaded = (os.path.join(directory, f) for f in ("bench.json", "bench-loaded.json"))
+    if not (os.path.exists(idle) and os.path.exists(loaded)):
+        return f"No second machine in this data ({directory})."
+    runs, _, context = load_session(directory)
+    return (f"On {tables.machine_line(context)}:\n\n" +
+            tables.rerun_table(runs, data.load_bench(idle, "real_time")[0],
+                               data.load_bench(loaded)[0], data.load_bench(loaded, "real_time")[0]))
 
 
 def same_bytes(a, b):

@@ -4,23 +4,42 @@ import math
 import numpy
 
 from .cases import LABEL, LIBRARIES, METHOD_NAMES, METHODS, QUADRATIC, RECORDS, SHARE_NAMES, SHARES
-from .data import DataError, load_grade_memory, load_grade_times
-from .formats import fmt_int, fmt_mib, fmt_ratio, fmt_time
+from .data import DataError, load_grade_memory, load_grade_times, machine
+from .formats import fmt_int, fmt_mib, fmt_ratio, fmt_time, ratio_digits
 from .model import cost_per_move, fit_sizes, move_formula
-from .stats import ESTIMATOR, bootstrap_interval, compare_medians, drift, steady
+from .stats import ESTIMATOR, bootstrap_interval, compare_medians, drift, session_spread, steady
 from .stats import compare as compare_pair
 
 TIMED_SIZES = [1024, 16384, 1048576]
 
 
 def session_drift(runs):
-    """stats.drift over every pair of cases whose ratio the pages quote."""
-    return drift([(xs, ys) for _, _, xs, ys in quoted_pairs(runs)])
+    """The least reach of every interval, as a factor's logarithm: stats.drift over every pair
+    of cases whose ratio the pages quote, or stats.session_spread of their gaps to runs' other
+    sessions where that reaches further."""
+    return max(drift([(xs, ys) for _, _, xs, ys in quoted_pairs(runs)]),
+               session_spread(session_gaps(runs)))
+
+
+def session_gaps(runs):
+    """For each quoted pair and each of runs' other sessions that has it, the logarithm of the
+    pair's ratio there over its ratio in runs."""
+    gaps = []
+    for other in runs.others:
+        for _, key, xs, ys in quoted_pairs(runs):
+            first, second = runs_key(key)
+            if first in other and second in other:
+                gaps.append(math.log(min(other[first]) / min(other[second]) /
+                                     (min(xs) / min(ys))))
+    return gaps
 
 
 def compare(runs, xs, ys, what):
-    """stats.compare for two cases of runs, its interval no narrower than the session's drift."""
-    return compare_pair(xs, ys, what, session_drift(runs))
+    """stats.compare for two cases of runs, the pair that what names (runs_key), its interval
+    no narrower than the session's drift nor than the pair's gap to runs' other sessions."""
+    first, second = runs_key(what)
+    others = [(o[first], o[second]) for o in runs.others if first in o and second in o]
+    return compare_pair(xs, ys, what, session_drift(runs), others)
 
 
 def model_section(counts, moves):
@@ -306,6 +325,20 @@ def anomaly_summary(calls):
             f"`bench-cold-heap.json`).")
 
 
+def machine_line(context):
+    """The machine a run's context describes, as far as it does: "a machine of 2 cores at
+    2,096 MHz, ..."."""
+    found = machine(context)
+    parts = [f"a machine of {found.get('cores', 'its')} cores"]
+    if context.get("mhz_per_cpu"):
+        parts[0] += f" at {fmt_int(context['mhz_per_cpu'])} MHz"
+    if "processor" in found:
+        parts.append(found["processor"])
+    parts += [f"{name} {fmt_bytes(found[level])}" for level, name in
+              (("L1", "L1 data cache"), ("L2", "L2 cache"), ("L3", "L3 cache")) if level in found]
+    return ", ".join(parts)
+
+
 def fmt_bytes(n):
     for unit, scale in (("MiB", 1 << 20), ("KiB", 1 << 10)):
         if n >= scale:
@@ -385,28 +418,32 @@ def rerun_table(runs, wall, loaded, loaded_wall):
         ratios = [summary(second[k]) / summary(first[k]) for k in first if k in second]
         p10, p50, p90 = numpy.percentile(ratios, [10, 50, 90])
         lines.append(f"| {label} | {p10:.2f} | {p50:.2f} | {p90:.2f} |")
-    inside, inside_bootstrap, quoted, unsteady, widest, outside = 0, 0, 0, 0, 0.0, []
+    inside, inside_bootstrap, quoted, widest, outside = 0, 0, 0, 0.0, []
+    unsteady, unsteady_inside, widened = 0, 0, 0
     fewer = min(len(xs) for _, _, xs, _ in quoted_pairs(runs)) // 2
     widest_fewer = 0.0
     for what, key, xs, ys in quoted_pairs(runs):
         ratio, low, high, distinct = compare(runs, xs, ys, key)
         if not distinct:
             continue
+        again = ESTIMATOR(loaded[runs_key(key)[0]]) / ESTIMATOR(loaded[runs_key(key)[1]])
         if not steady(ratio, low, high):
             unsteady += 1
+            unsteady_inside += low <= again <= high
             continue
         quoted += 1
         widest = max(widest, high / ratio - 1, 1 - low / ratio)
+        widened += (low, high) != compare_pair(xs, ys, key, session_drift(runs))[1:3]
         # The same ratio from the first half of the runs alone: what more runs buy.
         r, lo, hi, _ = compare(runs, xs[:fewer], ys[:fewer], key)
         widest_fewer = max(widest_fewer, hi / r - 1, 1 - lo / r)
-        again = ESTIMATOR(loaded[runs_key(key)[0]]) / ESTIMATOR(loaded[runs_key(key)[1]])
         b_low, b_high = bootstrap_interval(xs, ys, key)
         inside_bootstrap += b_low <= again <= b_high
         if low <= again <= high:
             inside += 1
         else:
-            outside.append(f"{what}: ×{ratio:.3g} ({low:.3g}–{high:.3g}), rerun ×{again:.3g}")
+            outside.append(f"{what}: {fmt_ratio((ratio, low, high, True), rerun=False)}, "
+                           f"rerun ×{again:.{ratio_digits(ratio)}f}")
     runs_made = len(next(iter(runs.values())))
     lines += ["", f"Of the {quoted} time ratios the pages quote, {inside} of the loaded "
               f"rerun's lie inside this run's 95% rerun interval. The widest of those "
@@ -414,11 +451,18 @@ def rerun_table(runs, wall, loaded, loaded_wall):
               f"the widest from the first {fewer} runs alone {widest_fewer:.0%}. The "
               f"ordinary bootstrap of this run's minima gives intervals that hold "
               f"{inside_bootstrap} of the {quoted}. The drift between the first and the second "
-              f"half of this run's runs, the least any interval reaches either side of its "
-              f"ratio: ±{math.exp(session_drift(runs)) - 1:.1%}."]
+              f"half of this run's runs: "
+              f"±{math.exp(drift([p[2:] for p in quoted_pairs(runs)])) - 1:.1%}."]
+    if runs.others:
+        lines[-1] += (f" The spread of the quoted ratios' gaps to the later idle session, "
+                      f"pooled: ±{math.exp(session_spread(session_gaps(runs))) - 1:.1%}; "
+                      f"{widened} of the {quoted} intervals reach further for their own gap.")
+    lines[-1] += (f" No interval reaches less than ±{math.exp(session_drift(runs)) - 1:.1%} "
+                  f"either side of its ratio.")
     if unsteady:
         lines[-1] += (f" {unsteady} more ratios are unsteady, their intervals reaching beyond "
-                      f"±15%: the pages give their intervals alone.")
+                      f"±15%: the pages give their intervals alone, and {unsteady_inside} of "
+                      f"them hold the loaded rerun's ratio.")
     if outside:
         lines += ["Outside:", ""] + [f"- {o}" for o in outside]
     return "\n".join(lines)
