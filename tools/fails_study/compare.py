@@ -6,9 +6,10 @@ machine; the ratios are the claims."""
 import argparse
 import sys
 
-from .data import DataError, load_bench, load_other_session, other_machine
+from .data import DataError, load_bench
 from .formats import fmt_ratio
-from .tables import compare, fmt_bytes, quoted_pairs, runs_key
+from .machines import differences, load_other_session
+from .tables import compare, quoted_pairs, runs_key
 
 
 def parse(argv):
@@ -34,12 +35,11 @@ def main(argv=None):
         sys.exit(f"compare_bench: {e}")
     # The intervals say where a rerun on the committed machine falls; on another machine the
     # caches alone move a ratio, and "differs" would blame the code for the hardware.
-    elsewhere = other_machine(base_context, my_context)
+    elsewhere = differences(base_context, my_context)
     if elsewhere:
-        print("Your run is from another machine than the committed one (" + "; ".join(
-            f"{MACHINE[what]} {size(what, theirs)} there, {size(what, yours)} here"
-            for what, theirs, yours in elsewhere) + "): the intervals are for a rerun on the "
-            "committed machine, and a ratio outside one need not mean the code changed.\n")
+        print("Your run is from another machine than the committed one (" + "; ".join(elsewhere)
+              + "): the intervals are for a rerun on the committed machine, and a ratio outside "
+              "one need not mean the code changed.\n")
     rows, differ, compared = [], 0, 0
     for what, key, xs, ys in quoted_pairs(base):
         first, second = runs_key(key)
@@ -62,15 +62,6 @@ def main(argv=None):
     print(f"\n{compared} ratios compared; {differ} of yours lie outside the committed 95% rerun "
           f"interval, so differ significantly (least process CPU time of each case).")
     return 0
-
-
-MACHINE = {"processor": "processor", "cores": "cores", "L1": "L1 data cache", "L2": "L2 cache",
-           "L3": "L3 cache"}
-
-
-def size(what, value):
-    """A value of data.machine as the message gives it."""
-    return fmt_bytes(value) if what.startswith("L") else str(value)
 
 
 HEADER = ("ratio", "as the pages quote it", "committed, rerun interval", "yours",

@@ -130,52 +130,6 @@ def load_grade_times(data_dir, students):
     return {r["command"]: r for r in data["results"]}
 
 
-def caches(context):
-    """The L1 data and L2 cache sizes in bytes, as Google Benchmark or the suite read them."""
-    found = {}
-    for c in context.get("caches", []):
-        if c["type"] in ("Data", "Unified") and c["level"] in (1, 2):
-            found.setdefault(c["level"], c["size"])
-    for level, key in ((1, "L1d_cache_bytes"), (2, "L2_cache_bytes")):
-        if key in context:
-            found.setdefault(level, int(context[key]))
-    return found.get(1), found.get(2)
-
-
-def machine(context):
-    """What a run's context says of the machine it ran on, as far as it says: the processor
-    (run_bench records it), its cores and its caches. Ratios of least times hold from one
-    run to the next on one machine; on another, the caches alone move them."""
-    found = {"processor": context.get("processor"), "cores": context.get("num_cpus")}
-    for c in context.get("caches", []):
-        if c["type"] in ("Data", "Unified"):
-            found.setdefault(f"L{c['level']}", c["size"])
-    for level in (1, 2, 3):
-        key = "L1d_cache_bytes" if level == 1 else f"L{level}_cache_bytes"
-        if key in context:
-            found.setdefault(f"L{level}", int(context[key]))
-    return {k: v for k, v in found.items() if v}
-
-
-def other_machine(first, second):
-    """How two runs' contexts show different machines: (what, first's, second's) for each
-    thing both record and differ in; empty where they show none."""
-    a, b = machine(first), machine(second)
-    return [(k, a[k], b[k]) for k in a if k in b and a[k] != b[k]]
-
-
-def load_other_session(path, context):
-    """The Runs of another session of the suite, which has to come from the machine whose
-    run's context is context: between machines the caches alone move a ratio, more than any
-    session does."""
-    runs, _, other = load_bench(path)
-    elsewhere = other_machine(context, other)
-    if elsewhere:
-        raise DataError(f"{path} comes from another machine than the run it is set beside (" +
-                        "; ".join(f"{what}: {a}, {b}" for what, a, b in elsewhere) + ")")
-    return runs
-
-
 def merge_runs(paths):
     """Google Benchmark JSON files, one run each, as one that holds every run of every case
     as a repetition, in the shape --benchmark_repetitions gives."""

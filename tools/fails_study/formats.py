@@ -29,6 +29,13 @@ def fmt_time(seconds):
     return f"{seconds * 1e9:.3g} ns"
 
 
+def fmt_bytes(n):
+    for unit, scale in (("MiB", 1 << 20), ("KiB", 1 << 10)):
+        if n >= scale:
+            return f"{n / scale:.3g} {unit}"
+    return f"{n} B"
+
+
 def fmt_int(n):
     return f"{n:,}"
 

@@ -5,8 +5,8 @@ import subprocess
 import numpy
 
 from .cases import LABEL, LIBRARIES, METHOD_NAMES, RECORDS
-from .data import caches
 from .formats import size_label
+from .machines import machine
 from .stats import ESTIMATOR
 
 # One colour and one marker for each method, in the order of methods.def.
@@ -118,7 +118,7 @@ plot '{path}' using 2:xtic(1) title 'g++ and libstdc++' linecolor rgb '#2471a3',
 
 
 def cache_plot(runs, bytes_per_student, context, output, work):
-    l1, l2 = caches(context)
+    l1, l2 = (machine(context).get(level) for level in ("L1", "L2"))
     plots = []
     for name in ["deque_front_insert", "list_erase", "list_erase_scattered", "split_fails"]:
         path = os.path.join(work, f"cache-{name}.dat")
@@ -152,7 +152,7 @@ RECORD_COLOURS = {"student": "#2471a3", "copy_only": "#c0392b", "flat72": "#239b
 def move_time_plot(fits, bandwidth, context, output, work):
     """ns a move against the class's bytes, one line a record and library, and memmove's time
     for the same bytes of a flat record as the limit."""
-    l1, l2 = caches(context)
+    l1, l2 = (machine(context).get(level) for level in ("L1", "L2"))
     plots = []
     for record in RECORDS:
         for library, dash in zip(LIBRARIES, (1, 2)):

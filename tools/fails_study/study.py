@@ -4,7 +4,7 @@ import os
 import sys
 import tempfile
 
-from . import data, plots, tables
+from . import data, machines, plots, tables
 from .model import least_memmove, memmove_bandwidth, time_per_move
 from .pages import PageError, rewrite
 
@@ -48,7 +48,7 @@ def parts_and_plots(data_dir):
     model, low, high = tables.model_section(counts, moves)
     cost_table, costs = tables.move_cost_table(counts, moves, runs)
     parts = {
-        "machine": f"The timings on these pages come from {tables.machine_line(context)}.",
+        "machine": f"The timings on these pages come from {machines.machine_line(context)}.",
         "headline": tables.headline_numbers(runs, counts),
         "summary": tables.summary_table(runs),
         "model": model,
@@ -95,7 +95,7 @@ def load_session(directory):
     runs, bytes_per_student, context = data.load_bench(os.path.join(directory, "bench.json"))
     later = os.path.join(directory, "bench-later.json")
     if os.path.exists(later):
-        runs.others = [data.load_other_session(later, context)]
+        runs.others = [machines.load_other_session(later, context)]
     return runs, bytes_per_student, context
 
 
@@ -106,7 +106,7 @@ def second_machine_part(directory):
     if not (os.path.exists(idle) and os.path.exists(loaded)):
         return f"No second machine in this data ({directory})."
     runs, _, context = load_session(directory)
-    return (f"On {tables.machine_line(context)}:\n\n" +
+    return (f"On {machines.machine_line(context)}:\n\n" +
             tables.rerun_table(runs, data.load_bench(idle, "real_time")[0],
                                data.load_bench(loaded)[0], data.load_bench(loaded, "real_time")[0]))
 

@@ -4,8 +4,8 @@ import math
 import numpy
 
 from .cases import LABEL, LIBRARIES, METHOD_NAMES, METHODS, QUADRATIC, RECORDS, SHARE_NAMES, SHARES
-from .data import DataError, load_grade_memory, load_grade_times, machine
-from .formats import fmt_int, fmt_mib, fmt_ratio, fmt_time, ratio_digits
+from .data import DataError, load_grade_memory, load_grade_times
+from .formats import fmt_bytes, fmt_int, fmt_mib, fmt_ratio, fmt_time, ratio_digits
 from .model import cost_per_move, fit_sizes, move_formula
 from .stats import ESTIMATOR, bootstrap_interval, compare_medians, drift, session_spread, steady
 from .stats import compare as compare_pair
@@ -323,27 +323,6 @@ def anomaly_summary(calls):
                      f"{fmt_time(later)} with {fmt_int(round(later_faults))} on later calls")
     return (f"At {fmt_int(1048576)} students, {parts[0]}; {parts[1]} (`getrusage`, "
             f"`bench-cold-heap.json`).")
-
-
-def machine_line(context):
-    """The machine a run's context describes, as far as it does: "a machine of 2 cores at
-    2,096 MHz, ..."."""
-    found = machine(context)
-    parts = [f"a machine of {found.get('cores', 'its')} cores"]
-    if context.get("mhz_per_cpu"):
-        parts[0] += f" at {fmt_int(context['mhz_per_cpu'])} MHz"
-    if "processor" in found:
-        parts.append(found["processor"])
-    parts += [f"{name} {fmt_bytes(found[level])}" for level, name in
-              (("L1", "L1 data cache"), ("L2", "L2 cache"), ("L3", "L3 cache")) if level in found]
-    return ", ".join(parts)
-
-
-def fmt_bytes(n):
-    for unit, scale in (("MiB", 1 << 20), ("KiB", 1 << 10)):
-        if n >= scale:
-            return f"{n / scale:.3g} {unit}"
-    return f"{n} B"
 
 
 def first_and_later(calls, key):
