@@ -397,8 +397,14 @@ def rerun_table(runs, wall, loaded, loaded_wall):
         ratios = [summary(second[k]) / summary(first[k]) for k in first if k in second]
         p10, p50, p90 = numpy.percentile(ratios, [10, 50, 90])
         lines.append(f"| {label} | {p10:.2f} | {p50:.2f} | {p90:.2f} |")
+    # What the load adds to what a session does anyway.
+    for other in runs.others:
+        ratios = [ESTIMATOR(other[k]) / ESTIMATOR(runs[k]) for k in runs if k in other]
+        p10, p50, p90 = numpy.percentile(ratios, [10, 50, 90])
+        lines.append(f"| least process CPU time, the later idle session instead of the loaded "
+                     f"rerun | {p10:.2f} | {p50:.2f} | {p90:.2f} |")
     inside, inside_bootstrap, quoted, widest, outside = 0, 0, 0, 0.0, []
-    unsteady, unsteady_inside, widened = 0, 0, 0
+    unsteady, unsteady_inside, widened, later_inside = 0, 0, 0, 0
     fewer = min(len(xs) for _, _, xs, _ in quoted_pairs(runs)) // 2
     widest_fewer = 0.0
     for what, key, xs, ys in quoted_pairs(runs):
@@ -412,7 +418,14 @@ def rerun_table(runs, wall, loaded, loaded_wall):
             continue
         quoted += 1
         widest = max(widest, high / ratio - 1, 1 - low / ratio)
-        widened += (low, high) != compare_pair(xs, ys, key, session_drift(runs))[1:3]
+        _, alone_low, alone_high, _ = compare_pair(xs, ys, key, session_drift(runs))
+        widened += (low, high) != (alone_low, alone_high)
+        # Whether an idle rerun holds where the loaded one may not: against the interval as
+        # it would be without the later session's own gap, which holds it by construction.
+        for other in runs.others[:1]:
+            first, second = runs_key(key)
+            later_inside += alone_low <= ESTIMATOR(other[first]) / ESTIMATOR(other[second]) <= \
+                alone_high
         # The same ratio from the first half of the runs alone: what more runs buy.
         r, lo, hi, _ = compare(runs, xs[:fewer], ys[:fewer], key)
         widest_fewer = max(widest_fewer, hi / r - 1, 1 - lo / r)
@@ -435,7 +448,9 @@ def rerun_table(runs, wall, loaded, loaded_wall):
     if runs.others:
         lines[-1] += (f" The spread of the quoted ratios' gaps to the later idle session, "
                       f"pooled: ±{math.exp(session_spread(session_gaps(runs))) - 1:.1%}; "
-                      f"{widened} of the {quoted} intervals reach further for their own gap.")
+                      f"{widened} of the {quoted} intervals reach further for their own gap. "
+                      f"The later idle session's ratio lies inside {later_inside} of the {quoted} "
+                      f"intervals as they would be without its own gap.")
     lines[-1] += (f" No interval reaches less than ±{math.exp(session_drift(runs)) - 1:.1%} "
                   f"either side of its ratio.")
     if unsteady:
