@@ -202,6 +202,10 @@ class CompareBench(unittest.TestCase):
         self.assertEqual(result.returncode, 0, result.stderr)
         self.assertIn("another machine than the committed one (L3 cache 508 MiB there, "
                       "35.8 MiB here)", result.stdout)
+        result = self.run_compare(bench_json(times, dict(here, processor="A\x1b[2J")),
+                                  bench_json(times, dict(here, processor="B")))
+        self.assertIn("processor A\\x1b[2J there, B here", result.stdout)
+        self.assertNotIn("\x1b", result.stdout)
         result = self.run_compare(bench_json(times, here), bench_json(times, here),
                                   bench_json(times, there))
         self.assertNotEqual(result.returncode, 0)

@@ -22,7 +22,10 @@ def machine(context):
 
 
 def _value(what, value):
-    return fmt_bytes(value) if what.startswith("L") else str(value)
+    """A value of machine() as text, with no control byte of a damaged file left raw."""
+    if what.startswith("L"):
+        return fmt_bytes(value)
+    return "".join(c if c.isprintable() else repr(c)[1:-1] for c in str(value))
 
 
 def differences(first, second, names=("there", "here")):
@@ -36,10 +39,10 @@ def differences(first, second, names=("there", "here")):
 def machine_line(context):
     """The machine a context describes: "a machine of 2 cores at 2,096 MHz, ..."."""
     found = machine(context)
-    line = f"a machine of {found.get('cores', 'its')} cores"
+    line = f"a machine of {found['cores']} cores" if "cores" in found else "a machine"
     if context.get("mhz_per_cpu"):
         line += f" at {fmt_int(context['mhz_per_cpu'])} MHz"
-    parts = [line] + ([found["processor"]] if "processor" in found else [])
+    parts = [line] + ([_value("processor", found["processor"])] if "processor" in found else [])
     parts += [f"{LABELS[k]} {fmt_bytes(found[k])}" for k in ("L1", "L2", "L3") if k in found]
     return ", ".join(parts)
 
