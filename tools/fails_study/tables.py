@@ -7,7 +7,8 @@ from .cases import LABEL, LIBRARIES, METHOD_NAMES, METHODS, QUADRATIC, RECORDS, 
 from .data import DataError, load_grade_memory, load_grade_times
 from .formats import fmt_bytes, fmt_int, fmt_mib, fmt_ratio, fmt_time, ratio_digits
 from .model import cost_per_move, fit_sizes, move_formula
-from .stats import ESTIMATOR, bootstrap_interval, compare_medians, drift, session_spread, steady
+from .stats import (ESTIMATOR, bootstrap_interval, compare_medians, drift, session_gap,
+                    session_spread, steady)
 from .stats import compare as compare_pair
 
 TIMED_SIZES = [1024, 16384, 1048576]
@@ -21,25 +22,24 @@ def session_drift(runs):
                session_spread(session_gaps(runs)))
 
 
+def other_pairs(runs, key):
+    """The pair that a quoted pair's seed key names (runs_key), in each of runs' other
+    sessions that has it."""
+    first, second = runs_key(key)
+    return [(o[first], o[second]) for o in runs.others if first in o and second in o]
+
+
 def session_gaps(runs):
-    """For each quoted pair and each of runs' other sessions that has it, the logarithm of the
-    pair's ratio there over its ratio in runs."""
-    gaps = []
-    for other in runs.others:
-        for _, key, xs, ys in quoted_pairs(runs):
-            first, second = runs_key(key)
-            if first in other and second in other:
-                gaps.append(math.log(min(other[first]) / min(other[second]) /
-                                     (min(xs) / min(ys))))
-    return gaps
+    """For each quoted pair and each of runs' other sessions that has it, how far the pair's
+    ratio lies there from its ratio in runs (stats.session_gap)."""
+    return [session_gap(min(xs) / min(ys), [other])
+            for _, key, xs, ys in quoted_pairs(runs) for other in other_pairs(runs, key)]
 
 
 def compare(runs, xs, ys, what):
     """stats.compare for two cases of runs, the pair that what names (runs_key), its interval
     no narrower than the session's drift nor than the pair's gap to runs' other sessions."""
-    first, second = runs_key(what)
-    others = [(o[first], o[second]) for o in runs.others if first in o and second in o]
-    return compare_pair(xs, ys, what, session_drift(runs), others)
+    return compare_pair(xs, ys, what, session_drift(runs), other_pairs(runs, what))
 
 
 def model_section(counts, moves):
@@ -405,6 +405,7 @@ def rerun_table(runs, wall, loaded, loaded_wall):
                      f"rerun | {p10:.2f} | {p50:.2f} | {p90:.2f} |")
     inside, inside_bootstrap, quoted, widest, outside = 0, 0, 0, 0.0, []
     unsteady, unsteady_inside, widened, later_inside = 0, 0, 0, 0
+    floor = session_drift(runs)
     fewer = min(len(xs) for _, _, xs, _ in quoted_pairs(runs)) // 2
     widest_fewer = 0.0
     for what, key, xs, ys in quoted_pairs(runs):
@@ -418,14 +419,12 @@ def rerun_table(runs, wall, loaded, loaded_wall):
             continue
         quoted += 1
         widest = max(widest, high / ratio - 1, 1 - low / ratio)
-        _, alone_low, alone_high, _ = compare_pair(xs, ys, key, session_drift(runs))
-        widened += (low, high) != (alone_low, alone_high)
         # Whether an idle rerun holds where the loaded one may not: against the interval as
         # it would be without the later session's own gap, which holds it by construction.
-        for other in runs.others[:1]:
-            first, second = runs_key(key)
-            later_inside += alone_low <= ESTIMATOR(other[first]) / ESTIMATOR(other[second]) <= \
-                alone_high
+        for other_xs, other_ys in other_pairs(runs, key)[:1]:
+            _, alone_low, alone_high, _ = compare_pair(xs, ys, key, floor)
+            widened += (low, high) != (alone_low, alone_high)
+            later_inside += alone_low <= ESTIMATOR(other_xs) / ESTIMATOR(other_ys) <= alone_high
         # The same ratio from the first half of the runs alone: what more runs buy.
         r, lo, hi, _ = compare(runs, xs[:fewer], ys[:fewer], key)
         widest_fewer = max(widest_fewer, hi / r - 1, 1 - lo / r)
@@ -451,7 +450,7 @@ def rerun_table(runs, wall, loaded, loaded_wall):
                       f"{widened} of the {quoted} intervals reach further for their own gap. "
                       f"The later idle session's ratio lies inside {later_inside} of the {quoted} "
                       f"intervals as they would be without its own gap.")
-    lines[-1] += (f" No interval reaches less than ±{math.exp(session_drift(runs)) - 1:.1%} "
+    lines[-1] += (f" No interval reaches less than ±{math.exp(floor) - 1:.1%} "
                   f"either side of its ratio.")
     if unsteady:
         lines[-1] += (f" {unsteady} more ratios are unsteady, their intervals reaching beyond "
