@@ -206,6 +206,13 @@ class CompareBench(unittest.TestCase):
                                   bench_json(times, dict(here, processor="B")))
         self.assertIn("processor A\\x1b[2J there, B here", result.stdout)
         self.assertNotIn("\x1b", result.stdout)
+        # A damaged context says nothing of its machine rather than stopping the comparison.
+        for damaged in ({"caches": "x"}, {"caches": [1, {"type": "Data"}]},
+                        {"L3_cache_bytes": "lots"}):
+            with self.subTest(context=damaged):
+                result = self.run_compare(bench_json(times, here), bench_json(times, damaged))
+                self.assertEqual(result.returncode, 0, result.stderr)
+                self.assertNotIn("another machine", result.stdout)
         result = self.run_compare(bench_json(times, here), bench_json(times, here),
                                   bench_json(times, there))
         self.assertNotEqual(result.returncode, 0)

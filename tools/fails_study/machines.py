@@ -9,16 +9,21 @@ LABELS = {"processor": "processor", "cores": "cores", "L1": "L1 data cache", "L2
 
 
 def machine(context):
-    """The processor (run_bench records it), the cores and the caches a context gives."""
+    """The processor (run_bench records it), the cores and the caches a context gives. What a
+    damaged context holds in the wrong shape counts as not said."""
+    if not isinstance(context, dict):
+        return {}
     found = {"processor": context.get("processor"), "cores": context.get("num_cpus")}
-    for c in context.get("caches", []):
-        if c["type"] in ("Data", "Unified"):
-            found.setdefault(f"L{c['level']}", c["size"])
+    caches = context.get("caches")
+    for c in caches if isinstance(caches, list) else []:
+        if isinstance(c, dict) and c.get("type") in ("Data", "Unified") and \
+                isinstance(c.get("size"), int):
+            found.setdefault(f"L{c.get('level')}", c["size"])
     for level in (1, 2, 3):
         key = "L1d_cache_bytes" if level == 1 else f"L{level}_cache_bytes"
-        if key in context:
+        if str(context.get(key, "")).isdigit():
             found.setdefault(f"L{level}", int(context[key]))
-    return {k: v for k, v in found.items() if v}
+    return {k: v for k, v in found.items() if k in LABELS and v}
 
 
 def _value(what, value):
