@@ -180,12 +180,32 @@ class CompareBench(unittest.TestCase):
         self.assertTrue(lines[all_pass].endswith("same"), lines[all_pass])
         self.assertTrue(lines[none_pass].endswith("differs"), lines[none_pass])
         self.assertIn("2 ratios compared; 1 of yours lie outside", result.stdout)
+        # Ratios of a hundred and more print as the pages print them, in whole numbers.
+        self.assertNotIn("e+", result.stdout)
         # An idle session of the committed machine that moved the same way says such a move
         # is what a session does: the interval reaches to it.
         other = dict(base, **{"BM_extract_fails/none_pass/1024": session(rng, 2.8, 20)})
         result = self.run_compare(bench_json(base), bench_json(mine), bench_json(other))
         self.assertEqual(result.returncode, 0, result.stderr)
         self.assertIn("2 ratios compared; 0 of yours lie outside", result.stdout)
+
+    def test_a_run_less_steady_than_the_committed_one_is_told_as_such(self):
+        # A machine that slowed one case halfway through the runs moves the ratio between the
+        # halves far beyond the committed run's drift, and the intervals assume the latter.
+        rng = numpy.random.default_rng(8)
+        base = {"BM_split_fails/all_pass/1024": session(rng, 1.0, 20),
+                "BM_extract_fails/all_pass/1024": session(rng, 9.0, 20)}
+        slowed = session(rng, 9.0, 20)
+        slowed[10:] *= 1.5
+        mine = dict(base, **{"BM_extract_fails/all_pass/1024": slowed})
+        for contender, steadier in ((base, False), (mine, True)):
+            with self.subTest(steadier=steadier):
+                result = self.run_compare(bench_json(base), bench_json(contender))
+                self.assertEqual(result.returncode, 0, result.stderr)
+                self.assertIn("Each interval reaches at least as far as the committed ratios "
+                              "drifted", result.stdout)
+                self.assertEqual("assume a steadier machine than yours" in result.stdout,
+                                 steadier, result.stdout)
 
     def test_a_run_from_another_machine_is_told_as_such(self):
         # The intervals hold for reruns on the committed machine: a run on other caches is
@@ -238,6 +258,43 @@ class CompareBench(unittest.TestCase):
                 self.assertNotEqual(result.returncode, 0)
                 self.assertIn("compare_bench:", result.stderr)
                 self.assertEqual(result.stdout, "")
+
+
+class EntryScripts(unittest.TestCase):
+    """Output that cannot be written ends a script with one line, never a traceback."""
+
+    SCRIPTS = [["make_class", "--students", "200000", "--share", "0.5"],
+               ["compare_bench", "--baseline", os.path.join(ROOT, "docs", "data", "bench.json"),
+                "--contender", os.path.join(ROOT, "docs", "data", "bench.json")]]
+
+    def command(self, script):
+        return [sys.executable, os.path.join(ROOT, "tools", script[0])] + script[1:]
+
+    @unittest.skipUnless(os.path.exists("/dev/full"), "needs /dev/full")
+    def test_a_full_disk_is_one_line(self):
+        for script in self.SCRIPTS:
+            with self.subTest(script=script[0]), open("/dev/full", "w") as full:
+                result = subprocess.run(self.command(script), stdout=full, stderr=subprocess.PIPE,
+                                        text=True)
+                self.assertEqual(result.returncode, 1)
+                self.assertIn(f"{script[0]}: cannot write its output: No space left on device",
+                              result.stderr)
+                self.assertNotIn("Traceback", result.stderr)
+
+    def test_a_reader_that_stops_early_ends_it_quietly(self):
+        for script in self.SCRIPTS:
+            with self.subTest(script=script[0]):
+                # A reader gone before the first write, as `| head` is by the time a long
+                # output fills the pipe: every write fails, and no race decides when.
+                read, write = os.pipe()
+                os.close(read)
+                try:
+                    result = subprocess.run(self.command(script), stdout=write,
+                                            stderr=subprocess.PIPE, text=True)
+                finally:
+                    os.close(write)
+                self.assertEqual(result.returncode, 128 + 13, result.stderr)
+                self.assertNotIn("Traceback", result.stderr)
 
 
 if __name__ == "__main__":

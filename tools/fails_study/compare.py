@@ -4,12 +4,13 @@ significantly from the committed one: whether it lies outside the 95% interval t
 committed run gives for a rerun (stats.compare). Absolute times move from machine to
 machine; the ratios are the claims."""
 import argparse
+import math
 import sys
 
 from .data import DataError, load_bench
-from .formats import fmt_ratio
+from .formats import fmt_factor, fmt_interval, fmt_ratio
 from .machines import differences, load_other_session
-from .tables import compare, quoted_pairs, runs_key
+from .tables import compare, quoted_pairs, run_drift, runs_key
 
 
 def parse(argv):
@@ -51,8 +52,8 @@ def main(argv=None):
         yours = min(mine[first]) / min(mine[second])
         differs = not low <= yours <= high
         differ += differs
-        rows.append((what, fmt_ratio(committed), f"×{ratio:.3g} ({low:.3g}–{high:.3g})",
-                     f"×{yours:.3g}", f"×{yours / ratio:.2f}",
+        rows.append((what, fmt_ratio(committed), fmt_interval(ratio, low, high),
+                     fmt_factor(yours, ratio), f"×{yours / ratio:.2f}",
                      "differs" if differs else "same"))
     if not rows:
         sys.exit(f"compare_bench: {args.contender} has none of the cases the pages quote")
@@ -61,6 +62,15 @@ def main(argv=None):
         print("  ".join(cell.ljust(w) for cell, w in zip(row, widths)).rstrip())
     print(f"\n{compared} ratios compared; {differ} of yours lie outside the committed 95% rerun "
           f"interval, so differ significantly (least process CPU time of each case).")
+    # The intervals assume a rerun as steady as the committed session: say how steady the
+    # user's was, before "differs" is read as the code's doing.
+    mine_drift, base_drift = run_drift(mine), run_drift(base)
+    if mine_drift > 0 and base_drift > 0:
+        print(f"Each interval reaches at least as far as the committed ratios drifted from the "
+              f"first half of their runs to the second, ±{math.exp(base_drift) - 1:.1%} (95th "
+              f"percentile); yours drifted ±{math.exp(mine_drift) - 1:.1%}" +
+              (", so the intervals assume a steadier machine than yours was."
+               if mine_drift > base_drift else "."))
     return 0
 
 

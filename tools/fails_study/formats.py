@@ -9,11 +9,21 @@ def fmt_ratio(c, rerun=True):
     ratio, low, high, distinct = c
     if not distinct:
         return "indistinguishable"
-    digits = ratio_digits(ratio)
-    interval = f"{low:.{digits}f}–{high:.{digits}f}"
     if rerun and not steady(ratio, low, high):
-        return f"unsteady ({interval})"
-    return f"×{ratio:.{digits}f} ({interval})"
+        digits = ratio_digits(ratio)
+        return f"unsteady ({low:.{digits}f}–{high:.{digits}f})"
+    return fmt_interval(ratio, low, high)
+
+
+def fmt_interval(ratio, low, high):
+    """A ratio and its interval, with the ratio's decimals, whatever the interval says."""
+    digits = ratio_digits(ratio)
+    return f"×{ratio:.{digits}f} ({low:.{digits}f}–{high:.{digits}f})"
+
+
+def fmt_factor(value, like=None):
+    """×value, with the decimals of the ratio it is set beside (like), or its own."""
+    return f"×{value:.{ratio_digits(value if like is None else like)}f}"
 
 
 def ratio_digits(ratio):

@@ -5,7 +5,7 @@ import numpy
 
 from .cases import LABEL, LIBRARIES, METHOD_NAMES, METHODS, QUADRATIC, RECORDS, SHARE_NAMES, SHARES
 from .data import DataError, load_grade_memory, load_grade_times
-from .formats import fmt_bytes, fmt_int, fmt_mib, fmt_ratio, fmt_time, ratio_digits
+from .formats import fmt_bytes, fmt_factor, fmt_int, fmt_interval, fmt_mib, fmt_ratio, fmt_time
 from .model import cost_per_move, fit_sizes, move_formula
 from .stats import (ESTIMATOR, bootstrap_interval, compare_medians, drift, session_gap,
                     session_spread, steady)
@@ -14,12 +14,16 @@ from .stats import compare as compare_pair
 TIMED_SIZES = [1024, 16384, 1048576]
 
 
+def run_drift(runs):
+    """stats.drift over every pair of cases whose ratio the pages quote."""
+    return drift([(xs, ys) for _, _, xs, ys in quoted_pairs(runs)])
+
+
 def session_drift(runs):
     """The least reach of every interval, as a factor's logarithm: stats.drift over every pair
     of cases whose ratio the pages quote, or stats.session_spread of their gaps to runs' other
     sessions where that reaches further."""
-    return max(drift([(xs, ys) for _, _, xs, ys in quoted_pairs(runs)]),
-               session_spread(session_gaps(runs)))
+    return max(run_drift(runs), session_spread(session_gaps(runs)))
 
 
 def other_pairs(runs, key):
@@ -433,8 +437,8 @@ def rerun_table(runs, wall, loaded, loaded_wall):
         if low <= again <= high:
             inside += 1
         else:
-            outside.append(f"{what}: {fmt_ratio((ratio, low, high, True), rerun=False)}, "
-                           f"rerun ×{again:.{ratio_digits(ratio)}f}")
+            outside.append(f"{what}: {fmt_interval(ratio, low, high)}, "
+                           f"rerun {fmt_factor(again, ratio)}")
     runs_made = len(next(iter(runs.values())))
     lines += ["", f"Of the {quoted} time ratios the pages quote, {inside} of the loaded "
               f"rerun's lie inside this run's 95% rerun interval. The widest of those "
@@ -442,8 +446,10 @@ def rerun_table(runs, wall, loaded, loaded_wall):
               f"the widest from the first {fewer} runs alone {widest_fewer:.0%}. The "
               f"ordinary bootstrap of this run's minima gives intervals that hold "
               f"{inside_bootstrap} of the {quoted}. The drift between the first and the second "
-              f"half of this run's runs: "
-              f"±{math.exp(drift([p[2:] for p in quoted_pairs(runs)])) - 1:.1%}."]
+              f"half of this run's runs: ±{math.exp(run_drift(runs)) - 1:.1%}; the loaded "
+              f"rerun's: ±{math.exp(run_drift(loaded)) - 1:.1%}, and "
+              f"{sum(int(numpy.argmin(loaded[k])) < len(loaded[k]) // 2 for k in shared)} of "
+              f"its {len(shared)} cases have their least time in the first half of its runs."]
     if runs.others:
         lines[-1] += (f" The spread of the quoted ratios' gaps to the later idle session, "
                       f"pooled: ±{math.exp(session_spread(session_gaps(runs))) - 1:.1%}; "
