@@ -22,6 +22,7 @@
 #include "fails_bench/Student_info.h"
 #include "fails_bench/fails_iters.h"
 #include "fails_bench/split_fails.h"
+#include "keep_heap.h"
 
 using namespace cost_study;
 
@@ -31,9 +32,15 @@ namespace {
 // doubling cost them more than twice the time; small enough that front insertion at the
 // largest takes a second or two.
 constexpr std::size_t kSizes[] = {4096, 8192, 16384};
-// Samples of each case: at most kSamples, and no more once they add up to a second.
-constexpr int kSamples = 5;
-constexpr double kSampleSeconds = 1.0;
+// The cases are timed in rounds, each round a sample of every case, so that a slow spell of
+// a shared machine falls on one sample of many cases rather than on every sample of one; the
+// sizes of a method follow each other within a round, so that a ratio's two times are taken
+// side by side. A case costing a second or more takes no further rounds.
+constexpr int kRounds = 3;
+// Samples a visit takes of a case whose sample (calls filling a few milliseconds) is cheap.
+constexpr int kCheapSamples = 5;
+constexpr double kCheapSampleSeconds = 0.05;
+constexpr double kCaseSeconds = 1.0;
 
 struct Method {
     const char* name;  // as the suite names it
@@ -50,48 +57,69 @@ double cpu_seconds()
     return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
 }
 
-// The process CPU time of one split, the least of several samples. A sample times as many
-// calls as fill a few milliseconds, each on a fresh copy made just before its clock starts
-// and freed after it stops, as the benchmark suite times them.
+// One sample of a split's process CPU time: as many calls as fill a few milliseconds, each on
+// a fresh copy made just before its clock starts and freed after it stops, as the benchmark
+// suite times them. calls starts at 1 and is raised after the first sample of a fast case.
 template <class Seq, class Split>
-double time_split(const std::vector<Student_info>& students, Split split)
+double sample_split(const std::vector<Student_info>& students, Split split, std::size_t& calls)
 {
+    double total = 0;
+    for (std::size_t call = 0; call != calls; ++call) {
+        Seq copy(students.begin(), students.end());
+        const double start = cpu_seconds();
+        const Seq fails = split(copy);
+        total += cpu_seconds() - start;
+        if (!fails.empty()) {
+            std::fputs("demo: a passing student was split out\n", stderr);
+            std::exit(1);
+        }
+    }
+    const double each = total / static_cast<double>(calls);
+    if (calls == 1 && each < 2e-3) {
+        calls = static_cast<std::size_t>(2e-3 / std::max(each, 1e-7)) + 1;
+    }
+    return total;
+}
+
+// The least time of one split of a case, and what its samples have cost so far.
+struct Case {
+    int method = 0;
     std::size_t calls = 1;
     double best = 0;
     double spent = 0;
-    for (int sample = 0; sample != kSamples && spent < kSampleSeconds; ++sample) {
-        double total = 0;
-        for (std::size_t call = 0; call != calls; ++call) {
-            Seq copy(students.begin(), students.end());
-            const double start = cpu_seconds();
-            const Seq fails = split(copy);
-            total += cpu_seconds() - start;
-            if (!fails.empty()) {
-                std::fputs("demo: a passing student was split out\n", stderr);
-                std::exit(1);
-            }
-        }
-        spent += total;
-        const double each = total / static_cast<double>(calls);
-        best = sample == 0 ? each : std::min(best, each);
-        if (sample == 0 && each < 2e-3) {
-            calls = static_cast<std::size_t>(2e-3 / std::max(each, 1e-7)) + 1;
-        }
-    }
-    return best;
-}
+};
 
-double time_method(int method, const std::vector<Student_info>& students)
+double sample_method(Case& c, const std::vector<Student_info>& students)
 {
     using Vector = std::vector<Student_info>;
     using Deque = std::deque<Student_info>;
-    switch (method) {
+    switch (c.method) {
         case 0:
-            return time_split<Vector>(students, [](Vector& s) { return extract_fails(s); });
+            return sample_split<Vector>(
+                students, [](Vector& s) { return extract_fails(s); }, c.calls);
         case 1:
-            return time_split<Deque>(students, [](Deque& s) { return extract_fails(s); });
+            return sample_split<Deque>(
+                students, [](Deque& s) { return extract_fails(s); }, c.calls);
         default:
-            return time_split<Vector>(students, [](Vector& s) { return split_fails(s); });
+            return sample_split<Vector>(
+                students, [](Vector& s) { return split_fails(s); }, c.calls);
+    }
+}
+
+// A visit of one round: one sample, or several where a sample is cheap.
+void visit(Case& c, const std::vector<Student_info>& students)
+{
+    if (c.spent >= kCaseSeconds) {
+        return;
+    }
+    const double single = c.best > 0 ? c.best * static_cast<double>(c.calls) : 0;
+    const int samples = single > 0 && single < kCheapSampleSeconds ? kCheapSamples : 1;
+    for (int i = 0; i != samples; ++i) {
+        const std::size_t calls = c.calls;
+        const double total = sample_method(c, students);
+        c.spent += total;
+        const double each = total / static_cast<double>(calls);
+        c.best = c.best == 0 ? each : std::min(c.best, each);
     }
 }
 
@@ -160,36 +188,52 @@ int main(int argc, char** argv)
         std::fputs("usage: demo [bench.json]\n", stderr);
         return 2;
     }
+    keep_freed_memory();
     std::printf(
-        "Process CPU time of one split, every student passing (least of up to %d\n"
-        "samples), and its ratio to the time at half the size: x4 is quadratic, x2 "
-        "linear.\n\n",
-        kSamples);
+        "Process CPU time of one split, every student passing (the least of its samples,\n"
+        "taken in %d rounds over every case), and its ratio to the time at half the size:\n"
+        "x4 is quadratic, x2 linear.\n\n",
+        kRounds);
+    std::fflush(stdout);
+
+    constexpr std::size_t kCount = std::size(kSizes);
+    std::vector<std::vector<Student_info>> classes;
+    for (const std::size_t n : kSizes) {
+        classes.push_back(make_class(n, 1.0));
+    }
+    Case cases[3][kCount];
+    for (int m = 0; m != 3; ++m) {
+        for (std::size_t i = 0; i != kCount; ++i) {
+            cases[m][i].method = m;
+        }
+    }
+    for (int round = 0; round != kRounds; ++round) {
+        for (int m = 0; m != 3; ++m) {
+            for (std::size_t i = 0; i != kCount; ++i) {
+                visit(cases[m][i], classes[i]);
+            }
+        }
+    }
+
     std::printf("%9s", "students");
     for (const Method& m : kMethods) {
         std::printf("  %-26s", m.label);
     }
     std::printf("\n");
-    std::fflush(stdout);
-
-    double previous[3] = {0, 0, 0};
     std::vector<double> ratios[3];
-    for (const std::size_t n : kSizes) {
-        const std::vector<Student_info> students = make_class(n, 1.0);
-        std::printf("%9zu", n);
+    for (std::size_t i = 0; i != kCount; ++i) {
+        std::printf("%9zu", kSizes[i]);
         for (int m = 0; m != 3; ++m) {
-            const double t = time_method(m, students);
+            const double t = cases[m][i].best;
             char cell[64];
-            if (previous[m] > 0) {
-                ratios[m].push_back(t / previous[m]);
-                std::snprintf(cell, sizeof cell, "%s  x%.1f", show_time(t).c_str(),
-                              t / previous[m]);
+            if (i > 0) {
+                const double ratio = t / cases[m][i - 1].best;
+                ratios[m].push_back(ratio);
+                std::snprintf(cell, sizeof cell, "%s  x%.1f", show_time(t).c_str(), ratio);
             } else {
                 std::snprintf(cell, sizeof cell, "%s", show_time(t).c_str());
             }
             std::printf("  %-26s", cell);
-            std::fflush(stdout);
-            previous[m] = t;
         }
         std::printf("\n");
     }

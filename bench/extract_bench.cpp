@@ -4,11 +4,6 @@
 // once with erase (its nodes in walk order, and scattered), and erasing each failing
 // student from the vector where it stands.
 #include <benchmark/benchmark.h>
-
-#ifdef __GLIBC__
-#include <malloc.h>
-#endif
-
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -27,6 +22,7 @@
 #include "bench_class.h"
 #include "cost_cases.h"
 #include "fails_bench/Student_info.h"
+#include "keep_heap.h"
 
 using namespace cost_study;
 
@@ -193,22 +189,7 @@ void register_cases()
 
 int main(int argc, char** argv)
 {
-#ifdef __GLIBC__
-    // Every iteration frees the previous copy of the class while the timer is paused.
-    // Left to itself, glibc returns that memory to the kernel, and the timed region then
-    // pays a page fault for each page it takes back: about 34 a call for 2048 students,
-    // tripling the time measured, and several times the split itself for a million. So
-    // no block is mapped on its own (a class of a million is larger than any threshold
-    // glibc allows) and freed memory is never trimmed, which leaves that setup cost out
-    // of the timing.
-    mallopt(M_MMAP_MAX, 0);
-    mallopt(M_TRIM_THRESHOLD, -1);
-    // Small blocks freed en masse (a class's homework) otherwise wait in glibc's fast
-    // bins, which hand them back last-freed first, scattered over the heap; the next
-    // reading of a class then misses the cache on nearly every allocation. Without fast
-    // bins they merge back into whole runs, handed out in address order.
-    mallopt(M_MXFAST, 0);
-#endif
+    keep_freed_memory();
 #ifdef _SC_LEVEL1_DCACHE_SIZE
     // Where the machine does not show its caches to Google Benchmark (some virtual
     // machines have no /sys/devices/system/cpu/*/cache), record what the C library reads

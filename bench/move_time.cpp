@@ -212,7 +212,7 @@ int main(int argc, char** argv)
     }
 #ifdef __GLIBC__
     // Freed memory stays in the process, so that a call does not pay page faults for
-    // memory the previous call handed back (see extract_bench.cpp).
+    // memory the previous call handed back (see keep_heap.h).
     mallopt(M_MMAP_MAX, 0);
     mallopt(M_TRIM_THRESHOLD, 1 << 30);
 #endif
