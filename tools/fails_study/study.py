@@ -1,5 +1,6 @@
 """The cost study from its data: the plots, and the generated parts of the pages."""
 import argparse
+import datetime
 import os
 import sys
 import tempfile
@@ -16,8 +17,9 @@ and cache.csv (make instructions), grade-times-N.json and grade-memory.csv (make
 grade-figures), bench-later.json (make bench-later: the suite again on the idle machine, at
 least an hour after make bench), and bench-loaded.json (make bench-loaded: the suite again,
 beside a CPU-bound job on every core) and bench-loaded-nice0.json (the same with the suite at
-the priority of the job beside it), and second-machine/ (bench.json and bench-loaded.json of
-another machine), whose parts say so where they are missing."""
+the priority of the job beside it), and second-machine/ (bench.json, bench-later.json and
+bench-loaded.json of another machine, and bench-loaded-2.json, bench-loaded-3.json, ... for
+each loaded rerun made there again), whose parts say so where they are missing."""
 
 
 def parse(argv):
@@ -100,15 +102,39 @@ def load_session(directory):
 
 
 def second_machine_part(directory):
-    """The same check on another machine: its idle run and its loaded rerun (bench.json and
-    bench-loaded.json in directory, with bench-later.json where there is one)."""
-    idle, loaded = (os.path.join(directory, f) for f in ("bench.json", "bench-loaded.json"))
-    if not (os.path.exists(idle) and os.path.exists(loaded)):
+    """The same check on another machine: its idle run against each of its loaded reruns
+    (bench.json, then bench-loaded.json, bench-loaded-2.json, ... in directory, with
+    bench-later.json where there is one)."""
+    idle = os.path.join(directory, "bench.json")
+    loaded = [os.path.join(directory, "bench-loaded.json")]
+    while os.path.exists(os.path.join(directory, f"bench-loaded-{len(loaded) + 1}.json")):
+        loaded.append(os.path.join(directory, f"bench-loaded-{len(loaded) + 1}.json"))
+    if not (os.path.exists(idle) and os.path.exists(loaded[0])):
         return f"No second machine in this data ({directory})."
     runs, _, context = load_session(directory)
-    return (f"On {machines.machine_line(context)}:\n\n" +
-            tables.rerun_table(runs, data.load_bench(idle, "real_time")[0],
-                               data.load_bench(loaded)[0], data.load_bench(loaded, "real_time")[0]))
+    wall = data.load_bench(idle, "real_time")[0]
+    part = f"On {machines.machine_line(context)}:"
+    first_date = None
+    for k, path in enumerate(loaded, 1):
+        rerun, _, rerun_context = data.load_bench(path)
+        if k == 1:
+            first_date = started(rerun_context)
+        else:
+            later = started(rerun_context)
+            part += (f"\n\nLoaded rerun {k}, beside the same jobs" +
+                     (f", {(later - first_date).total_seconds() / 3600:.1f} hours after the "
+                      f"first" if later and first_date else "") + ":")
+        part += "\n\n" + tables.rerun_table(runs, wall, rerun,
+                                             data.load_bench(path, "real_time")[0])
+    return part
+
+
+def started(context):
+    """When a run began, as Google Benchmark's context gives it, or None."""
+    try:
+        return datetime.datetime.fromisoformat(context["date"])
+    except (KeyError, TypeError, ValueError):
+        return None
 
 
 def same_bytes(a, b):
