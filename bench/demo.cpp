@@ -14,6 +14,7 @@
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <stdexcept>
 #include <string>
 #include <utility>
 #include <vector>
@@ -23,6 +24,7 @@
 #include "fails_bench/fails_iters.h"
 #include "fails_bench/split_fails.h"
 #include "keep_heap.h"
+#include "printable.h"
 
 using namespace cost_study;
 
@@ -136,13 +138,25 @@ std::string show_time(double seconds)
     return text;
 }
 
+using Committed = std::map<std::pair<std::string, std::size_t>, double>;
+
+// A path as typed, safe to show on a terminal.
+std::string shown(const char* path)
+{
+    return printable(path, 4096);
+}
+
 // The least CPU time of each case in a bench.json that tools/run_bench wrote, by suite
 // name and size: read line by line, each benchmark's "name" before its "cpu_time" and
-// "time_unit", as Google Benchmark and run_bench write them.
-std::map<std::pair<std::string, std::size_t>, double> committed_times(const char* path)
+// "time_unit", as Google Benchmark and run_bench write them. False, with a line on standard
+// error, where the file cannot be read or a number in it is not one.
+bool committed_times(const char* path, Committed& best)
 {
-    std::map<std::pair<std::string, std::size_t>, double> best;
     std::ifstream in(path);
+    if (!in) {
+        std::fprintf(stderr, "demo: cannot read %s\n", shown(path).c_str());
+        return false;
+    }
     std::string line;
     std::string name;
     double cpu = -1;
@@ -150,34 +164,46 @@ std::map<std::pair<std::string, std::size_t>, double> committed_times(const char
         const std::size_t at = text.find("\"" + key + "\": ");
         return at == std::string::npos ? std::string() : text.substr(at + key.size() + 4);
     };
-    while (std::getline(in, line)) {
-        if (std::string v = value(line, "name"); !v.empty()) {
-            name = v.substr(1, v.find('"', 1) - 1);
-            cpu = -1;
-        } else if (std::string c = value(line, "cpu_time"); !c.empty()) {
-            cpu = std::stod(c);
-        } else if (std::string u = value(line, "time_unit"); !u.empty() && cpu >= 0) {
-            const double scale = u.rfind("\"ns", 0) == 0   ? 1e-9
-                                 : u.rfind("\"us", 0) == 0 ? 1e-6
-                                 : u.rfind("\"ms", 0) == 0 ? 1e-3
-                                                           : 1.0;
-            // BM_<method>/all_pass/<n>[/process_time]
-            const std::string prefix = "BM_";
-            const std::size_t slash = name.find("/all_pass/");
-            if (name.rfind(prefix, 0) == 0 && slash != std::string::npos) {
-                const std::string method = name.substr(3, slash - 3);
-                const std::size_t n = std::stoul(name.substr(slash + 10));
-                const auto key = std::make_pair(method, n);
-                const double t = cpu * scale;
-                const auto at = best.find(key);
-                if (at == best.end() || t < at->second) {
-                    best[key] = t;
+    for (long number = 1; std::getline(in, line); ++number) {
+        try {
+            if (std::string v = value(line, "name"); !v.empty()) {
+                name = v.substr(1, v.find('"', 1) - 1);
+                cpu = -1;
+            } else if (std::string c = value(line, "cpu_time"); !c.empty()) {
+                cpu = std::stod(c);
+            } else if (std::string u = value(line, "time_unit"); !u.empty() && cpu >= 0) {
+                const double scale = u.rfind("\"ns", 0) == 0   ? 1e-9
+                                     : u.rfind("\"us", 0) == 0 ? 1e-6
+                                     : u.rfind("\"ms", 0) == 0 ? 1e-3
+                                                               : 1.0;
+                // BM_<method>/all_pass/<n>[/process_time]
+                const std::string prefix = "BM_";
+                const std::size_t slash = name.find("/all_pass/");
+                if (name.rfind(prefix, 0) == 0 && slash != std::string::npos) {
+                    const std::string method = name.substr(3, slash - 3);
+                    const std::size_t n = std::stoul(name.substr(slash + 10));
+                    const auto key = std::make_pair(method, n);
+                    const double t = cpu * scale;
+                    const auto at = best.find(key);
+                    if (at == best.end() || t < at->second) {
+                        best[key] = t;
+                    }
                 }
+                cpu = -1;
             }
-            cpu = -1;
+        } catch (const std::logic_error&) {
+            // std::stod and std::stoul: no number where one belongs, or one out of range.
+            std::fprintf(stderr,
+                         "demo: %s, line %ld: not a number where a time or a size belongs\n", path,
+                         number);
+            return false;
         }
     }
-    return best;
+    if (in.bad()) {
+        std::fprintf(stderr, "demo: cannot read %s\n", shown(path).c_str());
+        return false;
+    }
+    return true;
 }
 
 }  // namespace
@@ -187,6 +213,11 @@ int main(int argc, char** argv)
     if (argc > 2) {
         std::fputs("usage: demo [bench.json]\n", stderr);
         return 2;
+    }
+    // Read first, so that a bad path fails at once rather than after the timing.
+    Committed committed;
+    if (argc == 2 && !committed_times(argv[1], committed)) {
+        return 1;
     }
     keep_freed_memory();
     std::printf(
@@ -239,8 +270,8 @@ int main(int argc, char** argv)
     }
 
     if (argc == 2) {
-        const auto committed = committed_times(argv[1]);
-        std::printf("\nThe same ratios in %s (make bench on the project's machine):\n", argv[1]);
+        std::printf("\nThe same ratios in %s (make bench on the project's machine):\n",
+                    shown(argv[1]).c_str());
         for (int m = 0; m != 3; ++m) {
             std::printf("  %-26s", kMethods[m].label);
             for (std::size_t i = 1; i != std::size(kSizes); ++i) {
