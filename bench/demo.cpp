@@ -194,8 +194,8 @@ bool committed_times(const char* path, Committed& best)
         } catch (const std::logic_error&) {
             // std::stod and std::stoul: no number where one belongs, or one out of range.
             std::fprintf(stderr,
-                         "demo: %s, line %ld: not a number where a time or a size belongs\n", path,
-                         number);
+                         "demo: %s, line %ld: not a number where a time or a size belongs\n",
+                         shown(path).c_str(), number);
             return false;
         }
     }
