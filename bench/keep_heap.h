@@ -8,11 +8,11 @@
 
 namespace cost_study {
 
-// Call first thing in main. Every timed call frees the previous copy of the class outside
-// its clock. Left to itself, glibc returns that memory to the kernel, and the timed region
-// then pays a page fault for each page it takes back: about 34 a call for 2048 students,
-// tripling the time measured, and several times the split itself for a million. So no
-// block is mapped on its own (a class of a million is larger than any threshold glibc
+// Call in main before anything is timed. Every timed call frees the previous copy of the
+// class outside its clock. Left to itself, glibc returns that memory to the kernel, and the
+// timed region then pays a page fault for each page it takes back: about 34 a call for 2048
+// students, tripling the time measured, and several times the split itself for a million.
+// So no block is mapped on its own (a class of a million is larger than any threshold glibc
 // allows) and freed memory is never trimmed, which leaves that setup cost out of the
 // timing. Small blocks freed en masse (a class's homework) otherwise wait in glibc's fast
 // bins, which hand them back last-freed first, scattered over the heap; the next reading of

@@ -130,11 +130,13 @@ def second_machine_part(directory):
 
 
 def started(context):
-    """When a run began, as Google Benchmark's context gives it, or None."""
+    """When a run began, as Google Benchmark's context gives it (with its offset from UTC, so
+    that two such times subtract), or None."""
     try:
-        return datetime.datetime.fromisoformat(context["date"])
+        began = datetime.datetime.fromisoformat(context["date"])
     except (KeyError, TypeError, ValueError):
         return None
+    return began if began.tzinfo else None
 
 
 def same_bytes(a, b):
