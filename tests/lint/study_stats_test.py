@@ -189,7 +189,7 @@ class CompareBench(unittest.TestCase):
         self.assertEqual(result.returncode, 0, result.stderr)
         self.assertIn("2 ratios compared; 0 of yours lie outside", result.stdout)
 
-    def test_a_run_less_steady_than_the_committed_one_is_told_as_such(self):
+    def test_a_run_less_steady_or_shorter_than_the_committed_one_is_told_as_such(self):
         # A machine that slowed one case halfway through the runs moves the ratio between the
         # halves far beyond the committed run's drift, and the intervals assume the latter.
         rng = numpy.random.default_rng(8)
@@ -206,6 +206,13 @@ class CompareBench(unittest.TestCase):
                               "drifted", result.stdout)
                 self.assertEqual("assume a steadier machine than yours" in result.stdout,
                                  steadier, result.stdout)
+                self.assertNotIn("times, the committed one", result.stdout)
+        # Three runs have no halves to drift between, and fewer runs than the committed.
+        short = {name: times[:3] for name, times in base.items()}
+        result = self.run_compare(bench_json(base), bench_json(short))
+        self.assertEqual(result.returncode, 0, result.stderr)
+        self.assertIn("Your run timed each case 3 times, the committed one 20", result.stdout)
+        self.assertNotIn("Each interval reaches", result.stdout)
 
     def test_a_run_from_another_machine_is_told_as_such(self):
         # The intervals hold for reruns on the committed machine: a run on other caches is

@@ -62,6 +62,12 @@ def main(argv=None):
         print("  ".join(cell.ljust(w) for cell, w in zip(row, widths)).rstrip())
     print(f"\n{compared} ratios compared; {differ} of yours lie outside the committed 95% rerun "
           f"interval, so differ significantly (least process CPU time of each case).")
+    # A least time of fewer runs lies higher: a short run differs more often by that alone.
+    runs_mine, runs_base = (min(len(v) for v in r.values()) for r in (mine, base))
+    if runs_mine < runs_base:
+        print(f"Your run timed each case {runs_mine} times, the committed one {runs_base}: the "
+              f"least of fewer runs lies further above the machine's floor, and more of yours "
+              f"differ for that alone.")
     # The intervals assume a rerun as steady as the committed session: say how steady the
     # user's was, before "differs" is read as the code's doing.
     mine_drift, base_drift = run_drift(mine), run_drift(base)
