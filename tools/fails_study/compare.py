@@ -10,7 +10,7 @@ import sys
 from .data import DataError, load_bench
 from .formats import fmt_factor, fmt_interval, fmt_ratio
 from .machines import differences, load_other_session
-from .tables import compare, quoted_pairs, run_drift, runs_key
+from .tables import compare, quoted_pairs, run_drift, runs_key, session_drift
 
 
 def parse(argv):
@@ -41,13 +41,13 @@ def main(argv=None):
         print("Your run is from another machine than the committed one (" + "; ".join(elsewhere)
               + "): the intervals are for a rerun on the committed machine, and a ratio outside "
               "one need not mean the code changed.\n")
-    rows, differ, compared = [], 0, 0
+    rows, differ, compared, floor = [], 0, 0, session_drift(base)
     for what, key, xs, ys in quoted_pairs(base):
         first, second = runs_key(key)
         if first not in mine or second not in mine:
             continue
         compared += 1
-        committed = compare(base, xs, ys, key)
+        committed = compare(base, xs, ys, key, floor)
         ratio, low, high, _ = committed
         yours = min(mine[first]) / min(mine[second])
         differs = not low <= yours <= high

@@ -40,10 +40,12 @@ def session_gaps(runs):
             for _, key, xs, ys in quoted_pairs(runs) for other in other_pairs(runs, key)]
 
 
-def compare(runs, xs, ys, what):
+def compare(runs, xs, ys, what, floor=None):
     """stats.compare for two cases of runs, the pair that what names (runs_key), its interval
-    no narrower than the session's drift nor than the pair's gap to runs' other sessions."""
-    return compare_pair(xs, ys, what, session_drift(runs), other_pairs(runs, what))
+    no narrower than the session's drift nor than the pair's gap to runs' other sessions.
+    floor is session_drift(runs), where the caller compares many pairs and has it already."""
+    floor = session_drift(runs) if floor is None else floor
+    return compare_pair(xs, ys, what, floor, other_pairs(runs, what))
 
 
 def model_section(counts, moves):
@@ -413,7 +415,7 @@ def rerun_table(runs, wall, loaded, loaded_wall):
     fewer = min(len(xs) for _, _, xs, _ in quoted_pairs(runs)) // 2
     widest_fewer = 0.0
     for what, key, xs, ys in quoted_pairs(runs):
-        ratio, low, high, distinct = compare(runs, xs, ys, key)
+        ratio, low, high, distinct = compare(runs, xs, ys, key, floor)
         if not distinct:
             continue
         again = ESTIMATOR(loaded[runs_key(key)[0]]) / ESTIMATOR(loaded[runs_key(key)[1]])
@@ -430,7 +432,7 @@ def rerun_table(runs, wall, loaded, loaded_wall):
             widened += (low, high) != (alone_low, alone_high)
             later_inside += alone_low <= ESTIMATOR(other_xs) / ESTIMATOR(other_ys) <= alone_high
         # The same ratio from the first half of the runs alone: what more runs buy.
-        r, lo, hi, _ = compare(runs, xs[:fewer], ys[:fewer], key)
+        r, lo, hi, _ = compare(runs, xs[:fewer], ys[:fewer], key, floor)
         widest_fewer = max(widest_fewer, hi / r - 1, 1 - lo / r)
         b_low, b_high = bootstrap_interval(xs, ys, key)
         inside_bootstrap += b_low <= again <= b_high
