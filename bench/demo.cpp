@@ -24,7 +24,7 @@
 #include "fails_bench/fails_iters.h"
 #include "fails_bench/split_fails.h"
 #include "keep_heap.h"
-#include "printable.h"
+#include "fails_bench/printable.h"
 
 using namespace cost_study;
 

@@ -8,7 +8,7 @@
 
 #include "grade_terms.h"
 #include "number_parse.h"
-#include "printable.h"
+#include "fails_bench/printable.h"
 
 // CSV, as spreadsheets write it (RFC 4180): a field is quoted when it holds the separator,
 // a quote or a line break, and a quote inside is doubled.

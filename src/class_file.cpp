@@ -7,7 +7,7 @@
 #include "class_lines.h"
 #include "grade_terms.h"
 #include "number_parse.h"
-#include "printable.h"
+#include "fails_bench/printable.h"
 
 namespace fails_bench {
 

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "fails_bench/class_file_error.h"
-#include "printable.h"
+#include "fails_bench/printable.h"
 
 namespace fails_bench {
 

@@ -1,4 +1,4 @@
-#include "printable.h"
+#include "fails_bench/printable.h"
 
 #include <gtest/gtest.h>
 

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <functional>
+#include <string>
 #include <string_view>
 
 namespace fails_bench {
@@ -15,6 +16,12 @@ using Read_some = std::function<std::size_t(char* buf, std::size_t room)>;
 
 // Called with each line of the report, its LF included.
 using Emit_line = std::function<void(std::string_view line)>;
+
+// Called with each remark on how the class was read, one line without its LF: the
+// encoding taken where no byte-order mark said it, the columns taken where a header did
+// not name a role exactly, the rows left out as no student's. Remarks never change the
+// report; they tell a teacher what the report rests on.
+using Note_line = std::function<void(std::string_view note)>;
 
 // How the class is written.
 enum class Input_kind {
@@ -45,6 +52,12 @@ struct Grading_options {
     Missing_marks missing = Missing_marks::error;  // what an empty homework cell means
     Report_form output = Report_form::text;        // the report's form
     bool all = false;  // every student in the report, each with the word pass or fail after
+    // The input's character encoding, as iconv names it ("UTF-8", "UTF-16",
+    // "WINDOWS-1252", ...); empty to tell it from a byte-order mark or from the bytes.
+    std::string encoding;
+    // The sheet of a workbook (.xlsx, .ods) to read; empty for the first.
+    std::string sheet;
+    Note_line note;  // remarks on how the class was read; none are made when empty
 };
 
 }  // namespace fails_bench

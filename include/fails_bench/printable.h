@@ -1,6 +1,6 @@
 // printable: untrusted text made safe to show on a terminal.
-#ifndef FAILS_BENCH_SRC_PRINTABLE_H
-#define FAILS_BENCH_SRC_PRINTABLE_H
+#ifndef FAILS_BENCH_PRINTABLE_H
+#define FAILS_BENCH_PRINTABLE_H
 
 #include <cstddef>
 #include <string>

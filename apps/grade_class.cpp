@@ -18,7 +18,7 @@
 
 #include "fails_bench/class_file.h"
 #include "fails_bench/class_grading.h"
-#include "printable.h"
+#include "fails_bench/printable.h"
 
 namespace {
 
