@@ -52,9 +52,19 @@ constexpr const char* kUsage =
     "  --input=KIND       plain or csv (default: csv when the first line is a header)\n"
     "  --separator=SEP    CSV's field separator: ',', ';' or tab (default: found from\n"
     "                     the header)\n"
-    "  --decimal-comma    CSV scores are written 70,5 (always so when ';' separates)\n"
+    "  --decimal-comma    CSV scores are written 70,5\n"
+    "  --decimal-point    CSV scores are written 70.5 (default: told by the scores;\n"
+    "                     where they do not tell, a comma when ';' separates)\n"
     "  --missing=HOW      an empty homework cell is an error (the default), counts as\n"
-    "                     zero, or is skipped: left out of the median\n"
+    "                     zero, or is skipped: left out of the median ('EX' or\n"
+    "                     'excused' is always left out, '-' is an empty cell)\n"
+    "  --incomplete=HOW   a student who cannot be graded (an exam empty or excused, no\n"
+    "                     homework left) is an error (the default), or is reported:\n"
+    "                     named on standard error, the others graded, exit status 3\n"
+    "  --name=HEADER      the column of the name; --midterm=HEADER, --final=HEADER:\n"
+    "                     of those exams; --homework=HEADER, repeatable: the homework\n"
+    "                     columns, and no others (HEADER as written, or a pattern\n"
+    "                     such as 'HW*'; case is ignored)\n"
     "  --output=FORM      text (default): 'name grade'; csv: RFC 4180 under 'name,grade'\n"
     "  --all              list every student, with pass or fail after the grade\n"
     "  --threads=N        grade on N threads (default: one a core)\n"
@@ -64,7 +74,8 @@ constexpr const char* kUsage =
     "\n"
     "Exit status: 0 when the report is written, 1 when the input cannot be read or\n"
     "holds a bad line (every bad line is reported, up to the first 20, and nothing is\n"
-    "written on standard output), 2 for a usage error.\n";
+    "written on standard output), 2 for a usage error, 3 when the report is written\n"
+    "but leaves out students who could not be graded (--incomplete=report).\n";
 
 // Writes all of [p, p + size) to standard output; throws std::system_error with the cause.
 void write_out(const char* p, std::size_t size)
@@ -164,6 +175,14 @@ enum Option : int {
     kMissing,
     kOutput,
     kAll,
+    kDecimalPoint,
+    kIncomplete,
+    kEncoding,
+    kSheet,
+    kName,
+    kMidterm,
+    kFinal,
+    kHomework,
 };
 
 const option kOptions[] = {
@@ -176,6 +195,14 @@ const option kOptions[] = {
     {"missing", required_argument, nullptr, kMissing},
     {"output", required_argument, nullptr, kOutput},
     {"all", no_argument, nullptr, kAll},
+    {"decimal-point", no_argument, nullptr, kDecimalPoint},
+    {"incomplete", required_argument, nullptr, kIncomplete},
+    {"encoding", required_argument, nullptr, kEncoding},
+    {"sheet", required_argument, nullptr, kSheet},
+    {"name", required_argument, nullptr, kName},
+    {"midterm", required_argument, nullptr, kMidterm},
+    {"final", required_argument, nullptr, kFinal},
+    {"homework", required_argument, nullptr, kHomework},
     {nullptr, 0, nullptr, 0},
 };
 
@@ -193,6 +220,17 @@ std::string needs(int option)
             return "--missing needs 'error', 'zero' or 'skip'";
         case kOutput:
             return "--output needs 'text' or 'csv'";
+        case kIncomplete:
+            return "--incomplete needs 'error' or 'report'";
+        case kEncoding:
+            return "--encoding needs the name of an encoding, such as UTF-8 or WINDOWS-1252";
+        case kSheet:
+            return "--sheet needs the name of a sheet";
+        case kName:
+        case kMidterm:
+        case kFinal:
+        case kHomework:
+            return "--name, --midterm, --final and --homework need a column's header";
         default:
             return "an option needs a value";
     }
@@ -246,6 +284,35 @@ void read_output(Command_line& c, const char* value)
         c.error = needs(kOutput);
     }
     c.options.output = k == 1 ? fails_bench::Report_form::csv : fails_bench::Report_form::text;
+}
+
+// Reads an option whose value is text: an encoding, a sheet, a column's header.
+void read_text_option(Command_line& c, int o, const char* value)
+{
+    if (*value == '\0') {
+        c.error = needs(o);
+        return;
+    }
+    switch (o) {
+        case kEncoding:
+            c.options.encoding = value;
+            break;
+        case kSheet:
+            c.options.sheet = value;
+            break;
+        case kName:
+            c.options.name_column = value;
+            break;
+        case kMidterm:
+            c.options.midterm_column = value;
+            break;
+        case kFinal:
+            c.options.final_column = value;
+            break;
+        default:
+            c.options.homework_columns.emplace_back(value);
+            break;
+    }
 }
 
 // The usage error of an unknown option, or of a value given to one that takes none; arg
@@ -302,6 +369,26 @@ void read_option(Command_line& c, int o, const char* value, const char* arg)
         case kAll:
             c.options.all = true;
             break;
+        case kDecimalPoint:
+            c.options.decimal_point = true;
+            break;
+        case kIncomplete: {
+            const int k = choice(value, {"error", "report"});
+            if (k < 0) {
+                c.error = needs(kIncomplete);
+            }
+            c.options.incomplete =
+                k == 1 ? fails_bench::Incomplete::report : fails_bench::Incomplete::error;
+            break;
+        }
+        case kEncoding:
+        case kSheet:
+        case kName:
+        case kMidterm:
+        case kFinal:
+        case kHomework:
+            read_text_option(c, o, value);
+            break;
         case ':':
             c.error = needs(optopt);
             break;
@@ -337,6 +424,9 @@ Command_line parse_command_line(int argc, char* argv[])
     if (!c.help && !c.version && c.files.size() > 1) {
         c.error = "more than one FILE given";
     }
+    if (c.options.decimal_comma && c.options.decimal_point) {
+        c.error = "--decimal-comma and --decimal-point contradict each other";
+    }
     return c;
 }
 
@@ -358,10 +448,17 @@ int run(const Command_line& c)
 
     Report_writer writer;
     writer.out.reserve(2 * Report_writer::kFlushAt);
+    Grading_options options = c.options;
+    options.note = [&source](std::size_t line, std::string_view note) {
+        std::cerr << "grade_class: " << source << ":"
+                  << (line != 0 ? std::to_string(line) + ":" : std::string()) << " "
+                  << fails_bench::printable(note, 4096) << '\n';
+    };
+    fails_bench::Class_summary summary;
     try {
-        fails_bench::grade_class_input(
+        summary = fails_bench::grade_class_input(
             [fd](char* buf, std::size_t room) { return read_fd(fd, buf, room); },
-            [&writer](std::string_view line) { add_line(writer, line); }, c.options);
+            [&writer](std::string_view line) { add_line(writer, line); }, options);
     } catch (const Class_input_errors& e) {
         std::string message;
         for (const Class_file_error& fault : e.errors) {
@@ -389,6 +486,18 @@ int run(const Command_line& c)
         write_out(writer.out.data(), writer.out.size());
     } catch (const std::system_error& e) {
         return fail("cannot write the report to standard output: " + e.code().message());
+    }
+    if (!summary.ungraded.empty()) {
+        std::string message;
+        for (const fails_bench::Ungraded_student& u : summary.ungraded) {
+            message += "grade_class: " + source + ":" + std::to_string(u.line) +
+                       ": not graded: " + u.what() + "\n";
+        }
+        message += "grade_class: " + source + ": " + std::to_string(summary.ungraded.size()) +
+                   (summary.ungraded.size() == 1 ? " student" : " students") +
+                   " not graded, and not in the report\n";
+        std::cerr << message;
+        return 3;
     }
     return 0;
 }

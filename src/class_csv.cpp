@@ -111,75 +111,6 @@ std::string_view next_csv_field(const char*& p, const char* last, char separator
     return quoted_csv_field(start, p, last, separator, scratch, line);
 }
 
-// A header as matched: lower case, '_' and '-' read as spaces, no blanks around.
-std::string header_key(std::string_view header)
-{
-    std::string key;
-    for (const char c : trim(header, '\0')) {
-        if (c >= 'A' && c <= 'Z') {
-            key += static_cast<char>(c - 'A' + 'a');
-        } else if (c == '_' || c == '-') {
-            key += ' ';
-        } else {
-            key += c;
-        }
-    }
-    return key;
-}
-
-Column_role role_of(std::string_view header)
-{
-    const std::string key = header_key(header);
-    if (key == "name" || key == "student") {
-        return Column_role::name;
-    }
-    if (key == "first name") {
-        return Column_role::first_name;
-    }
-    if (key == "last name") {
-        return Column_role::last_name;
-    }
-    if (key == "midterm") {
-        return Column_role::midterm;
-    }
-    if (key == "final") {
-        return Column_role::final;
-    }
-    if (key.rfind("hw", 0) == 0 || key.rfind("homework", 0) == 0) {
-        return Column_role::homework;
-    }
-    return Column_role::ignored;
-}
-
-// The header's fields split at separator, or nothing where its quotes are not well formed.
-std::vector<std::string> header_fields(std::string_view text, char separator)
-{
-    std::vector<std::string> fields;
-    std::string scratch;
-    scratch.reserve(text.size());
-    const char* p = text.data();
-    const char* const last = p + text.size();
-    try {
-        for (;;) {
-            scratch.clear();
-            fields.emplace_back(next_csv_field(p, last, separator, scratch, 1));
-            if (p == last) {
-                return fields;
-            }
-            ++p;
-        }
-    } catch (const Class_file_error&) {
-        return {};
-    }
-}
-
-std::size_t known_columns(const std::vector<std::string>& fields)
-{
-    return static_cast<std::size_t>(std::count_if(fields.begin(), fields.end(), [](const auto& f) {
-        return role_of(f) != Column_role::ignored;
-    }));
-}
-
 std::string separator_name(char separator)
 {
     return separator == '\t' ? "a tab" : "'" + std::string(1, separator) + "'";
@@ -203,7 +134,7 @@ std::string column(const Csv_layout& layout, std::size_t index)
     } else if (layout.decimal_comma && field.find('.') != std::string_view::npos) {
         what +=
             " is not a score: with decimal commas, '.' is neither a decimal point nor "
-            "accepted between thousands";
+            "accepted between thousands (--decimal-point reads '70.5' as 70.5)";
     } else if (!layout.decimal_comma && field.find(',') != std::string_view::npos) {
         what +=
             " is not a score: the decimal point is '.' (--decimal-comma reads '70,5' as "
@@ -214,22 +145,43 @@ std::string column(const Csv_layout& layout, std::size_t index)
     throw Class_file_error(line, std::string(field), what);
 }
 
+// A field without the percent sign a spreadsheet shows after a percentage ('80%',
+// '74,6 %', with a space or a no-break space before it): scores are out of 100.
+std::string_view without_percent(std::string_view field)
+{
+    if (field.empty() || field.back() != '%') {
+        return field;
+    }
+    field.remove_suffix(1);
+    for (;;) {
+        if (!field.empty() && field.back() == ' ') {
+            field.remove_suffix(1);
+        } else if (field.size() >= 2 && field.compare(field.size() - 2, 2, "\xC2\xA0") == 0) {
+            field.remove_suffix(2);  // U+00A0
+        } else if (field.size() >= 3 && field.compare(field.size() - 3, 3, "\xE2\x80\xAF") == 0) {
+            field.remove_suffix(3);  // U+202F, as LibreOffice writes '74,6 %' in French
+        } else {
+            return field;
+        }
+    }
+}
+
 // Reads a score field, trimmed and not empty; *text is what it was typed as in the C
 // form, a copy in scratch where it holds a decimal comma.
 double csv_score(const Csv_layout& layout, std::size_t index, std::string_view field,
                  std::size_t line, std::string& scratch, std::string_view& text)
 {
-    text = field;
+    text = without_percent(field);
     if (layout.decimal_comma) {
-        const std::size_t comma = field.find(',');
-        if (field.find('.') != std::string_view::npos) {
+        const std::size_t comma = text.find(',');
+        if (text.find('.') != std::string_view::npos) {
             refuse_csv_score(layout, index, field, line, Number_parse::invalid);
         }
         if (comma != std::string_view::npos) {
             const std::size_t at = scratch.size();
-            scratch.append(field.data(), field.size());
+            scratch.append(text.data(), text.size());
             scratch[at + comma] = '.';
-            text = std::string_view(scratch).substr(at, field.size());
+            text = std::string_view(scratch).substr(at, text.size());
         }
     }
     double x = 0;
@@ -250,116 +202,6 @@ double csv_score(const Csv_layout& layout, std::size_t index, std::string_view f
     throw Class_file_error(line, "", what);
 }
 
-// The header's fields at separator or, where separator is 0, at the separator that makes
-// the most known headers, as a sniffer would find it; separator is then set to that one.
-std::vector<std::string> sniff_header(std::string_view text, char& separator)
-{
-    if (separator != 0) {
-        return header_fields(text, separator);
-    }
-    std::vector<std::string> fields;
-    std::size_t best = 0;
-    for (const char candidate : {',', ';', '\t'}) {
-        std::vector<std::string> f = header_fields(text, candidate);
-        const std::size_t known = known_columns(f);
-        if (known > best || separator == 0) {
-            best = known;
-            separator = candidate;
-            fields = std::move(f);
-        }
-    }
-    return fields;
-}
-
-// The columns a header has named so far.
-struct Columns_seen {
-    bool name = false;
-    bool first = false;
-    bool last = false;
-    bool midterm = false;
-    bool final = false;
-    bool homework = false;
-};
-
-// Notes the column of a header field, whose role is role; every column but the homework
-// and the ignored ones may be named only once.
-void note_column(Columns_seen& seen, Column_role role, const std::string& field)
-{
-    bool* once = nullptr;
-    switch (role) {
-        case Column_role::name:
-            once = &seen.name;
-            break;
-        case Column_role::first_name:
-            once = &seen.first;
-            break;
-        case Column_role::last_name:
-            once = &seen.last;
-            break;
-        case Column_role::midterm:
-            once = &seen.midterm;
-            break;
-        case Column_role::final:
-            once = &seen.final;
-            break;
-        case Column_role::homework:
-            seen.homework = true;
-            break;
-        case Column_role::ignored:
-            break;
-    }
-    if (once != nullptr) {
-        if (*once) {
-            throw Class_file_error(
-                1, field, "the header names the column " + quoted(trim(field, 0)) + " twice");
-        }
-        *once = true;
-    }
-}
-
-// A name column wins over a pair of first and last names.
-void drop_name_pair(std::vector<Column_role>& roles)
-{
-    for (Column_role& role : roles) {
-        if (role == Column_role::first_name || role == Column_role::last_name) {
-            role = Column_role::ignored;
-        }
-    }
-}
-
-// The columns the grade needs that the header has not named, as the message names them.
-std::vector<std::string> missing_columns(const Columns_seen& seen)
-{
-    std::vector<std::string> missing;
-    if (!seen.name && !(seen.first && seen.last)) {
-        missing.emplace_back(seen.first ? "'last name'"
-                             : seen.last
-                                 ? "'first name'"
-                                 : "'name' (or 'student', or 'first name' and 'last name')");
-    }
-    if (!seen.midterm) {
-        missing.emplace_back("'midterm'");
-    }
-    if (!seen.final) {
-        missing.emplace_back("'final'");
-    }
-    if (!seen.homework) {
-        missing.emplace_back("homework ('hw...' or 'homework...')");
-    }
-    return missing;
-}
-
-[[noreturn]] void refuse_missing_columns(std::string_view text,
-                                         const std::vector<std::string>& missing, char separator)
-{
-    std::string what = "the header line has no column for ";
-    for (std::size_t i = 0; i != missing.size(); ++i) {
-        what += (i == 0 ? "" : i + 1 == missing.size() ? " and " : ", ") + missing[i];
-    }
-    what += " (fields separated by " + separator_name(separator) + ")";
-    throw Class_file_error(1, std::string(text.substr(0, 200)), what);
-}
-
 // A row of empty cells is what a spreadsheet writes for an empty row.
 bool is_empty_row(const char* p, const char* last, char separator)
 {
@@ -369,67 +211,130 @@ bool is_empty_row(const char* p, const char* last, char separator)
     return p == last;
 }
 
-// A CSV line as its cells are read: the student's fields, and the name's columns until
-// the name is made of them.
-struct Csv_row {
+// What a cell of a score column holds besides a score.
+enum class Mark : unsigned char { score, empty, excused };
+
+bool equals_ignoring_case(std::string_view a, std::string_view b)
+{
+    if (a.size() != b.size()) {
+        return false;
+    }
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        const char c = a[i] >= 'A' && a[i] <= 'Z' ? static_cast<char>(a[i] - 'A' + 'a') : a[i];
+        if (c != b[i]) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// '-' is how Moodle writes no grade, 'EX' how Canvas writes an excused one.
+Mark mark_of(std::string_view field)
+{
+    if (field.empty() || (field.size() == 1 && field.front() == '-')) {
+        return Mark::empty;
+    }
+    const auto c = field.front() | 0x20;
+    if ((c == 'e' && (equals_ignoring_case(field, "ex") || equals_ignoring_case(field, "excused")))) {
+        return Mark::excused;
+    }
+    return Mark::score;
+}
+
+// A CSV line as its cells are read: the student's fields, the name's columns until the
+// name is made of them, and what decides whether the row is a student's.
+struct Csv_cells {
     Class_line fields{};
     std::string_view name;
     std::string_view first_name;
     std::string_view last_name;
-    std::size_t last_name_index = 0;
+    std::string_view username;
+    std::size_t name_index = 0;
+    bool unavailable = false;
+    Mark midterm = Mark::score;
+    Mark final = Mark::score;
+    std::size_t empty_homework = 0;  // the first empty homework cell's column, plus one
 };
 
 // Reads the cell of a homework column, trimmed, as the layout's missing marks say.
 void read_homework_cell(const Csv_layout& layout, std::size_t index, std::string_view field,
-                        std::size_t line, std::string& scratch, Homework& hw)
+                        std::size_t line, std::string& scratch, Csv_cells& row, Homework& hw)
 {
-    if (!field.empty()) {
+    const Mark mark = mark_of(field);
+    if (mark == Mark::score) {
         std::string_view typed;
         hw.scores.push_back(csv_score(layout, index, field, line, scratch, typed));
         hw.texts.push_back(typed);
+    } else if (mark == Mark::excused) {
+        // Excused work counts neither for nor against: it is out of the median.
     } else if (layout.missing == Missing_marks::zero) {
         hw.scores.push_back(0);
         hw.texts.emplace_back("0");
-    } else if (layout.missing == Missing_marks::error) {
-        refuse_empty(layout, index, line);
+    } else if (layout.missing == Missing_marks::error && row.empty_homework == 0) {
+        row.empty_homework = index + 1;
     }
 }
 
 // Reads the cell of the index-th column, which the header names, into row or hw.
 void read_cell(const Csv_layout& layout, std::size_t index, std::string_view field,
-               std::size_t line, std::string& scratch, Csv_row& row, Homework& hw)
+               std::size_t line, std::string& scratch, Csv_cells& row, Homework& hw)
 {
     switch (layout.roles[index]) {
         case Column_role::homework:
-            read_homework_cell(layout, index, field, line, scratch, hw);
+            read_homework_cell(layout, index, field, line, scratch, row, hw);
             break;
         case Column_role::midterm:
         case Column_role::final: {
-            if (field.empty()) {
-                refuse_empty(layout, index, line);
-            }
             const bool midterm = layout.roles[index] == Column_role::midterm;
-            (midterm ? row.fields.midterm : row.fields.final) =
-                csv_score(layout, index, field, line, scratch,
-                          midterm ? row.fields.midterm_text : row.fields.final_text);
+            const Mark mark = mark_of(field);
+            (midterm ? row.midterm : row.final) = mark;
+            if (mark == Mark::score) {
+                (midterm ? row.fields.midterm : row.fields.final) =
+                    csv_score(layout, index, field, line, scratch,
+                              midterm ? row.fields.midterm_text : row.fields.final_text);
+            }
             break;
         }
         case Column_role::name:
-            if (field.empty()) {
-                refuse_empty(layout, index, line);
-            }
             row.name = field;
+            row.name_index = index;
             break;
         case Column_role::first_name:
             row.first_name = field;
             break;
         case Column_role::last_name:
             row.last_name = field;
-            row.last_name_index = index;
+            row.name_index = index;
+            break;
+        case Column_role::availability:
+            row.unavailable = equals_ignoring_case(field, "no");
+            break;
+        case Column_role::username:
+            row.username = field;
             break;
         case Column_role::ignored:
             break;
     }
+}
+
+// Why a row is no student's to grade, or nullptr: a platform's test or preview student, or
+// one marked as no longer available.
+const char* left_out_because(const Csv_cells& row, std::string_view name)
+{
+    if (row.unavailable) {
+        return "marked unavailable (Availability: No)";
+    }
+    if (name == "Student, Test" || name == "Test Student" || name == "Test, Student") {
+        return "a test student";
+    }
+    constexpr std::string_view kPreview = "_previewuser";
+    for (const std::string_view cell : {row.username, row.name, row.last_name, row.first_name}) {
+        if (cell.size() >= kPreview.size() &&
+            equals_ignoring_case(cell.substr(cell.size() - kPreview.size()), kPreview)) {
+            return "a preview user";
+        }
+    }
+    return nullptr;
 }
 
 [[noreturn]] __attribute__((noinline, cold)) void refuse_field_count(std::size_t fields,
@@ -446,14 +351,17 @@ void read_cell(const Csv_layout& layout, std::size_t index, std::string_view fie
 
 // The student's name: the name column's, or else made of the first and last names, in
 // scratch when it takes both.
-std::string_view row_name(const Csv_layout& layout, const Csv_row& row, std::size_t line,
+std::string_view row_name(const Csv_layout& layout, const Csv_cells& row, std::size_t line,
                           std::string& scratch)
 {
-    if (!row.name.empty()) {
+    if (layout.roles[row.name_index] == Column_role::name) {
+        if (row.name.empty()) {
+            refuse_empty(layout, row.name_index, line);
+        }
         return row.name;
     }
     if (row.first_name.empty() && row.last_name.empty()) {
-        refuse_empty(layout, row.last_name_index, line);
+        refuse_empty(layout, row.name_index, line);
     }
     if (row.first_name.empty() || row.last_name.empty()) {
         return row.first_name.empty() ? row.last_name : row.first_name;
@@ -467,50 +375,59 @@ std::string_view row_name(const Csv_layout& layout, const Csv_row& row, std::siz
 
 }  // namespace
 
-bool read_csv_header(std::string_view text, const Grading_options& options, Csv_layout& out)
+std::vector<std::string> csv_fields(std::string_view text, char separator)
 {
-    if (!text.empty() && text.back() == '\r') {
-        text.remove_suffix(1);
+    std::vector<std::string> fields;
+    std::string scratch;
+    scratch.reserve(text.size());
+    const char* p = text.data();
+    const char* const last = p + text.size();
+    try {
+        for (;;) {
+            scratch.clear();
+            fields.emplace_back(next_csv_field(p, last, separator, scratch, 1));
+            if (p == last) {
+                return fields;
+            }
+            ++p;
+        }
+    } catch (const Class_file_error&) {
+        return {};
     }
-    const bool insist = options.input == Input_kind::csv;
-    if (!insist && !text.empty() && text.front() == '#') {
-        return false;
-    }
-    char separator = options.separator;
-    const std::vector<std::string> fields = sniff_header(text, separator);
-    if (!insist && known_columns(fields) < 2) {
-        return false;
-    }
-    if (!line_fits(text.size())) {
-        throw line_too_long(1);
-    }
+}
 
-    Csv_layout layout;
-    layout.separator = separator;
-    layout.decimal_comma = options.decimal_comma || separator == ';';
-    layout.missing = options.missing;
-    Columns_seen seen;
-    for (const std::string& field : fields) {
-        const Column_role role = role_of(field);
-        note_column(seen, role, field);
-        layout.roles.push_back(role);
-        layout.headers.push_back(field);
+[[noreturn]] __attribute__((noinline, cold)) void refuse_ungraded(const Csv_layout& layout,
+                                                                  const Csv_cells& row,
+                                                                  std::string_view name,
+                                                                  std::size_t line)
+{
+    std::string why;
+    std::string column_name;
+    for (std::size_t i = 0; i < layout.roles.size(); ++i) {
+        if (layout.roles[i] == (row.midterm != Mark::score ? Column_role::midterm
+                                                            : Column_role::final)) {
+            column_name = column(layout, i);
+        }
     }
-    if (seen.name) {
-        drop_name_pair(layout.roles);
+    if (row.midterm != Mark::score || row.final != Mark::score) {
+        const bool midterm = row.midterm != Mark::score;
+        const Mark mark = midterm ? row.midterm : row.final;
+        why = column_name + (mark == Mark::excused ? " is excused: " : " is empty: ") +
+              quoted(name) + " has no " + (midterm ? "midterm" : "final") + " score";
+    } else {
+        why = quoted(name) + ": " + kNoHomework;
     }
-    const std::vector<std::string> missing = missing_columns(seen);
-    if (!missing.empty()) {
-        refuse_missing_columns(text, missing, separator);
+    if (layout.incomplete == Incomplete::error) {
+        why += " (--incomplete=report grades the others and names such students)";
     }
-    out = std::move(layout);
-    return true;
+    throw Ungraded_student(line, std::string(name), why);
 }
 
 // Flattened, as the plain reader is: it is the loop of a CSV class.
-__attribute__((flatten)) bool parse_csv_line(std::string_view text, std::size_t line,
-                                             const Csv_layout& layout, Class_line& out,
-                                             Homework& hw, std::string& scratch)
+__attribute__((flatten)) Csv_row parse_csv_line(std::string_view text, std::size_t line,
+                                                const Csv_layout& layout, Class_line& out,
+                                                Homework& hw, std::string& scratch,
+                                                const char** why)
 {
     const char* p = text.data();
     const char* last = p + text.size();
@@ -522,7 +439,7 @@ __attribute__((flatten)) bool parse_csv_line(std::string_view text, std::size_t 
     }
     const char separator = layout.separator;
     if (is_empty_row(p, last, separator)) {
-        return false;
+        return Csv_row::none;
     }
     // Every view into scratch stays put: what is copied there for a line, names and
     // scores, is at most twice the line's length.
@@ -532,7 +449,7 @@ __attribute__((flatten)) bool parse_csv_line(std::string_view text, std::size_t 
     hw.texts.clear();
 
     const std::size_t columns = layout.roles.size();
-    Csv_row row;
+    Csv_cells row;
     std::size_t index = 0;
     for (;; ++index) {
         const std::string_view field = next_csv_field(p, last, separator, scratch, line);
@@ -549,12 +466,20 @@ __attribute__((flatten)) bool parse_csv_line(std::string_view text, std::size_t 
     }
     const std::string_view name = row_name(layout, row, line, scratch);
     check_name(name, line);
-    if (hw.scores.empty()) {
-        throw Class_file_error(line, std::string(name), quoted(name) + ": " + kNoHomework);
+    if (const char* reason = left_out_because(row, name); reason != nullptr) {
+        out.name = name;
+        *why = reason;
+        return Csv_row::left_out;
+    }
+    if (row.empty_homework != 0) {
+        refuse_empty(layout, row.empty_homework - 1, line);
+    }
+    if (row.midterm != Mark::score || row.final != Mark::score || hw.scores.empty()) {
+        refuse_ungraded(layout, row, name, line);
     }
     row.fields.name = name;
     out = row.fields;
-    return true;
+    return Csv_row::student;
 }
 
 }  // namespace fails_bench

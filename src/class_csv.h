@@ -22,6 +22,8 @@ enum class Column_role : unsigned char {
     midterm,
     final,
     homework,
+    availability,  // a student marked 'No' here has left the course, and is left out
+    username,      // a platform's preview user is known by its login here
 };
 
 // How a CSV class is laid out, as its header line says.
@@ -29,24 +31,30 @@ struct Csv_layout {
     char separator = ',';
     bool decimal_comma = false;
     Missing_marks missing = Missing_marks::error;
+    Incomplete incomplete = Incomplete::error;
     std::vector<Column_role> roles;    // one a column of the header
     std::vector<std::string> headers;  // as written, for messages
 };
 
-// Reads text, the first line of the input without its LF, as a CSV header, with the
-// separator, decimal comma and missing marks of options. Returns false when the line
-// names fewer than two of the columns grade_class knows and options.input is detect: the
-// class is then in the plain format. Throws Class_file_error, at line 1, for a header that
-// lacks a column the grade needs, naming it.
-bool read_csv_header(std::string_view text, const Grading_options& options, Csv_layout& out);
+// The fields of one line split at separator, unquoted, or nothing where its quotes are not
+// well formed: for reading a header, not a student's line.
+std::vector<std::string> csv_fields(std::string_view text, char separator);
+
+// What a line of a CSV class holds.
+enum class Csv_row : unsigned char {
+    none,      // no field: an empty row
+    student,   // a student, to grade
+    left_out,  // a row that is no student's to grade: a test student, one who has left
+};
 
 // Reads one line of a CSV class, given without its LF (a CR before it is taken off here);
-// line is its number, for errors. Returns false for a line with no field. Otherwise fills
-// out and hw, whose views may point into scratch: a name made of two columns, a quoted
-// field holding doubled quotes, a score with a decimal comma copied with a point. scratch
-// is cleared here and reused from line to line. Throws Class_file_error.
-bool parse_csv_line(std::string_view text, std::size_t line, const Csv_layout& layout,
-                    Class_line& out, Homework& hw, std::string& scratch);
+// line is its number, for errors. For a student, fills out and hw, whose views may point
+// into scratch: a name made of two columns, a quoted field holding doubled quotes, a
+// score with a decimal comma copied with a point. For a row left out, out.name is the
+// name and *why says why. scratch is cleared here and reused from line to line. Throws
+// Class_file_error, or Ungraded_student for a student who cannot be graded.
+Csv_row parse_csv_line(std::string_view text, std::size_t line, const Csv_layout& layout,
+                       Class_line& out, Homework& hw, std::string& scratch, const char** why);
 
 }  // namespace fails_bench
 

@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "class_csv.h"
+#include "csv_header.h"
 #include "class_lines.h"
 #include "exact_grade.h"
 #include "fail_report.h"
@@ -41,6 +42,9 @@ struct Part_outcome {
     std::size_t more = 0;
     bool refused = false;  // a fault ends the input: no part after this one is taken
     std::exception_ptr error;
+    // Rows left out as no student's, each "line: what" numbered within the part.
+    std::vector<std::pair<std::size_t, std::string>> left_out;
+    std::vector<Ungraded_student> ungraded;  // with Incomplete::report
 };
 
 // Keeps a fault of a part, or counts it past the first kMaxReportedErrors: a class of
@@ -53,6 +57,10 @@ void note_fault(Part_outcome& outcome, const Class_file_error& e)
         ++outcome.more;
     }
 }
+
+// The lines the first part holds at least, where there are as many: a header may come
+// after a title and blank lines, and a platform's points rows follow it.
+constexpr std::ptrdiff_t kHeaderLines = 14;
 
 // Room in a thread's buffer, beyond a block, for the unfinished line carried over from the
 // block before: made with the buffer, so that a thread seldom grows it while it grades.
@@ -133,9 +141,9 @@ struct Grading {
     // No part after one that could not be graded is taken.
     std::size_t stop_after = std::numeric_limits<std::size_t>::max();
     std::deque<Part_outcome> outcomes;
-    // Set from the first line before any helper starts, and only read after.
+    // Set from the first part before any helper starts, and only read after.
     bool csv = false;
-    Csv_layout layout;
+    Csv_start start;
 };
 
 // Reads a whole block into dest, however short the reads, so that parts are worth a
@@ -183,6 +191,15 @@ std::size_t take_part(Grading& g, std::vector<char>& buffer, Part_outcome& outco
         const std::size_t got = fill_block(g, buffer.data() + held);
         const char* const newline = last_newline(buffer.data() + held, buffer.data() + held + got);
         held += got;
+        // The first part holds the lines a header may stand among and the points rows
+        // under it, however small the blocks.
+        const bool enough =
+            !first || g.input_ended ||
+            std::count(buffer.data(), buffer.data() + held, '\n') > kHeaderLines;
+        if (newline != nullptr && !enough) {
+            buffer.resize(held + g.block_bytes);
+            continue;
+        }
         if (newline != nullptr) {
             const std::size_t size = static_cast<std::size_t>(newline - buffer.data()) + 1;
             g.carry.assign(buffer.data() + size, held - size);
@@ -222,8 +239,8 @@ std::size_t take_part(Grading& g, std::vector<char>& buffer, Part_outcome& outco
 // a line that breaks the format is kept in outcome, and the next is read. Returns the
 // number of lines.
 template <class Read, class Student>
-std::size_t grade_lines(std::string_view text, std::size_t first_line, Part_outcome& outcome,
-                        Read read, Student student)
+std::size_t grade_lines(std::string_view text, std::size_t first_line, Incomplete incomplete,
+                        Part_outcome& outcome, Read read, Student student)
 {
     return for_each_text_line(text, [&](std::string_view line_text, std::size_t line) {
         if (line < first_line) {
@@ -233,6 +250,12 @@ std::size_t grade_lines(std::string_view text, std::size_t first_line, Part_outc
             Class_line fields{};
             if (read(line_text, line, fields)) {
                 student(fields);
+            }
+        } catch (const Ungraded_student& e) {
+            if (incomplete == Incomplete::report) {
+                outcome.ungraded.push_back(e);
+            } else {
+                note_fault(outcome, e);
             }
         } catch (const Class_file_error& e) {
             note_fault(outcome, e);
@@ -264,19 +287,26 @@ void grade_part(const Grading& g, std::string_view text, std::size_t index, Repo
         }
     };
     if (g.csv) {
-        // The header is the first line of the input.
-        const Csv_layout& layout = g.layout;
+        // The header, and any lines above it or points rows under it, are in the first part.
+        const Csv_layout& layout = g.start.layout;
         std::string& scratch = w.scratch;
         outcome.lines = grade_lines(
-            text, index == 0 ? 2 : 1, outcome,
-            [&layout, &hw, &scratch](std::string_view line_text, std::size_t line,
-                                     Class_line& fields) {
-                return parse_csv_line(line_text, line, layout, fields, hw, scratch);
+            text, index == 0 ? g.start.first_row : 1, layout.incomplete, outcome,
+            [&layout, &hw, &scratch, &outcome](std::string_view line_text, std::size_t line,
+                                               Class_line& fields) {
+                const char* why = nullptr;
+                const Csv_row row =
+                    parse_csv_line(line_text, line, layout, fields, hw, scratch, &why);
+                if (row == Csv_row::left_out) {
+                    outcome.left_out.emplace_back(
+                        line, quoted(fields.name) + " is left out: " + why);
+                }
+                return row == Csv_row::student;
             },
             student);
     } else {
         outcome.lines = grade_lines(
-            text, 1, outcome,
+            text, 1, g.options.incomplete, outcome,
             // The reader in front has already dropped a byte-order mark at the start: one
             // more there is part of the first name, as parse_class reads it.
             [&hw](std::string_view line_text, std::size_t line, Class_line& fields) {
@@ -289,19 +319,16 @@ void grade_part(const Grading& g, std::string_view text, std::size_t index, Repo
     done.lines = part.lines;
 }
 
-// Decides from the first line of the input, [first, last), whether the class is CSV,
-// and how it is laid out.
+// Decides from the first part of the input, [first, last), whether the class is CSV, and
+// how it is laid out.
 void read_layout(Grading& g, const char* first, const char* last, Part_outcome& outcome)
 {
     if (g.options.input == Input_kind::plain) {
         return;
     }
-    const auto* newline =
-        static_cast<const char*>(std::memchr(first, '\n', static_cast<std::size_t>(last - first)));
-    const std::string_view header(
-        first, static_cast<std::size_t>((newline != nullptr ? newline : last) - first));
     try {
-        g.csv = read_csv_header(header, g.options, g.layout);
+        g.csv = choose_layout(std::string_view(first, static_cast<std::size_t>(last - first)),
+                              g.options, g.start);
     } catch (const Class_file_error& e) {
         // Lines read under a header that cannot be read would give only false faults.
         note_fault(outcome, e);
@@ -527,9 +554,45 @@ void grade_parts(Grading& g, std::unique_ptr<Worker> w, bool main_thread) noexce
     }
 }
 
-Fail_report grade_class_report(const Read_some& read_some, const Grading_options& options)
-{
+// What grading a class leaves besides its report.
+struct Graded {
     Fail_report report;
+    Class_summary summary;
+};
+
+// Tells options.note each remark, in the order of the input: the header's, then the rows
+// left out, numbered in the whole input.
+void tell_notes(const Grading& g, const Grading_options& options)
+{
+    if (!options.note) {
+        return;
+    }
+    if (!g.csv && options.input != Input_kind::csv &&
+        (options.decimal_comma || options.decimal_point || options.separator != 0)) {
+        options.note(0, std::string(options.separator != 0 ? "--separator" :
+                                    options.decimal_comma ? "--decimal-comma"
+                                                          : "--decimal-point") +
+                            " does not apply: the class is in the plain format, with no "
+                            "header line naming its columns");
+    }
+    if (g.csv) {
+        for (const auto& [line, note] : g.start.notes) {
+            options.note(line, note);
+        }
+    }
+    std::size_t lines_before = 0;
+    for (const Part_outcome& outcome : g.outcomes) {
+        for (const auto& [line, what] : outcome.left_out) {
+            options.note(lines_before + line, what);
+        }
+        lines_before += outcome.lines;
+    }
+}
+
+Graded grade_class_report(const Read_some& read_some, const Grading_options& options)
+{
+    Graded graded;
+    Fail_report& report = graded.report;
     const unsigned threads =
         options.threads != 0 ? options.threads : std::max(1U, std::thread::hardware_concurrency());
     Text_source source;
@@ -549,6 +612,7 @@ Fail_report grade_class_report(const Read_some& read_some, const Grading_options
     if (g.failure) {
         std::rethrow_exception(g.failure);
     }
+    tell_notes(g, options);
     // The faults in the order of the input, each numbered within its part numbered again
     // within the input; a part that could not be graded ends them.
     std::vector<Class_file_error> faults;
@@ -561,11 +625,15 @@ Fail_report grade_class_report(const Read_some& read_some, const Grading_options
             ++more;
         }
     };
-    for (const Part_outcome& outcome : g.outcomes) {
+    for (Part_outcome& outcome : g.outcomes) {
         for (const Class_file_error& e : outcome.faults) {
             note(e, lines_before + e.line);
         }
         more += outcome.more;
+        for (Ungraded_student& u : outcome.ungraded) {
+            u.line += lines_before;
+            graded.summary.ungraded.push_back(std::move(u));
+        }
         if (outcome.error) {
             try {
                 std::rethrow_exception(outcome.error);
@@ -585,16 +653,17 @@ Fail_report grade_class_report(const Read_some& read_some, const Grading_options
     if (!faults.empty()) {
         throw Class_input_errors(std::move(faults), more);
     }
-    return report;
+    return graded;
 }
 
 }  // namespace
 
-void grade_class_input(const Read_some& read_some, const Emit_line& emit,
-                       const Grading_options& options)
+Class_summary grade_class_input(const Read_some& read_some, const Emit_line& emit,
+                                const Grading_options& options)
 {
-    const Fail_report report = grade_class_report(read_some, options);
-    for_each_line(report, emit, Report_style{options.output, options.all});
+    Graded graded = grade_class_report(read_some, options);
+    for_each_line(graded.report, emit, Report_style{options.output, options.all});
+    return std::move(graded.summary);
 }
 
 }  // namespace fails_bench

@@ -26,6 +26,16 @@ struct Class_file_error : std::runtime_error {
     std::string field;
 };
 
+// A student's line that is well formed but cannot be graded: an exam left empty or
+// excused, or no homework left. name is the student's, as read; what() says why.
+struct Ungraded_student : Class_file_error {
+    Ungraded_student(std::size_t at_line, std::string student, const std::string& what)
+        : Class_file_error(at_line, student, what), name(std::move(student))
+    {
+    }
+    std::string name;
+};
+
 // How many of a class's faults an error reports line by line; the rest are counted.
 constexpr std::size_t kMaxReportedErrors = 20;
 

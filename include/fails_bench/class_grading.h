@@ -3,6 +3,9 @@
 #ifndef FAILS_BENCH_CLASS_GRADING_H
 #define FAILS_BENCH_CLASS_GRADING_H
 
+#include <vector>
+
+#include "fails_bench/class_file_error.h"
 #include "fails_bench/grading_options.h"
 
 namespace fails_bench {
@@ -18,8 +21,15 @@ namespace fails_bench {
 // the whole input was read and graded: throws Class_input_errors for the lines that break
 // the format, numbered in the whole input (a line too long, or input that is not text,
 // ends the reading), or the error of a read that fails before any of them.
-void grade_class_input(const Read_some& read_some, const Emit_line& emit,
-                       const Grading_options& options = {});
+// Remarks on how the class was read go to options.note, in the order of the input,
+// before the report. Returns the students who could not be graded, with
+// Incomplete::report (with Incomplete::error each is a fault of the input), in the order of
+// the input: each an Ungraded_student's line, name and reason.
+struct Class_summary {
+    std::vector<Ungraded_student> ungraded;
+};
+Class_summary grade_class_input(const Read_some& read_some, const Emit_line& emit,
+                                const Grading_options& options = {});
 
 }  // namespace fails_bench
 

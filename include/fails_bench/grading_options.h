@@ -7,6 +7,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace fails_bench {
 
@@ -17,11 +18,11 @@ using Read_some = std::function<std::size_t(char* buf, std::size_t room)>;
 // Called with each line of the report, its LF included.
 using Emit_line = std::function<void(std::string_view line)>;
 
-// Called with each remark on how the class was read, one line without its LF: the
-// encoding taken where no byte-order mark said it, the columns taken where a header did
-// not name a role exactly, the rows left out as no student's. Remarks never change the
-// report; they tell a teacher what the report rests on.
-using Note_line = std::function<void(std::string_view note)>;
+// Called with each remark on how the class was read, without an LF, and the line of the
+// input it is about (0 for none): the encoding taken where no byte-order mark said it, the
+// columns taken where a header did not name a role exactly, the rows left out as no
+// student's. Remarks never change the report; they tell a teacher what it rests on.
+using Note_line = std::function<void(std::size_t line, std::string_view note)>;
 
 // How the class is written.
 enum class Input_kind {
@@ -37,6 +38,13 @@ enum class Missing_marks {
     skip,   // no score: left out of the median; a student left with none is refused
 };
 
+// What becomes of a student who cannot be graded: an exam left empty or excused, or no
+// homework left once the missing and excused marks are left out.
+enum class Incomplete {
+    error,   // the line is refused like any bad line: nothing is reported
+    report,  // the others are graded and reported; such students are returned by name
+};
+
 // How the report's lines are written.
 enum class Report_form {
     text,  // "name grade", the name as it is
@@ -48,8 +56,19 @@ struct Grading_options {
     unsigned threads = 0;                              // 0 for one a core
     Input_kind input = Input_kind::detect;             // plain unless a header says CSV
     char separator = 0;          // CSV's ',', ';' or '\t'; 0 to find it from the header line
-    bool decimal_comma = false;  // CSV scores written 70,5; always so when ';' separates
+    // CSV scores are written 70,5, or 70.5; neither: told by the score cells, and where
+    // they do not tell, a comma when ';' separates and a point otherwise.
+    bool decimal_comma = false;
+    bool decimal_point = false;
     Missing_marks missing = Missing_marks::error;  // what an empty homework cell means
+    Incomplete incomplete = Incomplete::error;     // what a student who cannot be graded is
+    // Headers that take a role where the rules that match titles cannot: each is the
+    // header as written or a shell pattern (fnmatch, case ignored) over it. Empty: the
+    // rules choose. Homework columns given here are the homework, and no others.
+    std::string name_column;
+    std::string midterm_column;
+    std::string final_column;
+    std::vector<std::string> homework_columns;
     Report_form output = Report_form::text;        // the report's form
     bool all = false;  // every student in the report, each with the word pass or fail after
     // The input's character encoding, as iconv names it ("UTF-8", "UTF-16",
