@@ -187,48 +187,52 @@ std::size_t take_part(Grading& g, std::vector<char>& buffer, Part_outcome& outco
     }
     std::copy(g.carry.begin(), g.carry.end(), buffer.begin());
     g.carry.clear();
+    std::size_t cut = 0;  // just past the last LF held, 0 for none
+    std::ptrdiff_t lines = 0;
     for (;;) {
         const std::size_t got = fill_block(g, buffer.data() + held);
         const char* const newline = last_newline(buffer.data() + held, buffer.data() + held + got);
+        if (first) {
+            lines += std::count(buffer.data() + held, buffer.data() + held + got, '\n');
+        }
         held += got;
+        if (newline != nullptr) {
+            cut = static_cast<std::size_t>(newline - buffer.data()) + 1;
+        }
+        // One byte over the limit may be a CR still waiting for its LF.
+        const std::size_t open = held - cut;
+        const bool too_long = open > 1 && !line_fits(open - 1);
         // The first part holds the lines a header may stand among and the points rows
         // under it, however small the blocks.
-        const bool enough =
-            !first || g.input_ended ||
-            std::count(buffer.data(), buffer.data() + held, '\n') > kHeaderLines;
-        if (newline != nullptr && !enough) {
-            buffer.resize(held + g.block_bytes);
-            continue;
+        const bool enough = !first || g.input_ended || lines > kHeaderLines;
+        if (cut != 0 && (enough || too_long)) {
+            g.carry.assign(buffer.data() + cut, held - cut);
+            return cut;
         }
-        if (newline != nullptr) {
-            const std::size_t size = static_cast<std::size_t>(newline - buffer.data()) + 1;
-            g.carry.assign(buffer.data() + size, held - size);
-            return size;
-        }
-        // No line end yet: the line goes on. One byte over the limit may be a CR still
-        // waiting for its LF.
-        // The first line of a file whose lines end in CR alone is the whole file.
-        const bool too_long = held > 1 && !line_fits(held - 1);
-        if ((too_long || g.input_ended) && first && !g.read_error &&
-            has_cr_line_ends(buffer.data(), buffer.data() + held)) {
-            note_fault(outcome, cr_line_ends());
-            outcome.refused = true;
-            g.ended = true;
-            return 0;
-        }
-        if (too_long) {
-            note_fault(outcome, line_too_long(1));
-            outcome.refused = true;
-            g.ended = true;
-            return 0;
-        }
-        if (g.input_ended) {
-            // An unfinished line before a failed read may have been cut short: not graded.
-            if (g.read_error) {
-                std::rethrow_exception(g.read_error);
+        if (cut == 0) {
+            // The first line of a file whose lines end in CR alone is the whole file.
+            if ((too_long || g.input_ended) && first && !g.read_error &&
+                has_cr_line_ends(buffer.data(), buffer.data() + held)) {
+                note_fault(outcome, cr_line_ends());
+                outcome.refused = true;
+                g.ended = true;
+                return 0;
             }
-            g.ended = true;
-            return held;
+            if (too_long) {
+                note_fault(outcome, line_too_long(1));
+                outcome.refused = true;
+                g.ended = true;
+                return 0;
+            }
+            if (g.input_ended) {
+                // An unfinished line before a failed read may have been cut short: not
+                // graded.
+                if (g.read_error) {
+                    std::rethrow_exception(g.read_error);
+                }
+                g.ended = true;
+                return held;
+            }
         }
         buffer.resize(held + g.block_bytes);
     }

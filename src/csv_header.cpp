@@ -662,26 +662,41 @@ std::vector<std::string_view> first_lines(std::string_view text, std::size_t mos
     return lines;
 }
 
-// A score cell as decimal-mark evidence: 1 where it reads as a decimal comma, 2 a point,
-// 0 neither.
-int decimal_evidence(std::string_view cell)
+// What a score cell says of the decimal mark: ',' or '.' between digits, or nothing.
+// Three digits after the mark, and no more than three before, could as well be a group of
+// thousands ('1,500'): such a cell alone decides nothing.
+struct Decimal_evidence {
+    char mark = 0;
+    bool certain = false;
+};
+
+Decimal_evidence decimal_evidence(std::string_view cell)
 {
     cell = trim_blanks(cell);
     while (!cell.empty() && (cell.back() == '%' || cell.back() == ' ')) {
         cell.remove_suffix(1);
     }
+    if (!cell.empty() && (cell.front() == '+' || cell.front() == '-')) {
+        cell.remove_prefix(1);
+    }
     const std::size_t comma = cell.find(',');
     const std::size_t point = cell.find('.');
     if ((comma == std::string_view::npos) == (point == std::string_view::npos)) {
-        return 0;
+        return {};
     }
     const std::size_t at = comma != std::string_view::npos ? comma : point;
-    const bool digit_before = at > 0 && is_digit(cell[at - 1]);
-    const bool digit_after = at + 1 < cell.size() && is_digit(cell[at + 1]);
-    if (!digit_before && !digit_after) {
-        return 0;
+    std::size_t before = 0;
+    while (before < at && is_digit(cell[at - 1 - before])) {
+        ++before;
     }
-    return comma != std::string_view::npos ? 1 : 2;
+    std::size_t after = 0;
+    while (at + 1 + after < cell.size() && is_digit(cell[at + 1 + after])) {
+        ++after;
+    }
+    if (before != at || (before == 0 && after == 0)) {
+        return {};
+    }
+    return Decimal_evidence{cell[at], after != 3 || before == 0 || before > 3};
 }
 
 bool is_score_role(Column_role r)
@@ -689,34 +704,47 @@ bool is_score_role(Column_role r)
     return r == Column_role::midterm || r == Column_role::final || r == Column_role::homework;
 }
 
-// A platform's points row: under the header, no student's name (or 'Points Possible'),
-// and numbers, or '(read only)' under the computed columns, in the score columns.
+bool is_points_label(std::string_view cell)
+{
+    return one_of(lowered(trim_blanks(cell)),
+                  {"points possible", "points", "possible points", "max points", "maximum",
+                   "maximum points", "out of"});
+}
+
+// A platform's points row, right under the header: labelled as one ('Points Possible'),
+// with numbers, or '(read only)' under the computed columns, in the score columns; or with
+// no name and 100 in every score column, as a student's row never is.
 bool is_points_row(const std::vector<std::string>& cells, const Csv_layout& layout)
 {
     if (cells.size() != layout.roles.size()) {
         return false;
     }
+    bool labelled = false;
+    bool named = false;
+    bool all_hundred = true;
     bool numbers = false;
     for (std::size_t i = 0; i < cells.size(); ++i) {
         const std::string_view cell = trim_blanks(cells[i]);
         const Column_role r = layout.roles[i];
-        if (r == Column_role::name || r == Column_role::first_name ||
-            r == Column_role::last_name) {
-            const std::string word = lowered(cell);
-            if (!cell.empty() && word != "points possible" && word != "points" &&
-                word != "max points" && word != "maximum") {
-                return false;
-            }
-        } else if (is_score_role(r) && !cell.empty()) {
+        if (is_points_label(cell)) {
+            labelled = true;
+        } else if (r == Column_role::name || r == Column_role::first_name ||
+                   r == Column_role::last_name) {
+            named = named || !cell.empty();
+        } else if (is_score_role(r)) {
             double x = 0;
-            if (lowered(cell) == "(read only)" ||
+            if (lowered(cell) == "(read only)") {
+                continue;
+            }
+            if (cell.empty() ||
                 parse_score(cell.data(), cell.data() + cell.size(), x) != Number_parse::ok) {
                 return false;
             }
             numbers = true;
+            all_hundred = all_hundred && x == 100;
         }
     }
-    return numbers;
+    return numbers && (labelled || (!named && all_hundred));
 }
 
 }  // namespace
@@ -834,6 +862,13 @@ bool choose_layout(std::string_view text, const Grading_options& options, Csv_st
             if (!is_score_role(layout.roles[i]) || cell.empty()) {
                 continue;
             }
+            if (lowered(cell) == "(read only)") {
+                throw Class_file_error(
+                    row + 1, std::string(cell),
+                    "column " + quoted(trim_blanks(layout.headers[i])) +
+                        " is marked (read only) in the points row: it is computed, not a "
+                        "score (--midterm, --final or --homework=HEADER names the right one)");
+            }
             double points = 0;
             parse_score(cell.data(), cell.data() + cell.size(), points);
             if (points != 100) {
@@ -855,13 +890,19 @@ bool choose_layout(std::string_view text, const Grading_options& options, Csv_st
     if (options.decimal_comma || options.decimal_point) {
         layout.decimal_comma = options.decimal_comma;
     } else {
-        int seen = 0;
-        std::size_t seen_line = 0;
-        std::string seen_cell;
-        std::size_t seen_column = 0;
+        // The first cell that settles each mark, and the first that only hints at one.
+        struct Seen {
+            std::size_t line = 0;
+            std::size_t column = 0;
+            std::string cell;
+        };
+        Seen comma;
+        Seen point;
+        Seen hint;
+        char hinted = 0;
         std::string_view rest = text;
         std::size_t number = 0;
-        while (!rest.empty()) {
+        while (!rest.empty() && (comma.line == 0 || point.line == 0)) {
             const std::size_t lf = rest.find('\n');
             if (lf == std::string_view::npos) {
                 break;  // an unfinished line tells nothing certain
@@ -879,32 +920,42 @@ bool choose_layout(std::string_view text, const Grading_options& options, Csv_st
                 if (!is_score_role(layout.roles[i])) {
                     continue;
                 }
-                const int e = decimal_evidence(cells[i]);
-                if (e == 0) {
-                    continue;
-                }
-                if (seen == 0) {
-                    seen = e;
-                    seen_line = number;
-                    seen_cell = cells[i];
-                    seen_column = i;
-                } else if (e != seen) {
-                    const bool comma_first = seen == 1;
-                    throw Class_file_error(
-                        number, cells[i],
-                        "column " + quoted(trim_blanks(layout.headers[i])) + ": " +
-                            quoted(trim_blanks(cells[i])) + " has a decimal " +
-                            (comma_first ? "point" : "comma") + ", but line " +
-                            std::to_string(seen_line) + ", column " +
-                            quoted(trim_blanks(layout.headers[seen_column])) + ": " +
-                            quoted(trim_blanks(seen_cell)) + " a decimal " +
-                            (comma_first ? "comma" : "point") +
-                            ": the file could be read either way (--decimal-comma or "
-                            "--decimal-point says which)");
+                const Decimal_evidence e = decimal_evidence(cells[i]);
+                Seen* const slot = !e.certain ? (hinted == 0 ? &hint : nullptr)
+                                   : e.mark == ',' ? (comma.line == 0 ? &comma : nullptr)
+                                                   : (point.line == 0 ? &point : nullptr);
+                if (e.mark != 0 && slot != nullptr) {
+                    *slot = Seen{number, i, cells[i]};
+                    if (!e.certain) {
+                        hinted = e.mark;
+                    }
                 }
             }
         }
-        layout.decimal_comma = seen == 1 || (seen == 0 && separator == ';');
+        const auto where = [&layout](const Seen& s) {
+            return "line " + std::to_string(s.line) + ", column " +
+                   quoted(trim_blanks(layout.headers[s.column])) + ": " +
+                   quoted(trim_blanks(s.cell));
+        };
+        if (comma.line != 0 && point.line != 0) {
+            const Seen& later = comma.line > point.line ? comma : point;
+            throw Class_file_error(later.line, later.cell,
+                                   "the score cells could be read either way: " + where(point) +
+                                       " has a decimal point, " + where(comma) +
+                                       " a decimal comma (--decimal-comma or --decimal-point "
+                                       "says which)");
+        }
+        // A hint that agrees with the separator's own convention is taken as it.
+        const char usual = separator == ';' ? ',' : '.';
+        if (comma.line == 0 && point.line == 0 && hinted != 0 && hinted != usual) {
+            throw Class_file_error(hint.line, hint.cell,
+                                   where(hint) + " could be read either way: a decimal " +
+                                       (hinted == ',' ? "comma" : "point") +
+                                       ", or a group of thousands; no other score says which "
+                                       "(--decimal-comma or --decimal-point says which)");
+        }
+        layout.decimal_comma =
+            comma.line != 0 || (point.line == 0 && separator == ';');
     }
     out = std::move(start);
     return true;

@@ -29,6 +29,14 @@ void* allocate(std::size_t size)
     throw std::bad_alloc();
 }
 
+fails_bench::Grading_options options(unsigned threads)
+{
+    fails_bench::Grading_options o;
+    o.block_bytes = 64;
+    o.threads = threads;
+    return o;
+}
+
 std::string report_of(const std::string& text, unsigned threads)
 {
     std::size_t at = 0;
@@ -40,7 +48,7 @@ std::string report_of(const std::string& text, unsigned threads)
             at += n;
             return n;
         },
-        [&out](std::string_view line) { out += line; }, fails_bench::Grading_options{64, threads});
+        [&out](std::string_view line) { out += line; }, options(threads));
     return out;
 }
 

@@ -136,7 +136,9 @@ TEST(CsvInput, MissingMarks)
         // Ann's median of 0, 40 and 0 is 0.
         {Missing_marks::zero, "Ann 30\nBob 30\n"},
         // Ann's median is her one mark; Bob is left with none.
-        {Missing_marks::skip, "3: 'Bob': student has done no homework\n"},
+        {Missing_marks::skip,
+         "3: 'Bob': student has done no homework (--incomplete=report grades the others and "
+         "names such students)\n"},
         {Missing_marks::error,
          "2: column 'hw1' is empty (--missing zero counts a missing mark as 0, --missing skip "
          "leaves it out)\n3: column 'hw1' is empty (--missing zero counts a missing mark as 0, "
@@ -147,12 +149,23 @@ TEST(CsvInput, MissingMarks)
         EXPECT_EQ(report(text, with_missing(c.missing)), c.report);
     }
     // An empty name, midterm or final is never a missing mark.
-    for (const char* line : {",50,50,40\n", "Ann,,50,40\n", "Ann,50, ,40\n"}) {
-        SCOPED_TRACE(line);
-        const std::string got = report(std::string("name,midterm,final,hw\n") + line,
-                                       with_missing(Missing_marks::zero));
-        EXPECT_EQ(got.rfind("2: column '", 0), 0U) << got;
-        EXPECT_NE(got.find("' is empty\n"), std::string::npos) << got;
+    const struct {
+        const char* line;
+        const char* fault;
+    } empty[] = {
+        {",50,50,40\n", "2: column 'name' is empty\n"},
+        {"Ann,,50,40\n",
+         "2: column 'midterm' is empty: 'Ann' has no midterm score (--incomplete=report grades "
+         "the others and names such students)\n"},
+        {"Ann,50, ,40\n",
+         "2: column 'final' is empty: 'Ann' has no final score (--incomplete=report grades the "
+         "others and names such students)\n"},
+    };
+    for (const auto& c : empty) {
+        SCOPED_TRACE(c.line);
+        EXPECT_EQ(report(std::string("name,midterm,final,hw\n") + c.line,
+                         with_missing(Missing_marks::zero)),
+                  c.fault);
     }
 }
 
@@ -182,7 +195,7 @@ TEST(CsvHeader, ColumnsAreFoundByTheirHeaders)
     }
 }
 
-TEST(CsvHeader, HeaderThatLacksAColumnNamesIt)
+TEST(CsvHeader, HeaderThatLacksAColumnNamesItAndTheHeadersItSaw)
 {
     Grading_options csv;
     csv.input = Input_kind::csv;
@@ -192,17 +205,20 @@ TEST(CsvHeader, HeaderThatLacksAColumnNamesIt)
     } cases[] = {
         {"name,midterm,final",
          "the header line has no column for homework ('hw...' or 'homework...') (fields "
-         "separated by ',')"},
-        {"name,midterm,hw1", "the header line has no column for 'final' (fields separated by ',')"},
+         "separated by ','); its columns are 'name', 'midterm', 'final'"},
+        {"name,midterm,hw1",
+         "the header line has no column for 'final' (fields separated by ','); its columns "
+         "are 'name', 'midterm', 'hw1'"},
         {"first name,midterm,final,hw",
-         "the header line has no column for 'last name' (fields separated by ',')"},
+         "the header line has no column for 'last name' (fields separated by ','); its "
+         "columns are 'first name', 'midterm', 'final', 'hw'"},
         {"id;midterm;hw",
          "the header line has no column for 'name' (or 'student', or 'first name' and 'last "
-         "name') and 'final' (fields separated by ';')"},
+         "name') and 'final' (fields separated by ';'); its columns are 'id', 'midterm', 'hw'"},
         {"who,when",
          "the header line has no column for 'name' (or 'student', or 'first name' and 'last "
          "name'), 'midterm', 'final' and homework ('hw...' or 'homework...') (fields separated "
-         "by ',')"},
+         "by ','); its columns are 'who', 'when'"},
         {"name,midterm,Midterm,final,hw", "the header names the column 'Midterm' twice"},
     };
     for (const auto& c : cases) {
@@ -212,7 +228,7 @@ TEST(CsvHeader, HeaderThatLacksAColumnNamesIt)
     // Found by itself, a header that names two known columns is one: the rest must be there.
     EXPECT_EQ(report("name,midterm\nAnn,1\n", {}),
               "1: the header line has no column for 'final' and homework ('hw...' or "
-              "'homework...') (fields separated by ',')\n");
+              "'homework...') (fields separated by ','); its columns are 'name', 'midterm'\n");
 }
 
 TEST(CsvHeader, PlainClassIsNeverTakenForCsv)
@@ -265,9 +281,6 @@ TEST(CsvInput, QuotedFields)
         {"\"A\x1b[2J\",50,50,40\n", "2: the name 'A\\x1b[2J' holds a control character\n"},
         {"Ann,50,50,4O\n", "2: column 'hw': '4O' is not a score\n"},
         {"Ann,50,1e400,40\n", "2: column 'final': '1e400' is out of range\n"},
-        {"Ann,\"70,5\",50,40\n",
-         "2: column 'midterm': '70,5' is not a score: the decimal point is '.' "
-         "(--decimal-comma reads '70,5' as 70.5)\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.line);
@@ -275,26 +288,32 @@ TEST(CsvInput, QuotedFields)
     }
 }
 
-TEST(CsvInput, DecimalCommas)
+TEST(CsvInput, DecimalMarkFromTheOptionsOrTheScores)
 {
     const char* const refused_point =
         " is not a score: with decimal commas, '.' is neither a decimal point nor accepted "
-        "between thousands\n";
+        "between thousands (--decimal-point reads '70.5' as 70.5)\n";
     Grading_options comma;
     comma.decimal_comma = true;
     Grading_options semicolon_given;
     semicolon_given.separator = ';';
     Grading_options point;
+    point.decimal_point = true;
     const struct {
         std::string text;
         Grading_options options;
         std::string report;
     } cases[] = {
-        // Where ';' separates, a comma is the decimal point.
+        // Where ';' separates and no score says otherwise, a comma is the decimal point.
         {"name;midterm;final;hw\nAnn;70,5;50;40,25\n", {}, "Ann 50.2\n"},
         {"name;midterm;final;hw\nAnn;70,5;50;40,25\n", semicolon_given, "Ann 50.2\n"},
         {"name,midterm,final,hw\nAnn,\"70,5\",50,\"40,25\"\n", comma, "Ann 50.2\n"},
         {"name\tmidterm\tfinal\thw\nAnn\t70,5\t50\t40,25\n", comma, "Ann 50.2\n"},
+        // The scores say which mark they use, whatever the separator.
+        {"name,midterm,final,hw\nAnn,\"70,5\",50,\"40,25\"\n", {}, "Ann 50.2\n"},
+        {"name\tmidterm\tfinal\thw\nAnn\t70,5\t50\t40\n", {}, "Ann 50.1\n"},
+        {"name;midterm;final;hw\nAnn;70.5;50;40\n", {}, "Ann 50.1\n"},
+        {"name;midterm;final;hw\nAnn;70;50;40\nBob;1,5;2;3\n", {}, "Ann 50\nBob 2.3\n"},
         // The exact grade works from the scores as typed, with a point for the comma.
         {"name;midterm;final;hw\nAnn;86;86;21\nBob;60;60;59,9999999999999\n",
          {},
@@ -302,7 +321,7 @@ TEST(CsvInput, DecimalCommas)
         {"name;midterm;final;hw\nAnn;1,5e1;50;40\n", {}, "Ann 39\n"},
         // What the other convention reads otherwise is refused, never guessed.
         {"name;midterm;final;hw\nAnn;70.5;50;40\n",
-         {},
+         comma,
          std::string("2: column 'midterm': '70.5'") + refused_point},
         {"name;midterm;final;hw\nAnn;1.234,5;50;40\n",
          {},
@@ -313,6 +332,17 @@ TEST(CsvInput, DecimalCommas)
         {"name,midterm,final,hw\nAnn,\"1,234\",50,40\n", point,
          "2: column 'midterm': '1,234' is not a score: the decimal point is '.' "
          "(--decimal-comma reads '70,5' as 70.5)\n"},
+        // Scores that could be read either way are refused, naming the cells.
+        {"name;midterm;final;hw\nAnn;70.5;50;40\nBob;1;2,5;3\n",
+         {},
+         "3: the score cells could be read either way: line 2, column 'midterm': '70.5' has a "
+         "decimal point, line 3, column 'final': '2,5' a decimal comma (--decimal-comma or "
+         "--decimal-point says which)\n"},
+        {"name,midterm,final,hw\nAnn,\"1,234\",50,40\n",
+         {},
+         "2: line 2, column 'midterm': '1,234' could be read either way: a decimal comma, or a "
+         "group of thousands; no other score says which (--decimal-comma or --decimal-point "
+         "says which)\n"},
         // As the plain format takes .5, a comma takes ,5.
         {"name;midterm;final;hw\nAnn;,5;50;40\n", {}, "Ann 36.1\n"},
         {"name;midterm;final;hw\nAnn;5,;50;40\n", {}, "Ann 37\n"},

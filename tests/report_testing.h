@@ -40,12 +40,21 @@ struct Short_reads {
 // The report worked out the plain way: the whole class read, graded a record at a time,
 // and the failing students sorted by name, stably.
 // The report of text as the library makes it, gathered whole.
+// Options that read the class block bytes at a time on up to threads threads.
+inline Grading_options in_blocks(std::size_t block, unsigned threads)
+{
+    Grading_options options;
+    options.block_bytes = block;
+    options.threads = threads;
+    return options;
+}
+
 inline std::string graded(const std::string& text, std::size_t block, unsigned threads,
                           std::size_t chunk = std::size_t{1} << 20)
 {
     std::string out;
     // The plain format, as parse_class reads it, whatever the first line looks like.
-    Grading_options options{block, threads};
+    Grading_options options = in_blocks(block, threads);
     options.input = Input_kind::plain;
     grade_class_input(
         Short_reads{text, chunk}, [&out](std::string_view line) { out += line; }, options);
