@@ -6,9 +6,9 @@
 #include <utility>
 #include <vector>
 
+#include "fails_bench/printable.h"
 #include "grade_terms.h"
 #include "number_parse.h"
-#include "fails_bench/printable.h"
 
 // CSV, as spreadsheets write it (RFC 4180): a field is quoted when it holds the separator,
 // a quote or a line break, and a quote inside is doubled.
@@ -235,7 +235,8 @@ Mark mark_of(std::string_view field)
         return Mark::empty;
     }
     const auto c = field.front() | 0x20;
-    if ((c == 'e' && (equals_ignoring_case(field, "ex") || equals_ignoring_case(field, "excused")))) {
+    if ((c == 'e' &&
+         (equals_ignoring_case(field, "ex") || equals_ignoring_case(field, "excused")))) {
         return Mark::excused;
     }
     return Mark::score;
@@ -404,8 +405,8 @@ std::vector<std::string> csv_fields(std::string_view text, char separator)
     std::string why;
     std::string column_name;
     for (std::size_t i = 0; i < layout.roles.size(); ++i) {
-        if (layout.roles[i] == (row.midterm != Mark::score ? Column_role::midterm
-                                                            : Column_role::final)) {
+        if (layout.roles[i] ==
+            (row.midterm != Mark::score ? Column_role::midterm : Column_role::final)) {
             column_name = column(layout, i);
         }
     }

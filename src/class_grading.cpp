@@ -22,8 +22,8 @@
 #include <vector>
 
 #include "class_csv.h"
-#include "csv_header.h"
 #include "class_lines.h"
+#include "csv_header.h"
 #include "exact_grade.h"
 #include "fail_report.h"
 #include "grade_terms.h"
@@ -302,8 +302,8 @@ void grade_part(const Grading& g, std::string_view text, std::size_t index, Repo
                 const Csv_row row =
                     parse_csv_line(line_text, line, layout, fields, hw, scratch, &why);
                 if (row == Csv_row::left_out) {
-                    outcome.left_out.emplace_back(
-                        line, quoted(fields.name) + " is left out: " + why);
+                    outcome.left_out.emplace_back(line,
+                                                  quoted(fields.name) + " is left out: " + why);
                 }
                 return row == Csv_row::student;
             },
@@ -573,9 +573,9 @@ void tell_notes(const Grading& g, const Grading_options& options)
     }
     if (!g.csv && options.input != Input_kind::csv &&
         (options.decimal_comma || options.decimal_point || options.separator != 0)) {
-        options.note(0, std::string(options.separator != 0 ? "--separator" :
-                                    options.decimal_comma ? "--decimal-comma"
-                                                          : "--decimal-point") +
+        options.note(0, std::string(options.separator != 0  ? "--separator"
+                                    : options.decimal_comma ? "--decimal-comma"
+                                                            : "--decimal-point") +
                             " does not apply: the class is in the plain format, with no "
                             "header line naming its columns");
     }

@@ -178,8 +178,8 @@ bool is_computed(const std::vector<std::string>& words, const std::string& displ
         return true;
     }
     if (has_word(words, {"total", "totals", "sum", "avg", "average", "mean", "percent",
-                         "percentage", "%", "current", "unposted", "weighted", "overall",
-                         "letter", "grade", "grades", "course", "rank"})) {
+                         "percentage", "%", "current", "unposted", "weighted", "overall", "letter",
+                         "grade", "grades", "course", "rank"})) {
         return true;
     }
     // 'Final Score', 'Homework Final Points': the final of a running total, not an exam.
@@ -288,7 +288,7 @@ bool exact_key(const std::string& key, Title_kind kind)
             }
             return false;
         default:
-            return true;
+            return false;
     }
 }
 
@@ -337,9 +337,8 @@ std::size_t known_columns(const std::vector<std::string>& fields)
     return static_cast<std::size_t>(std::count_if(fields.begin(), fields.end(), [](const auto& f) {
         const Title_kind k = read_title(f).kind;
         return k == Title_kind::name || k == Title_kind::student || k == Title_kind::first_name ||
-               k == Title_kind::last_name || k == Title_kind::midterm ||
-               k == Title_kind::final || k == Title_kind::homework ||
-               k == Title_kind::homework_bare;
+               k == Title_kind::last_name || k == Title_kind::midterm || k == Title_kind::final ||
+               k == Title_kind::homework || k == Title_kind::homework_bare;
     }));
 }
 
@@ -395,7 +394,8 @@ std::vector<std::size_t> named_by(const std::string& option, const char* flag,
     return found;
 }
 
-std::string with_headers(const std::vector<std::string>& headers, const std::vector<std::size_t>& at)
+std::string with_headers(const std::vector<std::string>& headers,
+                         const std::vector<std::size_t>& at)
 {
     std::vector<std::string> names;
     names.reserve(at.size());
@@ -408,8 +408,7 @@ std::string with_headers(const std::vector<std::string>& headers, const std::vec
 // One column for a role that takes one: the option's, or the only candidate; two
 // candidates are refused, never guessed.
 std::size_t single(const std::vector<std::size_t>& candidates, const char* role, const char* flag,
-                   const std::vector<std::string>& headers, std::size_t line,
-                   std::string_view text)
+                   const std::vector<std::string>& headers, std::size_t line, std::string_view text)
 {
     if (candidates.size() > 1) {
         const bool same = std::all_of(candidates.begin(), candidates.end(), [&](std::size_t i) {
@@ -423,8 +422,7 @@ std::size_t single(const std::vector<std::size_t>& candidates, const char* role,
         refuse_header(line, text,
                       std::string("the header has ") + std::to_string(candidates.size()) +
                           " columns that could be the " + role + ": " +
-                          with_headers(headers, candidates) + " (" + flag +
-                          "=HEADER says which)");
+                          with_headers(headers, candidates) + " (" + flag + "=HEADER says which)");
     }
     return candidates.empty() ? headers.size() : candidates.front();
 }
@@ -472,15 +470,15 @@ Choice choose_roles(const std::vector<std::string>& headers, const Grading_optio
         if (name == n) {
             first = single(all_of_kind(Title_kind::first_name), "first name", "--name", headers,
                            line, text);
-            last = single(all_of_kind(Title_kind::last_name), "last name", "--name", headers,
-                          line, text);
+            last = single(all_of_kind(Title_kind::last_name), "last name", "--name", headers, line,
+                          text);
         }
     }
     const std::size_t midterm =
         options.midterm_column.empty()
             ? single(all_of_kind(Title_kind::midterm), "midterm", "--midterm", headers, line, text)
-            : single(named_by(options.midterm_column, "--midterm", headers, line, text),
-                     "midterm", "--midterm", headers, line, text);
+            : single(named_by(options.midterm_column, "--midterm", headers, line, text), "midterm",
+                     "--midterm", headers, line, text);
     const std::size_t final =
         options.final_column.empty()
             ? single(all_of_kind(Title_kind::final), "final", "--final", headers, line, text)
@@ -554,9 +552,10 @@ Choice choose_roles(const std::vector<std::string>& headers, const Grading_optio
 
     std::vector<std::string> missing;
     if (name == n && (first == n || last == n)) {
-        missing.emplace_back(first != n  ? "'last name'"
-                             : last != n ? "'first name'"
-                                         : "'name' (or 'student', or 'first name' and 'last name')");
+        missing.emplace_back(first != n ? "'last name'"
+                             : last != n
+                                 ? "'first name'"
+                                 : "'name' (or 'student', or 'first name' and 'last name')");
     }
     if (midterm == n) {
         missing.emplace_back("'midterm'");
@@ -584,10 +583,13 @@ Choice choose_roles(const std::vector<std::string>& headers, const Grading_optio
         if (roles[i] == Column_role::ignored || roles[i] == Column_role::availability ||
             roles[i] == Column_role::username) {
             ++ignored;
-            if (titles[i].kind == Title_kind::computed) {
-                computed.push_back(headers[i]);
-            }
             const Title_kind k = titles[i].kind;
+            if (k == Title_kind::computed) {
+                computed.push_back(headers[i]);
+                // A total of the homework, left out, is said to be left out.
+                guessed = guessed || has_word(title_words(headers[i]),
+                                              {"homework", "assignment", "midterm", "final"});
+            }
             guessed = guessed || k == Title_kind::name || k == Title_kind::student ||
                       k == Title_kind::first_name || k == Title_kind::last_name;
         } else {
@@ -618,8 +620,9 @@ Choice choose_roles(const std::vector<std::string>& headers, const Grading_optio
 // A line of nothing but blanks and separators.
 bool is_blank_line(std::string_view text)
 {
-    return std::all_of(text.begin(), text.end(),
-                       [](char c) { return c == ' ' || c == '\t' || c == ',' || c == ';' || c == '\r'; });
+    return std::all_of(text.begin(), text.end(), [](char c) {
+        return c == ' ' || c == '\t' || c == ',' || c == ';' || c == '\r';
+    });
 }
 
 // Excel's first line 'sep=;', which says the separator.
@@ -838,11 +841,9 @@ bool choose_layout(std::string_view text, const Grading_options& options, Csv_st
     Choice choice = choose_roles(fields, options, separator, header_line, header_text);
     layout.roles = std::move(choice.roles);
     for (std::size_t i = 0; i < at; ++i) {
-        if (!lines[i].empty() && !is_blank_line(lines[i]) && !(i == 0 && separator != 0 &&
-                                                                options.separator == 0 &&
-                                                                lines[i].size() < 8 &&
-                                                                lowered(trim_blanks(lines[i]))
-                                                                        .rfind("sep=", 0) == 0)) {
+        if (!lines[i].empty() && !is_blank_line(lines[i]) &&
+            !(i == 0 && separator != 0 && options.separator == 0 && lines[i].size() < 8 &&
+              lowered(trim_blanks(lines[i])).rfind("sep=", 0) == 0)) {
             start.notes.emplace_back(i + 1, quoted(lines[i]) + " is above the header: left out");
         }
     }
@@ -921,7 +922,7 @@ bool choose_layout(std::string_view text, const Grading_options& options, Csv_st
                     continue;
                 }
                 const Decimal_evidence e = decimal_evidence(cells[i]);
-                Seen* const slot = !e.certain ? (hinted == 0 ? &hint : nullptr)
+                Seen* const slot = !e.certain      ? (hinted == 0 ? &hint : nullptr)
                                    : e.mark == ',' ? (comma.line == 0 ? &comma : nullptr)
                                                    : (point.line == 0 ? &point : nullptr);
                 if (e.mark != 0 && slot != nullptr) {
@@ -954,8 +955,7 @@ bool choose_layout(std::string_view text, const Grading_options& options, Csv_st
                                        ", or a group of thousands; no other score says which "
                                        "(--decimal-comma or --decimal-point says which)");
         }
-        layout.decimal_comma =
-            comma.line != 0 || (point.line == 0 && separator == ';');
+        layout.decimal_comma = comma.line != 0 || (point.line == 0 && separator == ';');
     }
     out = std::move(start);
     return true;

@@ -19,9 +19,9 @@ namespace fails_bench {
 
 // What a header's title says it is.
 enum class Title_kind : unsigned char {
-    other,          // an ID, an e-mail, a quiz: no column the grade needs
-    name,           // the student's whole name
-    student,        // 'Student': the name, unless a 'Name' column is there too
+    other,    // an ID, an e-mail, a quiz: no column the grade needs
+    name,     // the student's whole name
+    student,  // 'Student': the name, unless a 'Name' column is there too
     first_name,
     last_name,
     midterm,
@@ -46,7 +46,7 @@ Title read_title(std::string_view header);
 // Where the class's CSV starts, and how it is laid out: what choose_layout finds.
 struct Csv_start {
     Csv_layout layout;
-    std::size_t first_row = 2;       // the first line that may hold a student
+    std::size_t first_row = 2;  // the first line that may hold a student
     // What was taken on a guess or left out, for the teacher: each with its line, or 0.
     std::vector<std::pair<std::size_t, std::string>> notes;
 };

@@ -1,5 +1,6 @@
 // The class read as spreadsheets write it: CSV under a header, decimal commas, UTF-16,
 // missing marks, and every fault of a class reported at once.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -8,6 +9,7 @@
 #include <vector>
 
 #include "class_lines.h"
+#include "csv_header.h"
 #include "fails_bench/class_file.h"
 #include "fails_bench/class_grading.h"
 #include "report_testing.h"
@@ -320,8 +322,7 @@ TEST(CsvInput, DecimalMarkFromTheOptionsOrTheScores)
          "Bob 59.99999999999996\n"},
         {"name;midterm;final;hw\nAnn;1,5e1;50;40\n", {}, "Ann 39\n"},
         // What the other convention reads otherwise is refused, never guessed.
-        {"name;midterm;final;hw\nAnn;70.5;50;40\n",
-         comma,
+        {"name;midterm;final;hw\nAnn;70.5;50;40\n", comma,
          std::string("2: column 'midterm': '70.5'") + refused_point},
         {"name;midterm;final;hw\nAnn;1.234,5;50;40\n",
          {},
@@ -518,3 +519,204 @@ TEST(GradeClassInput, AllListsEveryStudent)
 }
 
 }  // namespace
+
+TEST(CsvHeader, TitlesAreReadByTheirWordsOnceDecorationsAreDropped)
+{
+    const struct {
+        const char* header;
+        Title_kind kind;
+        bool exact;
+    } cases[] = {
+        {"Midterm", Title_kind::midterm, true},
+        {"Midterm Exam (12345)", Title_kind::midterm, false},
+        {"Mid-term", Title_kind::midterm, false},
+        {"Assignment: Midterm Exam (Real)", Title_kind::midterm, false},
+        {"Midterm Exam [Total Pts: 100 Score] |12345", Title_kind::midterm, false},
+        {"final", Title_kind::final, true},
+        {"Quiz: Final Exam (Real)", Title_kind::final, false},
+        {"HW 1", Title_kind::homework, true},
+        {"hw_2", Title_kind::homework, true},
+        {"Homework 3", Title_kind::homework, true},
+        {"Home Work 1", Title_kind::homework, false},
+        {"Assignment 2", Title_kind::homework, false},
+        {"Homework 1 (201)", Title_kind::homework, false},
+        {"Assignment: Homework 4 (Real)", Title_kind::homework, false},
+        {"Homework", Title_kind::homework_bare, true},
+        {"HW bonus", Title_kind::homework_like, false},
+        // Computed columns are never scores, however they start.
+        {"Homework Total", Title_kind::computed, false},
+        {"HW Avg", Title_kind::computed, false},
+        {"Homework %", Title_kind::computed, false},
+        {"Homework Current Score", Title_kind::computed, false},
+        {"Homework Unposted Final Score", Title_kind::computed, false},
+        {"Final Score", Title_kind::computed, false},
+        {"Unposted Final Score", Title_kind::computed, false},
+        {"Current Score", Title_kind::computed, false},
+        {"Course total (Real)", Title_kind::computed, false},
+        {"Assignment: Midterm Exam (Percentage)", Title_kind::computed, false},
+        {"Weighted Total [Total Pts: up to 0 Percentage] |1234", Title_kind::computed, false},
+        {"Total [Total Pts: up to 300 Score] |1235", Title_kind::computed, false},
+        {"Final Grade", Title_kind::computed, false},
+        // Names, and what a platform adds beside them.
+        {"Name", Title_kind::name, true},
+        {"Student", Title_kind::student, true},
+        {"First name", Title_kind::first_name, true},
+        {"Surname", Title_kind::last_name, false},
+        {"Student ID", Title_kind::other, false},
+        {"Email address", Title_kind::other, false},
+        {"Availability", Title_kind::availability, false},
+        {"Username", Title_kind::username, false},
+        {"Quiz: Quiz 1 (Real)", Title_kind::other, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.header);
+        const Title t = read_title(c.header);
+        EXPECT_EQ(t.kind, c.kind);
+        if (t.kind != Title_kind::other && t.kind != Title_kind::computed &&
+            t.kind != Title_kind::availability && t.kind != Title_kind::username) {
+            EXPECT_EQ(t.exact, c.exact);
+        }
+    }
+}
+
+// The report of text, then each remark as "LINE: note".
+std::string with_notes(const std::string& text, Grading_options options)
+{
+    std::string notes;
+    options.note = [&notes](std::size_t line, std::string_view note) {
+        notes += std::to_string(line) + ": " + std::string(note) + "\n";
+    };
+    return report(text, options) + notes;
+}
+
+TEST(CsvHeader, NoComputedOrDecoratedColumnChangesAGradeWithoutAWord)
+{
+    Grading_options skip;
+    skip.missing = Missing_marks::skip;
+    const struct {
+        std::string text;
+        Grading_options options;
+        std::string out;
+    } cases[] = {
+        // A hand-made total is not one more homework score: 56, not 65.
+        {"Name,Midterm,Final,HW 1,HW 2,HW 3,Homework Total\nAnn,60,60,50,50,95,195\n",
+         {},
+         "Ann 56\n1: columns taken: name 'Name'; midterm 'Midterm'; final 'Final'; homework "
+         "'HW 1', 'HW 2', 'HW 3'; 1 column ignored, 1 of them computed ('Homework Total')\n"},
+        // Canvas: ids in the headers, a points row, a test student, EX, computed groups.
+        {"Student,ID,Midterm Exam (1),Final Exam (2),Homework 1 (3),Homework 2 (4),Homework 3 "
+         "(5),Homework Current Score,Current Score\n"
+         "Points Possible,,100,100,100,100,100,(read only),(read only)\n"
+         "\"Lee, Ann\",7,55,60,70,EX,50,60,58\n"
+         "\"Student, Test\",8,,,,,,,\n",
+         skip,
+         "Lee, Ann 59\n1: columns taken: name 'Student'; midterm 'Midterm Exam (1)'; final "
+         "'Final Exam (2)'; homework 'Homework 1 (3)', 'Homework 2 (4)', 'Homework 3 (5)'; 3 "
+         "columns ignored, 2 of them computed ('Homework Current Score', 'Current Score')\n"
+         "2: a points row, not a student: left out\n"
+         "4: 'Student, Test' is left out: a test student\n"},
+        // Moodle: activity and display types, '-' for no grade, a percentage total.
+        {"First name,Surname,Assignment: Midterm (Real),Quiz: Final Exam (Real),Assignment: "
+         "Homework 1 (Real),Assignment: Homework 2 (Real),Course total (Percentage)\n"
+         "Ann,Lee,50,50,-,70,71.40 %\n",
+         skip,
+         "Lee, Ann 58\n1: columns taken: name 'Surname', 'First name'; midterm 'Assignment: "
+         "Midterm (Real)'; final 'Quiz: Final Exam (Real)'; homework 'Assignment: Homework 1 "
+         "(Real)', 'Assignment: Homework 2 (Real)'; 1 column ignored, 1 of them computed "
+         "('Course total (Percentage)')\n"},
+        // Blackboard: points in brackets, a preview user, a student who left.
+        {"Last Name\tFirst Name\tUsername\tAvailability\tTotal [Total Pts: up to 300 Score] "
+         "|1\tMidterm Exam [Total Pts: 100 Score] |2\tFinal Exam [Total Pts: 100 Score] |3\t"
+         "Homework 1 [Total Pts: 100 Score] |4\n"
+         "Lee\tAnn\tal\tYes\t1\t50\t50\t40\n"
+         "Doe\tJo\tjd_PreviewUser\tYes\t1\t50\t50\t40\n"
+         "Roe\tRi\trr\tNo\t1\t\t\t\n",
+         skip,
+         "Lee, Ann 46\n1: columns taken: name 'Last Name', 'First Name'; midterm 'Midterm Exam "
+         "[Total Pts: 100 Score] |2'; final 'Final Exam [Total Pts: 100 Score] |3'; homework "
+         "'Homework 1 [Total Pts: 100 Score] |4'; 3 columns ignored, 1 of them computed ('Total "
+         "[Total Pts: up to 300 Score] |1')\n"
+         "3: 'Doe, Jo' is left out: a preview user\n"
+         "4: 'Roe, Ri' is left out: marked unavailable (Availability: No)\n"},
+        // A name column beside a student id is the name.
+        {"Student,Name,Midterm,Final,HW 1\n7,Ann,50,50,40\n",
+         {},
+         "Ann 46\n1: columns taken: name 'Name'; midterm 'Midterm'; final 'Final'; homework "
+         "'HW 1'; 1 column ignored\n"},
+        // Above the header: Excel's sep= line, a title, blank lines.
+        {"sep=;\nGrades, Math 101\n\nName;Midterm;Final;HW 1\nAnn;50;50;40,5\n",
+         {},
+         "Ann 46.2\n2: 'Grades, Math 101' is above the header: left out\n"},
+        // Percent cells are scores out of 100.
+        {"Name;Midterm;Final;HW 1;HW 2\nAnn;50%;54,6 %;50 %;60\xC2\xA0%\n", {}, "Ann 53.84\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(with_notes(c.text, c.options), c.out);
+    }
+}
+
+TEST(CsvHeader, WhatCouldBeReadTwoWaysIsRefusedOrChosenByOption)
+{
+    Grading_options midterm;
+    midterm.midterm_column = "Midterm 2";
+    Grading_options homework;
+    homework.homework_columns = {"HW 1", "HW b*"};
+    Grading_options none;
+    none.final_column = "Exam";
+    const struct {
+        std::string text;
+        Grading_options options;
+        std::string out;
+    } cases[] = {
+        {"Name,Midterm 1,Midterm 2,Final,HW 1\nAnn,1,50,50,40\n",
+         {},
+         "1: the header has 2 columns that could be the midterm: 'Midterm 1', 'Midterm 2' "
+         "(--midterm=HEADER says which)\n"},
+        {"Name,Midterm 1,Midterm 2,Final,HW 1\nAnn,1,50,50,40\n", midterm,
+         "Ann 46\n1: columns taken: name 'Name'; midterm 'Midterm 2'; final 'Final'; homework "
+         "'HW 1'; 1 column ignored\n"},
+        {"Name,Midterm,Final,HW 1,HW bonus\nAnn,50,50,40,100\n",
+         {},
+         "1: the header has columns that look like homework but name no one piece of it: 'HW "
+         "bonus' (--homework=HEADER names the homework columns, and no others are taken)\n"},
+        {"Name,Midterm,Final,HW 1,HW bonus\nAnn,50,50,40,100\n", homework,
+         "Ann 58\n1: columns taken: name 'Name'; midterm 'Midterm'; final 'Final'; homework "
+         "'HW 1', 'HW bonus'; 0 columns ignored\n"},
+        {"Name,Midterm,Final,HW 1\nAnn,50,50,40\n", none,
+         "1: --final='Exam' names no column of the header, whose columns are 'Name', "
+         "'Midterm', 'Final', 'HW 1'\n"},
+        // A points row that gives another maximum than 100 is never graded out of 100.
+        {"Name,Midterm,Final,HW 1\nPoints Possible,100,100,10\nAnn,50,50,4\n",
+         {},
+         "2: column 'HW 1' is out of '10' points, as this points row says: grade_class grades "
+         "scores out of 100; give the column as a percentage, or leave it out with "
+         "--homework=HEADER naming the others\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(with_notes(c.text, c.options), c.out);
+    }
+}
+
+TEST(CsvInput, StudentsWhoCannotBeGradedAreReturnedWithIncompleteReport)
+{
+    Grading_options o;
+    o.missing = Missing_marks::skip;
+    o.incomplete = Incomplete::report;
+    const std::string text =
+        "Name,Midterm,Final,HW 1,HW 2\nAnn,50,50,40,EX\nBob,50,,40,40\nCy,EX,50,40,40\n"
+        "Di,50,50,,ex\nEd,90,90,90,90\n";
+    std::string out;
+    const Class_summary s = grade_class_input(
+        Short_reads{text, 7}, [&out](std::string_view line) { out += line; }, o);
+    EXPECT_EQ(out, "Ann 46\n");
+    std::vector<std::string> ungraded;
+    for (const Ungraded_student& u : s.ungraded) {
+        ungraded.push_back(std::to_string(u.line) + " " + u.name + ": " + u.what());
+    }
+    EXPECT_THAT(ungraded,
+                testing::ElementsAre("3 Bob: column 'Final' is empty: 'Bob' has no final score",
+                                     "4 Cy: column 'Midterm' is excused: 'Cy' has no midterm score",
+                                     "5 Di: 'Di': student has done no homework"));
+}

@@ -55,7 +55,7 @@ struct Grading_options {
     std::size_t block_bytes = std::size_t{256} << 10;  // read at a time
     unsigned threads = 0;                              // 0 for one a core
     Input_kind input = Input_kind::detect;             // plain unless a header says CSV
-    char separator = 0;          // CSV's ',', ';' or '\t'; 0 to find it from the header line
+    char separator = 0;  // CSV's ',', ';' or '\t'; 0 to find it from the header line
     // CSV scores are written 70,5, or 70.5; neither: told by the score cells, and where
     // they do not tell, a comma when ';' separates and a point otherwise.
     bool decimal_comma = false;
@@ -69,7 +69,7 @@ struct Grading_options {
     std::string midterm_column;
     std::string final_column;
     std::vector<std::string> homework_columns;
-    Report_form output = Report_form::text;        // the report's form
+    Report_form output = Report_form::text;  // the report's form
     bool all = false;  // every student in the report, each with the word pass or fail after
     // The input's character encoding, as iconv names it ("UTF-8", "UTF-16",
     // "WINDOWS-1252", ...); empty to tell it from a byte-order mark or from the bytes.
