@@ -4,13 +4,15 @@ namespace fails_bench {
 
 namespace {
 
-// U+2028 and U+2029, which many readers take as line ends, and U+202A to U+202E and
-// U+2066 to U+2069, the bidirectional embeddings, overrides and isolates, which reorder
-// the text around them on a terminal; in UTF-8.
+// U+2028 and U+2029, which many readers take as line ends, and the bidirectional marks
+// and controls that reorder the text around them on a terminal: U+200E and U+200F, U+202A
+// to U+202E and U+2066 to U+2069; in UTF-8. (U+061C, the Arabic letter mark, is the one
+// of two bytes.)
 bool is_format_control(unsigned char b0, unsigned char b1, unsigned char b2)
 {
     return b0 == 0xE2 &&
-           ((b1 == 0x80 && b2 >= 0xA8 && b2 <= 0xAE) || (b1 == 0x81 && b2 >= 0xA6 && b2 <= 0xA9));
+           ((b1 == 0x80 && ((b2 >= 0xA8 && b2 <= 0xAE) || b2 == 0x8E || b2 == 0x8F)) ||
+            (b1 == 0x81 && b2 >= 0xA6 && b2 <= 0xA9));
 }
 
 // The length of the valid UTF-8 sequence of a printable character that starts text,
@@ -56,6 +58,9 @@ std::size_t printable_sequence(std::string_view text)
         if (byte(i) < 0x80 || byte(i) > 0xBF) {
             return 0;
         }
+    }
+    if (length == 2 && b0 == 0xD8 && byte(1) == 0x9C) {
+        return 0;
     }
     if (length == 3 && is_format_control(b0, byte(1), byte(2))) {
         return 0;
@@ -113,7 +118,7 @@ Name_fault name_fault(std::string_view text)
             return i + k < text.size() ? static_cast<unsigned char>(text[i + k]) : 0;
         };
         // Valid UTF-8 that printable_sequence turns down is a control character.
-        if ((b == 0xC2 && next(1) >= 0x80 && next(1) <= 0x9F) ||
+        if ((b == 0xC2 && next(1) >= 0x80 && next(1) <= 0x9F) || (b == 0xD8 && next(1) == 0x9C) ||
             is_format_control(b, next(1), next(2))) {
             return Name_fault::control;
         }
