@@ -15,12 +15,15 @@ RUN_PACKAGES   := libfast-float-dev
 TEST_PACKAGES  := $(RUN_PACKAGES) libgtest-dev libgmock-dev googletest libbenchmark-dev python3
 BENCH_PACKAGES := $(RUN_PACKAGES) libbenchmark-dev
 
+.PHONY: grade_class install
 .PHONY: all help build run test fuzz bench plot docs docs-check docs-data clean class \
   grade-figures instructions demo compare bench-loaded bench-later
 
 all: build
 
 help:
+	@echo "make grade_class    build grade_class alone and say where it is: a minute"
+	@echo "make install        grade_class and the library into PREFIX (default /usr/local)"
 	@echo "make run            build the benchmark (release preset) and run it: seconds"
 	@echo "make demo           the finding on this machine, x4 against x2: 4 s on two idle cores,"
 	@echo "                    18 s on two cores loaded six deep (and a first build of the library)"
@@ -47,6 +50,20 @@ build:
 	@tools/install-deps $(TEST_PACKAGES)
 	cmake --preset $(PRESET) $(CMAKE_ARGS)
 	cmake --build --preset $(PRESET) -j $(JOBS)
+
+# grade_class for a teacher: the program alone, with just what it needs, then where it is.
+GRADE_PACKAGES := $(RUN_PACKAGES) libzip-dev libexpat1-dev
+grade_class:
+	@tools/install-deps $(GRADE_PACKAGES)
+	cmake --preset release $(CMAKE_ARGS)
+	cmake --build --preset release -j $(JOBS) --target grade_class
+	@echo "grade_class is $(CURDIR)/$(RELEASE)/grade_class (make install puts it on the path)"
+
+# The library, its headers and package files, and grade_class, under PREFIX.
+PREFIX ?= /usr/local
+install: grade_class
+	cmake --build --preset release -j $(JOBS) --target fails_bench
+	cmake --install $(RELEASE) --prefix "$(PREFIX)"
 
 run:
 	@tools/install-deps $(RUN_PACKAGES)
