@@ -17,19 +17,6 @@ namespace fails_bench {
 
 namespace {
 
-// Blanks around an unquoted field are no part of it; a tab is one unless it separates.
-std::string_view trim(std::string_view field, char separator)
-{
-    const auto blank = [separator](char c) { return c == ' ' || (c == '\t' && separator != '\t'); };
-    while (!field.empty() && blank(field.front())) {
-        field.remove_prefix(1);
-    }
-    while (!field.empty() && blank(field.back())) {
-        field.remove_suffix(1);
-    }
-    return field;
-}
-
 [[noreturn]] __attribute__((noinline, cold)) void refuse_unclosed(const char* start,
                                                                   const char* last,
                                                                   std::size_t line)
@@ -75,7 +62,7 @@ std::string_view quoted_csv_field(const char* start, const char*& p, const char*
             continue;
         }
         const char* after = quote + 1;
-        while (after != last && *after != separator && (*after == ' ' || *after == '\t')) {
+        while (after != last && *after != separator && is_blank(*after)) {
             ++after;
         }
         if (after != last && *after != separator) {
@@ -97,7 +84,7 @@ std::string_view next_csv_field(const char*& p, const char* last, char separator
                                 std::string& scratch, std::size_t line)
 {
     const char* start = p;
-    while (start != last && (*start == ' ' || (*start == '\t' && separator != '\t'))) {
+    while (start != last && is_blank(*start, separator)) {
         ++start;
     }
     if (start == last || *start != '"') {
@@ -106,7 +93,7 @@ std::string_view next_csv_field(const char*& p, const char* last, char separator
         const char* const field_end = end != nullptr ? end : last;
         const std::string_view field(p, static_cast<std::size_t>(field_end - p));
         p = field_end;
-        return trim(field, separator);
+        return trim_blanks(field, separator);
     }
     return quoted_csv_field(start, p, last, separator, scratch, line);
 }
@@ -430,14 +417,9 @@ __attribute__((flatten)) Csv_row parse_csv_line(std::string_view text, std::size
                                                 Homework& hw, std::string& scratch,
                                                 const char** why)
 {
+    text = frame_line(text, line);
     const char* p = text.data();
-    const char* last = p + text.size();
-    if (p != last && last[-1] == '\r') {
-        --last;
-    }
-    if (!line_fits(static_cast<std::size_t>(last - p))) {
-        throw line_too_long(line);
-    }
+    const char* const last = p + text.size();
     const char separator = layout.separator;
     if (is_empty_row(p, last, separator)) {
         return Csv_row::none;

@@ -5,9 +5,9 @@
 #include <vector>
 
 #include "class_lines.h"
+#include "fails_bench/printable.h"
 #include "grade_terms.h"
 #include "number_parse.h"
-#include "fails_bench/printable.h"
 
 namespace fails_bench {
 
@@ -95,26 +95,6 @@ double score(std::string_view field, std::size_t line, std::size_t index)
 }
 
 }  // namespace
-
-std::string quoted(std::string_view field)
-{
-    return "'" + printable(field) + "'";
-}
-
-void refuse_name(std::string_view name, std::size_t line, Name_fault fault)
-{
-    throw Class_file_error(
-        line, std::string(name),
-        "the name " + quoted(name) + " holds a control character" +
-            (fault == Name_fault::legacy_control ? "; if the file is not UTF-8, save it as UTF-8"
-                                                 : ""));
-}
-
-Class_file_error line_too_long(std::size_t line)
-{
-    return Class_file_error(line, "",
-                            "line is longer than " + std::to_string(kMaxLineBytes) + " bytes");
-}
 
 // Flattened, so that finding the fields and reading the scores run as one loop.
 __attribute__((flatten)) bool parse_class_line(std::string_view text, std::size_t line, bool first,

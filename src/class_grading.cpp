@@ -21,12 +21,12 @@
 #include <utility>
 #include <vector>
 
-#include "class_csv.h"
-#include "class_lines.h"
-#include "csv_header.h"
+#include "class_faults.h"
 #include "exact_grade.h"
 #include "fail_report.h"
 #include "grade_terms.h"
+#include "input_parts.h"
+#include "line_format.h"
 #include "text_source.h"
 #include "verdict.h"
 
@@ -38,41 +38,20 @@ namespace {
 // lines, numbered within the part, and how many more; or what else went wrong.
 struct Part_outcome {
     std::size_t lines = 0;
-    std::vector<Class_file_error> faults;  // at most kMaxReportedErrors
-    std::size_t more = 0;
+    Fault_list faults;
     bool refused = false;  // a fault ends the input: no part after this one is taken
     std::exception_ptr error;
-    // Rows left out as no student's, each "line: what" numbered within the part.
+    // Rows left out as no student's, each with its line numbered within the part.
     std::vector<std::pair<std::size_t, std::string>> left_out;
     std::vector<Ungraded_student> ungraded;  // with Incomplete::report
 };
-
-// Keeps a fault of a part, or counts it past the first kMaxReportedErrors: a class of
-// nothing but faults takes no more room than one of twenty.
-void note_fault(Part_outcome& outcome, const Class_file_error& e)
-{
-    if (outcome.faults.size() < kMaxReportedErrors) {
-        outcome.faults.push_back(e);
-    } else {
-        ++outcome.more;
-    }
-}
-
-// The lines the first part holds at least, where there are as many: a header may come
-// after a title and blank lines, and a platform's points rows follow it.
-constexpr std::ptrdiff_t kHeaderLines = 14;
-
-// Room in a thread's buffer, beyond a block, for the unfinished line carried over from the
-// block before: made with the buffer, so that a thread seldom grows it while it grades.
-constexpr std::size_t kLineRoom = std::size_t{4} << 10;
 
 // What one thread grades with, made before the thread starts, so that a thread that could
 // not have its buffers never starts.
 struct Worker {
     std::vector<char> buffer;
-    Homework homework;
+    Line_scratch scratch;
     Exact_grade exact;
-    std::string scratch;   // a CSV line's unquoted fields and decimal-comma scores
     Report_part building;  // the report of the part being graded
 };
 
@@ -110,16 +89,11 @@ struct Returned_part {
 struct Grading {
     Grading(const Read_some& read, const Grading_options& given, unsigned most_threads,
             Fail_report& out)
-        : read_some(read),
-          options(given),
-          block_bytes(std::max<std::size_t>(given.block_bytes, 1)),
-          max_threads(most_threads),
-          report(out)
+        : options(given), in(read, given.block_bytes), max_threads(most_threads), report(out)
     {
     }
-    const Read_some& read_some;
     const Grading_options& options;
-    std::size_t block_bytes;
+    Input_parts in;
     unsigned max_threads;  // the main thread among them
     Fail_report& report;
     std::mutex mutex;
@@ -133,142 +107,18 @@ struct Grading {
     // never make a class that one thread grades fail: the main thread grades what was given
     // back, alone, or fails as one thread alone would.
     std::vector<Returned_part> returned;
-    std::string carry;              // the unfinished line after the last part taken
-    bool input_ended = false;       // read_some has said so, or failed: it is not asked again
-    std::exception_ptr read_error;  // how read_some failed, once the lines before are taken
-    bool ended = false;             // every part has been taken
-    std::exception_ptr failure;     // out of memory before a part could be taken
+    bool ended = false;          // every part has been taken
+    std::exception_ptr failure;  // out of memory before a part could be taken
     // No part after one that could not be graded is taken.
     std::size_t stop_after = std::numeric_limits<std::size_t>::max();
     std::deque<Part_outcome> outcomes;
     // Set from the first part before any helper starts, and only read after.
-    bool csv = false;
-    Csv_start start;
+    Line_format format;
 };
 
-// Reads a whole block into dest, however short the reads, so that parts are worth a
-// thread; less only at the end of the input or where a read failed. Returns its size.
-std::size_t fill_block(Grading& g, char* dest)
-{
-    std::size_t got = 0;
-    while (got != g.block_bytes && !g.input_ended) {
-        try {
-            const std::size_t n = g.read_some(dest + got, g.block_bytes - got);
-            g.input_ended = n == 0;
-            got += n;
-        } catch (...) {
-            // The whole lines read before the failure come first in the input.
-            g.read_error = std::current_exception();
-            g.input_ended = true;
-        }
-    }
-    return got;
-}
-
-// The last LF in [first, last), or nullptr.
-const char* last_newline(const char* first, const char* last)
-{
-    const auto at =
-        std::find(std::make_reverse_iterator(last), std::make_reverse_iterator(first), '\n');
-    return at.base() == first ? nullptr : at.base() - 1;
-}
-
-// Reads into buffer, after the carried unfinished line, blocks of input until one holds a
-// line end, and keeps what follows the last line end for the next part. Returns the size
-// of the part: whole lines, or all that is left once the input ends.
-std::size_t take_part(Grading& g, std::vector<char>& buffer, Part_outcome& outcome, bool first)
-{
-    if (g.read_error) {
-        std::rethrow_exception(g.read_error);
-    }
-    std::size_t held = g.carry.size();
-    if (buffer.size() < held + g.block_bytes) {
-        buffer.resize(held + g.block_bytes + kLineRoom);
-    }
-    std::copy(g.carry.begin(), g.carry.end(), buffer.begin());
-    g.carry.clear();
-    std::size_t cut = 0;  // just past the last LF held, 0 for none
-    std::ptrdiff_t lines = 0;
-    for (;;) {
-        const std::size_t got = fill_block(g, buffer.data() + held);
-        const char* const newline = last_newline(buffer.data() + held, buffer.data() + held + got);
-        if (first) {
-            lines += std::count(buffer.data() + held, buffer.data() + held + got, '\n');
-        }
-        held += got;
-        if (newline != nullptr) {
-            cut = static_cast<std::size_t>(newline - buffer.data()) + 1;
-        }
-        // One byte over the limit may be a CR still waiting for its LF.
-        const std::size_t open = held - cut;
-        const bool too_long = open > 1 && !line_fits(open - 1);
-        // The first part holds the lines a header may stand among and the points rows
-        // under it, however small the blocks.
-        const bool enough = !first || g.input_ended || lines > kHeaderLines;
-        if (cut != 0 && (enough || too_long)) {
-            g.carry.assign(buffer.data() + cut, held - cut);
-            return cut;
-        }
-        if (cut == 0) {
-            // The first line of a file whose lines end in CR alone is the whole file.
-            if ((too_long || g.input_ended) && first && !g.read_error &&
-                has_cr_line_ends(buffer.data(), buffer.data() + held)) {
-                note_fault(outcome, cr_line_ends());
-                outcome.refused = true;
-                g.ended = true;
-                return 0;
-            }
-            if (too_long) {
-                note_fault(outcome, line_too_long(1));
-                outcome.refused = true;
-                g.ended = true;
-                return 0;
-            }
-            if (g.input_ended) {
-                // An unfinished line before a failed read may have been cut short: not
-                // graded.
-                if (g.read_error) {
-                    std::rethrow_exception(g.read_error);
-                }
-                g.ended = true;
-                return held;
-            }
-        }
-        buffer.resize(held + g.block_bytes);
-    }
-}
-
-// Calls read(line_text, number, fields) for each line of text, the last one with or
-// without its LF, from line first_line on, and then student(fields) for each student's;
-// a line that breaks the format is kept in outcome, and the next is read. Returns the
-// number of lines.
-template <class Read, class Student>
-std::size_t grade_lines(std::string_view text, std::size_t first_line, Incomplete incomplete,
-                        Part_outcome& outcome, Read read, Student student)
-{
-    return for_each_text_line(text, [&](std::string_view line_text, std::size_t line) {
-        if (line < first_line) {
-            return;
-        }
-        try {
-            Class_line fields{};
-            if (read(line_text, line, fields)) {
-                student(fields);
-            }
-        } catch (const Ungraded_student& e) {
-            if (incomplete == Incomplete::report) {
-                outcome.ungraded.push_back(e);
-            } else {
-                note_fault(outcome, e);
-            }
-        } catch (const Class_file_error& e) {
-            note_fault(outcome, e);
-        }
-    });
-}
-
 // Grades every line of a part, the index-th, adding the failing students (every student,
-// with options.all) to its report.
+// with options.all) to its report; a line that breaks the format is kept in outcome, and
+// the next is read.
 void grade_part(const Grading& g, std::string_view text, std::size_t index, Report_part& done,
                 Part_outcome& outcome, Worker& w)
 {
@@ -279,63 +129,55 @@ void grade_part(const Grading& g, std::string_view text, std::size_t index, Repo
     part.text.clear();
     part.lines.clear();
     const Report_style style{g.options.output, g.options.all};
-    Homework& hw = w.homework;
+    const Line_format& format = g.format;
+    // The header, and any lines above it or points rows under it, are in the first part.
+    const std::size_t first_line = index == 0 ? format.first_row : 1;
+    Line_scratch& scratch = w.scratch;
+    Homework& hw = scratch.homework;
     Exact_grade& exact = w.exact;
-    const auto student = [&part, &exact, &hw, style](const Class_line& fields) {
-        const Grade_terms t = grade_terms(fields.midterm, fields.final, hw.scores.data(),
-                                          hw.scores.data() + hw.scores.size());
-        const Typed_scores typed{fields.midterm_text, fields.final_text, &hw.texts};
-        const Verdict v = judge(t, exact, &typed);
-        if (v.fails || style.all) {
-            add_fail(part, fields.name, t, v, exact, &typed, style);
+    outcome.lines = for_each_text_line(text, [&](std::string_view line_text, std::size_t line) {
+        if (line < first_line) {
+            return;
         }
-    };
-    if (g.csv) {
-        // The header, and any lines above it or points rows under it, are in the first part.
-        const Csv_layout& layout = g.start.layout;
-        std::string& scratch = w.scratch;
-        outcome.lines = grade_lines(
-            text, index == 0 ? g.start.first_row : 1, layout.incomplete, outcome,
-            [&layout, &hw, &scratch, &outcome](std::string_view line_text, std::size_t line,
-                                               Class_line& fields) {
-                const char* why = nullptr;
-                const Csv_row row =
-                    parse_csv_line(line_text, line, layout, fields, hw, scratch, &why);
-                if (row == Csv_row::left_out) {
-                    outcome.left_out.emplace_back(line,
-                                                  quoted(fields.name) + " is left out: " + why);
+        try {
+            Class_line fields{};
+            const Line_kind kind = format.read(format, line_text, line, fields, scratch);
+            if (kind == Line_kind::student) {
+                const Grade_terms t = grade_terms(fields.midterm, fields.final, hw.scores.data(),
+                                                  hw.scores.data() + hw.scores.size());
+                const Typed_scores typed{fields.midterm_text, fields.final_text, &hw.texts};
+                const Verdict v = judge(t, exact, &typed);
+                if (v.fails || style.all) {
+                    add_fail(part, fields.name, t, v, exact, &typed, style);
                 }
-                return row == Csv_row::student;
-            },
-            student);
-    } else {
-        outcome.lines = grade_lines(
-            text, 1, g.options.incomplete, outcome,
-            // The reader in front has already dropped a byte-order mark at the start: one
-            // more there is part of the first name, as parse_class reads it.
-            [&hw](std::string_view line_text, std::size_t line, Class_line& fields) {
-                return parse_class_line(line_text, line, false, fields, hw);
-            },
-            student);
-    }
+            } else if (kind == Line_kind::left_out) {
+                outcome.left_out.emplace_back(line,
+                                              quoted(fields.name) + " is left out: " + scratch.why);
+            }
+        } catch (const Ungraded_student& e) {
+            if (format.incomplete == Incomplete::report) {
+                outcome.ungraded.push_back(e);
+            } else {
+                note_fault(outcome.faults, e);
+            }
+        } catch (const Class_file_error& e) {
+            note_fault(outcome.faults, e);
+        }
+    });
     finish_part(part);
     done.text = part.text;
     done.lines = part.lines;
 }
 
-// Decides from the first part of the input, [first, last), whether the class is CSV, and
-// how it is laid out.
-void read_layout(Grading& g, const char* first, const char* last, Part_outcome& outcome)
+// Decides from the first part of the input, [first, last), how the class is written.
+void read_format(Grading& g, const char* first, const char* last, Part_outcome& outcome)
 {
-    if (g.options.input == Input_kind::plain) {
-        return;
-    }
     try {
-        g.csv = choose_layout(std::string_view(first, static_cast<std::size_t>(last - first)),
-                              g.options, g.start);
+        g.format = choose_format(std::string_view(first, static_cast<std::size_t>(last - first)),
+                                 g.options);
     } catch (const Class_file_error& e) {
         // Lines read under a header that cannot be read would give only false faults.
-        note_fault(outcome, e);
+        note_fault(outcome.faults, e);
         outcome.refused = true;
         g.ended = true;
     }
@@ -377,7 +219,7 @@ void start_helper(Grading& g)
     }
     try {
         auto start = std::make_unique<Helper_start>(Helper_start{&g, std::make_unique<Worker>()});
-        start->w->buffer.resize(g.block_bytes + kLineRoom);
+        start->w->buffer.resize(g.in.block_bytes + kLineRoom);
         g.helpers.reserve(g.helpers.size() + 1);
         g.returned.reserve(g.helpers.size() + 1);
         Helper helper{{}, map_stack(kHelperStack), kHelperStack};
@@ -463,9 +305,12 @@ bool take_new_part(Grading& g, std::vector<char>& buffer, Taken_part& t)
         return false;
     }
     try {
-        t.size = take_part(g, buffer, *t.outcome, t.index == 0);
+        const Part_taken taken = take_part(g.in, buffer, t.index == 0, t.outcome->faults);
+        t.size = taken.size;
+        t.outcome->refused = taken.refused;
+        g.ended = g.ended || taken.ended;
         if (t.index == 0 && !t.outcome->refused) {
-            read_layout(g, buffer.data(), buffer.data() + t.size, *t.outcome);
+            read_format(g, buffer.data(), buffer.data() + t.size, *t.outcome);
         }
     } catch (...) {
         // A read that failed, or no memory for the line: kept where it happened.
@@ -571,7 +416,7 @@ void tell_notes(const Grading& g, const Grading_options& options)
     if (!options.note) {
         return;
     }
-    if (!g.csv && options.input != Input_kind::csv &&
+    if (!g.format.csv && options.input != Input_kind::csv &&
         (options.decimal_comma || options.decimal_point || options.separator != 0)) {
         options.note(0, std::string(options.separator != 0  ? "--separator"
                                     : options.decimal_comma ? "--decimal-comma"
@@ -579,8 +424,8 @@ void tell_notes(const Grading& g, const Grading_options& options)
                             " does not apply: the class is in the plain format, with no "
                             "header line naming its columns");
     }
-    if (g.csv) {
-        for (const auto& [line, note] : g.start.notes) {
+    if (g.format.csv) {
+        for (const auto& [line, note] : g.format.start.notes) {
             options.note(line, note);
         }
     }
@@ -605,7 +450,7 @@ Graded grade_class_report(const Read_some& read_some, const Grading_options& opt
     };
     Grading g(text, options, threads, report);
     auto main_worker = std::make_unique<Worker>();
-    main_worker->buffer.resize(g.block_bytes + kLineRoom);
+    main_worker->buffer.resize(g.in.block_bytes + kLineRoom);
     grade_parts(g, std::move(main_worker), true);
     {
         // No part is taken once the main thread has stopped, so no thread starts after it.
@@ -619,21 +464,10 @@ Graded grade_class_report(const Read_some& read_some, const Grading_options& opt
     tell_notes(g, options);
     // The faults in the order of the input, each numbered within its part numbered again
     // within the input; a part that could not be graded ends them.
-    std::vector<Class_file_error> faults;
-    std::size_t more = 0;
+    Fault_list faults;
     std::size_t lines_before = 0;
-    const auto note = [&faults, &more](const Class_file_error& e, std::size_t line) {
-        if (faults.size() < kMaxReportedErrors) {
-            faults.emplace_back(line, e.field, e.what());
-        } else {
-            ++more;
-        }
-    };
     for (Part_outcome& outcome : g.outcomes) {
-        for (const Class_file_error& e : outcome.faults) {
-            note(e, lines_before + e.line);
-        }
-        more += outcome.more;
+        add_faults(faults, outcome.faults, lines_before);
         for (Ungraded_student& u : outcome.ungraded) {
             u.line += lines_before;
             graded.summary.ungraded.push_back(std::move(u));
@@ -643,10 +477,10 @@ Graded grade_class_report(const Read_some& read_some, const Grading_options& opt
                 std::rethrow_exception(outcome.error);
             } catch (const Class_file_error& e) {
                 // Input that is not text, met by the reader, is numbered in the whole input.
-                note(e, e.line);
+                note_fault(faults, e);
             } catch (...) {
                 // A failed read after faults: the faults come first in the input.
-                if (faults.empty()) {
+                if (faults.shown.empty()) {
                     throw;
                 }
             }
@@ -654,8 +488,8 @@ Graded grade_class_report(const Read_some& read_some, const Grading_options& opt
         }
         lines_before += outcome.lines;
     }
-    if (!faults.empty()) {
-        throw Class_input_errors(std::move(faults), more);
+    if (!faults.shown.empty()) {
+        throw_faults(std::move(faults));
     }
     return graded;
 }

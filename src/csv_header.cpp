@@ -10,27 +10,12 @@
 
 #include "class_lines.h"
 #include "fails_bench/printable.h"
+#include "line_frame.h"
 #include "number_parse.h"
 
 namespace fails_bench {
 
 namespace {
-
-bool is_blank(char c)
-{
-    return c == ' ' || c == '\t';
-}
-
-std::string_view trim_blanks(std::string_view s)
-{
-    while (!s.empty() && is_blank(s.front())) {
-        s.remove_prefix(1);
-    }
-    while (!s.empty() && is_blank(s.back())) {
-        s.remove_suffix(1);
-    }
-    return s;
-}
 
 char lower(char c)
 {

@@ -1,0 +1,92 @@
+// line_frame: the rules every line of a class file keeps, whatever its format: where a line
+// ends, the CR before its LF, its limit, the blanks around a field, and how a field is
+// quoted in a message. The readers of both formats frame their lines here.
+#ifndef FAILS_BENCH_SRC_LINE_FRAME_H
+#define FAILS_BENCH_SRC_LINE_FRAME_H
+
+#include <cstddef>
+#include <cstring>
+#include <string>
+#include <string_view>
+
+#include "fails_bench/class_file_error.h"
+#include "fails_bench/printable.h"
+
+namespace fails_bench {
+
+// Whether a line of this many bytes, its line end not counted, is within the limit.
+inline bool line_fits(std::size_t bytes)
+{
+    return bytes <= kMaxLineBytes;
+}
+
+// The refusal of a line longer than kMaxLineBytes.
+Class_file_error line_too_long(std::size_t line);
+
+// The line text, given without its LF, as the readers take it: without the CR of a CRLF
+// line end, and within the limit. Throws line_too_long.
+inline std::string_view frame_line(std::string_view text, std::size_t line)
+{
+    if (!text.empty() && text.back() == '\r') {
+        text.remove_suffix(1);
+    }
+    if (!line_fits(text.size())) {
+        throw line_too_long(line);
+    }
+    return text;
+}
+
+// A space, or a tab unless the tab separates fields.
+inline bool is_blank(char c, char separator = 0)
+{
+    return c == ' ' || (c == '\t' && separator != '\t');
+}
+
+// field without the blanks around it.
+inline std::string_view trim_blanks(std::string_view field, char separator = 0)
+{
+    while (!field.empty() && is_blank(field.front(), separator)) {
+        field.remove_prefix(1);
+    }
+    while (!field.empty() && is_blank(field.back(), separator)) {
+        field.remove_suffix(1);
+    }
+    return field;
+}
+
+// A field as messages quote it: made printable, between single quotes.
+std::string quoted(std::string_view field);
+
+// Refuses a name that name_fault finds fault with, at the given line.
+[[noreturn]] void refuse_name(std::string_view name, std::size_t line, Name_fault fault);
+
+// The one rule for the bytes of a name, whatever the format it was read from.
+inline void check_name(std::string_view name, std::size_t line)
+{
+    if (const Name_fault fault = name_fault(name); fault != Name_fault::none) {
+        refuse_name(name, line, fault);
+    }
+}
+
+// Calls each(line_text, number) for every line of text, the last one with or without its
+// LF, given without it, numbered from 1; returns the number of lines. The one loop that
+// cuts a class into lines, for reading a whole class and for grading a part of one.
+template <class Each>
+std::size_t for_each_text_line(std::string_view text, Each each)
+{
+    const char* first = text.data();
+    const char* const last = first + text.size();
+    std::size_t line = 0;
+    while (first != last) {
+        const auto* newline = static_cast<const char*>(
+            std::memchr(first, '\n', static_cast<std::size_t>(last - first)));
+        const char* const end = newline != nullptr ? newline : last;
+        each(std::string_view(first, static_cast<std::size_t>(end - first)), ++line);
+        first = newline != nullptr ? newline + 1 : last;
+    }
+    return line;
+}
+
+}  // namespace fails_bench
+
+#endif
