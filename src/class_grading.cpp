@@ -22,12 +22,12 @@
 #include <vector>
 
 #include "class_faults.h"
+#include "class_source.h"
 #include "exact_grade.h"
 #include "fail_report.h"
 #include "grade_terms.h"
 #include "input_parts.h"
 #include "line_format.h"
-#include "text_source.h"
 #include "verdict.h"
 
 namespace fails_bench {
@@ -444,11 +444,8 @@ Graded grade_class_report(const Read_some& read_some, const Grading_options& opt
     Fail_report& report = graded.report;
     const unsigned threads =
         options.threads != 0 ? options.threads : std::max(1U, std::thread::hardware_concurrency());
-    Text_source source;
-    const Read_some text = [&source, &read_some](char* buf, std::size_t room) {
-        return read_text(source, read_some, buf, room);
-    };
-    Grading g(text, options, threads, report);
+    const Class_source source = open_class_source(read_some, options);
+    Grading g(source.text, options, threads, report);
     auto main_worker = std::make_unique<Worker>();
     main_worker->buffer.resize(g.in.block_bytes + kLineRoom);
     grade_parts(g, std::move(main_worker), true);
