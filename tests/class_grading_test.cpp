@@ -114,11 +114,9 @@ TEST(GradeClassInput, ReadErrorIsPassedOnUnlessAFaultComesFirst)
         // An unfinished line before the failure is not graded: it may have been cut short.
         const auto ignore = [](std::string_view /*line*/) { ADD_FAILURE() << "emitted a line"; };
         Short_reads clean{"Ann 90 80 70\nBob 40 50 30\nCy 1", 4, EIO};
-        EXPECT_THROW(grade_class_input(clean, ignore, in_blocks(block, 2)),
-                     std::system_error);
+        EXPECT_THROW(grade_class_input(clean, ignore, in_blocks(block, 2)), std::system_error);
         Short_reads faulty{"Ann 90 80 70\nBob 40 x 30\n", 4, EIO};
-        EXPECT_THROW(grade_class_input(faulty, ignore, in_blocks(block, 2)),
-                     Class_file_error);
+        EXPECT_THROW(grade_class_input(faulty, ignore, in_blocks(block, 2)), Class_file_error);
     }
 }
 

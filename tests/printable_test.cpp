@@ -31,13 +31,13 @@ TEST(Printable, EscapesWhatATerminalWouldObey)
         {"\xFF", 48, "\\xff"},
         {"a\xE2\x80\xAE"
          "b",
-         48, "a\\xe2\\x80\\xaeb"},                // U+202E, right-to-left override
-        {"\xE2\x81\xA6", 48, "\\xe2\\x81\\xa6"},  // U+2066, an isolate
-        {"\xE2\x80\x8E", 48, "\\xe2\\x80\\x8e"},  // U+200E, left-to-right mark
-        {"\xE2\x80\x8F", 48, "\\xe2\\x80\\x8f"},  // U+200F, right-to-left mark
-        {"\xD8\x9C", 48, "\\xd8\\x9c"},          // U+061C, Arabic letter mark
+         48, "a\\xe2\\x80\\xaeb"},                             // U+202E, right-to-left override
+        {"\xE2\x81\xA6", 48, "\\xe2\\x81\\xa6"},               // U+2066, an isolate
+        {"\xE2\x80\x8E", 48, "\\xe2\\x80\\x8e"},               // U+200E, left-to-right mark
+        {"\xE2\x80\x8F", 48, "\\xe2\\x80\\x8f"},               // U+200F, right-to-left mark
+        {"\xD8\x9C", 48, "\\xd8\\x9c"},                        // U+061C, Arabic letter mark
         {"\xE2\x80\x8D\xD8\x9B", 48, "\xE2\x80\x8D\xD8\x9B"},  // their neighbours
-        {"\xE2\x80\xA8", 48, "\\xe2\\x80\\xa8"},  // U+2028, a line separator
+        {"\xE2\x80\xA8", 48, "\\xe2\\x80\\xa8"},               // U+2028, a line separator
         {"\xE2\x80\xA7\xE2\x81\xAA", 48, "\xE2\x80\xA7\xE2\x81\xAA"},  // their neighbours
         {"abcdefgh", 5, "abcde..."},
         {"abcde", 5, "abcde"},
