@@ -16,7 +16,14 @@ import sys
 sys.dont_write_bytecode = True
 import gradebook  # noqa: E402  (beside this script)
 
-# The LibreOffice exports of tests/data/gradebook, run as the unit tests run them.
+SKIP = ["--missing", "skip", "--incomplete=report"]
+REPORTS = {  # the runs of every new gradebook: (name of the run, options)
+    "skip": SKIP,
+    "zero": ["--missing", "zero", "--incomplete=report"],
+    "skip-all.csv": SKIP + ["--all", "--output", "csv"],
+}
+# The LibreOffice exports of tests/data/gradebook, run as the unit tests run them: it has
+# no student who cannot be graded.
 GRADEBOOK_REPORTS = {
     "skip": ["--missing", "skip"],
     "zero": ["--missing=zero"],
@@ -30,6 +37,9 @@ GRADEBOOK_REPORTS = {
 DIRECTORIES = {
     "gradebook": ([(f, f, [], "") for f in ["en-US.csv", "de-DE.csv", "unicode.txt"]],
                   GRADEBOOK_REPORTS),
+    "platforms": ([(f, f, [], "class.")
+                   for f in ["canvas.csv", "moodle.csv", "moodle-surname.txt", "classroom.csv",
+                             "blackboard.xls", "canvas-out-of-10.csv"]], REPORTS),
 }
 
 ABOUT = ("Written by tests/oracle/write_expected.py from the files beside it. Each case: run "
