@@ -96,8 +96,10 @@ def main():
         directory = os.path.join(args.data, name)
         cases, reports = cases_of(directory, fixtures, runs)
         files = dict(reports)
-        files["expected.json"] = json.dumps({"about": ABOUT, "cases": cases}, indent=1,
-                                            ensure_ascii=False) + "\n"
+        # One case a line, so that a change to a case is a change to its line.
+        files["expected.json"] = ('{\n "about": ' + json.dumps(ABOUT) + ',\n "cases": [\n  '
+                                  + ",\n  ".join(json.dumps(c, ensure_ascii=False)
+                                                 for c in cases) + "\n ]\n}\n")
         for file, text in files.items():
             path = os.path.join(directory, file)
             data = text.encode("utf-8")
