@@ -30,6 +30,9 @@ GRADEBOOK_REPORTS = {
     "skip-all.csv": ["--missing=skip", "--all", "--output=csv"],
     "zero.csv": ["--output", "csv", "--missing", "zero"],
 }
+CALC_CSV = ["utf8.csv", "utf8-bom.csv", "windows-1252.csv", "utf16.txt", "de-semicolon.csv",
+            "en-semicolon.csv", "de-comma.csv", "percent-en.csv", "percent-de.csv",
+            "mac-cr.csv", "excel-sep.csv", "titled.csv"]
 
 # Each directory: (fixture, read as, extra options, expected file stem) and the runs.
 # 'read as' is the CSV whose report a workbook must give; the stem names the .expected
@@ -37,6 +40,10 @@ GRADEBOOK_REPORTS = {
 DIRECTORIES = {
     "gradebook": ([(f, f, [], "") for f in ["en-US.csv", "de-DE.csv", "unicode.txt"]],
                   GRADEBOOK_REPORTS),
+    "calc": ([(f, f, [], "class.") for f in CALC_CSV]
+             + [(f, "utf8.csv", [], "class.") for f in ["class.xlsx", "class.ods"]]
+             + [(f, "utf8.csv", ["--sheet=Grades"], "class.")
+                for f in ["two-sheets.xlsx", "two-sheets.ods"]], REPORTS),
     "platforms": ([(f, f, [], "class.")
                    for f in ["canvas.csv", "moodle.csv", "moodle-surname.txt", "classroom.csv",
                              "blackboard.xls", "canvas-out-of-10.csv"]], REPORTS),
