@@ -33,6 +33,8 @@ GRADEBOOK_REPORTS = {
 CALC_CSV = ["utf8.csv", "utf8-bom.csv", "windows-1252.csv", "utf16.txt", "de-semicolon.csv",
             "en-semicolon.csv", "de-comma.csv", "percent-en.csv", "percent-de.csv",
             "mac-cr.csv", "excel-sep.csv", "titled.csv"]
+HOSTILE = ["bomb.xlsx", "bomb-bzip2.xlsx", "bomb-sizes.xlsx", "laughs.xlsx", "laughs.ods",
+           "legacy.xls", "not-a-workbook.xlsx"]
 
 # Each directory: (fixture, read as, extra options, expected file stem) and the runs.
 # 'read as' is the CSV whose report a workbook must give; the stem names the .expected
@@ -47,6 +49,7 @@ DIRECTORIES = {
     "platforms": ([(f, f, [], "class.")
                    for f in ["canvas.csv", "moodle.csv", "moodle-surname.txt", "classroom.csv",
                              "blackboard.xls", "canvas-out-of-10.csv"]], REPORTS),
+    "hostile": ([(f, None, [], None) for f in HOSTILE], {"": []}),
 }
 
 ABOUT = ("Written by tests/oracle/write_expected.py from the files beside it. Each case: run "
