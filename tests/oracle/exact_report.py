@@ -32,6 +32,16 @@ def main(argv):
     except (OSError, ValueError) as e:
         print(f"exact_report: {e}", file=sys.stderr)
         return 2
+    book = result.book
+    if book is not None:
+        mark = "decimal commas" if book.decimal_comma else "decimal points"
+        print(f"exact_report: {export}: {book.encoding}, fields separated by "
+              f"{book.separator!r}, {mark}", file=sys.stderr)
+        for role in ("name", "first", "last", "midterm", "final", "homework"):
+            for i in (book.roles.get(role, []) if role == "homework"
+                      else [book.roles[role]] if role in book.roles else []):
+                print(f"exact_report: {export}: column '{book.headers[i]}' is the {role}",
+                      file=sys.stderr)
     for what, rows in (("left out", result.left_out), ("not graded", result.not_graded)):
         for r in rows:
             print(f"exact_report: {export}:{r.line}: {what}: '{r.name}'", file=sys.stderr)

@@ -154,8 +154,7 @@ def roles_of(fields):
 
 def rows_of(text, separator):
     """(line number, fields) of each row; the line is the row's first."""
-    reader = csv.reader(io.StringIO(text, newline=""), delimiter=separator, quotechar='"',
-                        skipinitialspace=False)
+    reader = csv.reader(io.StringIO(text, newline=""), delimiter=separator, quotechar='"')
     rows, start = [], 1
     for fields in reader:
         rows.append((start, fields))
@@ -231,7 +230,7 @@ def read(raw, separator=None, decimal_comma=None):
     """The Book of an export's bytes."""
     text, encoding = decode(raw)
     sep, rows, k, roles = find_header(text, separator)
-    header_line, headers = rows[k]
+    headers = rows[k][1]
     book = Book(separator=sep, encoding=encoding, roles=roles, headers=headers)
 
     points, students = {}, []
@@ -272,10 +271,10 @@ def read(raw, separator=None, decimal_comma=None):
     texts += [points[i] for i in score_columns(roles) if points.get(i)]
     if decimal_comma is None:
         commas = any(re.search(r"\d,\d", t) for t in texts)
-        points_ = any(re.search(r"\d\.\d", t) for t in texts)
-        if commas and points_:
+        stops = any(re.search(r"\d\.\d", t) for t in texts)
+        if commas and stops:
             raise Refused("scores are written both with decimal commas and decimal points")
-        decimal_comma = commas or (sep == ";" and not points_)
+        decimal_comma = commas or (sep == ";" and not stops)
     book.decimal_comma = decimal_comma
 
     for i in score_columns(roles):
@@ -330,6 +329,7 @@ class Outcome:
     left_out: list  # Row
     not_graded: list  # Row
     mentions: list  # what standard error must name besides those
+    book: Book = None  # how the export was read; None when it was refused
 
 
 def outcome(raw, argv):
@@ -365,8 +365,8 @@ def outcome(raw, argv):
         except ValueError:
             errors.append(Row(s.line, s.name))
     if errors:
-        return Outcome("", 1, book.left_out, not_graded, [f":{r.line}:" for r in errors])
+        return Outcome("", 1, book.left_out, not_graded, [f":{r.line}:" for r in errors], book)
     if not_graded and o["incomplete"] != "report":
-        return Outcome("", 1, book.left_out, not_graded, [])
+        return Outcome("", 1, book.left_out, not_graded, [], book)
     return Outcome(exact.report(graded, o["all"], o["output"]), 3 if not_graded else 0,
-                   book.left_out, not_graded, [])
+                   book.left_out, not_graded, [], book)
