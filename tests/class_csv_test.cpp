@@ -82,7 +82,7 @@ std::string utf16(const std::string& utf8, bool little)
 
 TEST(CsvInput, ExportsGiveTheExactReports)
 {
-    // The reports were worked out with exact fractions by tools/exact_report.py.
+    // The reports were worked out with exact fractions by tests/oracle.
     struct Expected {
         const char* file;
         Missing_marks missing;

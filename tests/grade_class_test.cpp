@@ -213,8 +213,8 @@ TEST(GradeClass, CommandLine)
 
 TEST(GradeClass, SpreadsheetExportsGiveTheExactReports)
 {
-    // The exports LibreOffice wrote of one gradebook, and the reports tools/exact_report.py
-    // worked out from them with exact fractions.
+    // The exports LibreOffice wrote of one gradebook, and the reports tests/oracle worked
+    // out from them with exact fractions.
     const std::string gradebook = kData + "gradebook/";
     const struct {
         std::vector<std::string> options;

@@ -1,7 +1,8 @@
-"""Checks grade_class's verdicts and printed grades against exact decimal arithmetic
-(Python's decimal): the report must be, line for line, the failing students in name order
-with their exact grades rounded half-even to 12 significant digits, with more digits where
-12 would round a failing grade up to 60.
+#!/usr/bin/env python3
+"""Checks grade_class's verdicts and printed grades against exact arithmetic (exact.py): the
+report must be, line for line, the failing students in name order with their exact grades
+rounded half-even to 12 significant digits, with more digits where 12 would round a failing
+grade up to 60. Exits non-zero on any difference.
 
 verdicts: classes aimed at the pass mark, scores with 9 to 12 decimals whose grade lies
 within 1e-8 of 60 or on it. grades: every student's scores equal, so that the exact grade is
@@ -13,53 +14,20 @@ import subprocess
 import sys
 from decimal import Decimal as D
 
-from .arguments import positive
+# Run from the source tree, as a test: leave no __pycache__ behind in it.
+sys.dont_write_bytecode = True
+import exact  # noqa: E402  (beside this script)
 
 PASS_MARK = D(60)
-DIGITS = 12
-# Far more digits than any score here spans (1e-30 to 1e40, under 80 digits), so that
-# every sum and product of the grade is exact.
+# Far more digits than any score here spans (1e-30 to 1e40, under 80 digits), so that the
+# targets the verdict classes aim at are exact.
 CONTEXT = decimal.Context(prec=2000, rounding=decimal.ROUND_HALF_EVEN)
 
 
-def grade(midterm, final, homework):
-    homework = sorted(homework)
-    half = len(homework) // 2
-    med = homework[half] if len(homework) % 2 else (homework[half - 1] + homework[half]) / 2
-    return D("0.2") * midterm + D("0.4") * final + D("0.4") * med
-
-
-def rounded(x, digits):
-    """x rounded half-even to digits significant digits, and its decimal exponent."""
-    e = x.adjusted()
-    q = x.quantize(D(1).scaleb(e - digits + 1))
-    if q.adjusted() > e:  # the rounding carried into one more digit
-        e = q.adjusted()
-        q = x.quantize(D(1).scaleb(e - digits + 1))
-    return q, e
-
-
-def grade_text(g):
-    """A failing grade as grade_class prints it: 12 significant digits, more while 12 would
-    round it to the pass mark, in %g's choice of fixed or exponent form."""
-    if g == 0:
-        return "0"
-    digits = DIGITS
-    while True:
-        q, e = rounded(abs(g), digits)
-        if g < 0 or q < PASS_MARK:
-            break
-        digits += 1
-    mantissa = str(q.scaleb(-(e - digits + 1)).to_integral_value()).rstrip("0") or "0"
-    if e < -4 or e >= digits:
-        text = (mantissa[0] + ("." + mantissa[1:] if len(mantissa) > 1 else "")
-                + ("e-" if e < 0 else "e+") + f"{abs(e):02d}")
-    elif e < 0:
-        text = "0." + "0" * (-e - 1) + mantissa
-    else:
-        text = (mantissa[:e + 1] + "0" * max(0, e + 1 - len(mantissa))
-                + ("." + mantissa[e + 1:] if len(mantissa) > e + 1 else ""))
-    return ("-" if g < 0 else "") + text
+def graded(texts):
+    """The exact grade of a student's scores as typed: midterm, final, homework..."""
+    scores = [exact.score(t) for t in texts]
+    return exact.grade(scores[0], scores[1], scores[2:])
 
 
 def verdict_class(rng, count):
@@ -80,9 +48,9 @@ def verdict_class(rng, count):
         homework = [str(score)] * homework_count
         name = f"S{i:06d}"
         lines.append(" ".join([name, midterm, final] + homework))
-        g = grade(D(midterm), D(final), [D(h) for h in homework])
-        if g < PASS_MARK:
-            expected.append(f"{name} {grade_text(g)}")
+        g = graded([midterm, final] + homework)
+        if exact.fails(g):
+            expected.append(f"{name} {exact.grade_text(g)}")
     return lines, sorted(expected)
 
 
@@ -98,7 +66,7 @@ def grade_class_lines(rng, count):
         score = f"{x:e}"
         name = f"S{i:06d}"
         lines.append(f"{name} {score} {score} {score}")
-        expected.append(f"{name} {grade_text(x)}")
+        expected.append(f"{name} {exact.grade_text(graded([score] * 3))}")
     return lines, sorted(expected)
 
 
@@ -146,6 +114,13 @@ def check(kind, program, seed, count, shown=10):
     return bool(out) and not differ and len(out) == len(expected)
 
 
+def positive(text):
+    value = whole(text)
+    if value < 1:
+        raise argparse.ArgumentTypeError(f"'{text}' is not a positive whole number")
+    return value
+
+
 def whole(text):
     try:
         return int(text)
@@ -178,3 +153,7 @@ def main(argv=None):
         return 1
     print("check_exact: " + ("every line agrees" if passed else "FAILED"))
     return 0 if passed else 1
+
+
+if __name__ == "__main__":
+    sys.exit(main())

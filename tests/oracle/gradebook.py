@@ -1,0 +1,372 @@
+"""Reads a gradebook as spreadsheets and learning platforms export it, and works out what
+grade_class must do with it: the report, the rows it leaves out, the students it cannot
+grade and its exit status. Written apart from the program, on Python's codecs and csv module
+and exact fractions, so that a fault in the program's reader is not repeated here.
+
+The rules, which grade_class follows too:
+- Encoding: a byte-order mark says UTF-8 or UTF-16; without one, UTF-8 when the bytes are,
+  else Windows-1252. Lines end in LF, CRLF or CR alone.
+- Separator: ',', ';' or a tab, whichever makes a header line whose columns take the most
+  roles; an Excel `sep=X` first line says it. Lines above the header (a title, a blank line)
+  are no part of the class.
+- Headers lose their decorations before they are matched by words: a trailing `(digits)`
+  id, Moodle's activity type before `: ` and its display type `(Real)`, `(Percentage)`,
+  `(Letter)`, Blackboard's `[Total Pts: ...]` and ` |id`. Roles: the name (`Name`,
+  `Student`, or `First name` with `Last name` or `Surname`, reported `Last, First`),
+  `Midterm` (`Midterm Exam`, `Mid-term`), `Final` (`Final Exam`), homework (`HW 1`,
+  `Homework 3`, `Home Work 1`, `Assignment 2`). A title that is anything more (a total, an
+  average, a percentage, a current or final score or grade) is no score, nor is a column
+  marked `(read only)` in a points row.
+- Rows that are no student's are left out: a points row (`Points Possible`, or no name and
+  numbers in the score columns), a test or preview student (`Student, Test`,
+  `Test Student`, any cell ending `_PreviewUser`), a student whose `Availability` is `No`.
+  A score column out of other than 100 points is refused.
+- Cells: `-` is empty; `EX` or `excused` (any case) in a homework cell is left out of the
+  median; an empty or excused midterm or final, or no homework left, makes a student who
+  cannot be graded. `80%`, `74,6 %` are 80 and 74.6. The decimal mark is the options', else
+  the data's (`,` between digits of a score means decimal commas, `.` a point), else a comma
+  when `;` separates.
+"""
+import codecs
+import csv
+import io
+import re
+from dataclasses import dataclass, field
+
+import exact
+
+SEPARATORS = [",", ";", "\t"]
+
+
+class Refused(Exception):
+    """The export as a whole cannot be graded: grade_class exits 1, its standard error
+    naming each of `mentions`."""
+
+    def __init__(self, message, mentions=()):
+        super().__init__(message)
+        self.mentions = list(mentions)
+
+
+@dataclass
+class Row:
+    line: int
+    name: str
+
+
+@dataclass
+class Student:
+    line: int
+    name: str
+    midterm: str
+    final: str
+    homework: list  # cell texts, in the columns' order
+
+
+@dataclass
+class Book:
+    separator: str
+    encoding: str
+    roles: dict  # role -> column index; 'homework' -> list of indexes
+    headers: list
+    students: list = field(default_factory=list)
+    left_out: list = field(default_factory=list)
+    decimal_comma: bool = False
+
+
+def decode(raw):
+    """(text, encoding name) of a file's bytes."""
+    if raw.startswith(codecs.BOM_UTF8):
+        return raw[3:].decode("utf-8"), "UTF-8"
+    if raw.startswith(codecs.BOM_UTF16_LE) or raw.startswith(codecs.BOM_UTF16_BE):
+        return raw.decode("utf-16"), "UTF-16"
+    try:
+        return raw.decode("utf-8"), "UTF-8"
+    except UnicodeDecodeError:
+        pass
+    try:
+        return raw.decode("cp1252"), "WINDOWS-1252"
+    except UnicodeDecodeError as e:
+        raise Refused(f"neither UTF-8 nor Windows-1252: {e}") from None
+
+
+def title(header):
+    """A header without the decorations platforms add to it."""
+    t = header.strip()
+    t = re.sub(r"\s*\|\s*\d+$", "", t)
+    t = re.sub(r"\s*\[Total Pts:[^\]]*\]", "", t)
+    t = re.sub(r"\s*\((?:Real|Percentage|Letter)\)$", "", t, flags=re.I)
+    t = re.sub(r"\s*\(\d+\)$", "", t)
+    t = re.sub(r"^[^\W\d_][^\W\d_ ]*(?: [^\W\d_]+)*:\s+", "", t)
+    return t.strip()
+
+
+def words(text):
+    return re.findall(r"[^\W\d_]+|\d+", text.lower())
+
+
+def role(header):
+    """'name', 'first', 'last', 'midterm', 'final', 'homework', 'availability' or None."""
+    t = title(header)
+    if "%" in t:
+        return None
+    w = words(t)
+    if w in (["name"], ["student"]):
+        return "name"
+    if w == ["first", "name"]:
+        return "first"
+    if w in (["last", "name"], ["surname"]):
+        return "last"
+    if w in (["midterm"], ["midterm", "exam"], ["mid", "term"], ["mid", "term", "exam"]):
+        return "midterm"
+    if w in (["final"], ["final", "exam"]):
+        return "final"
+    if w == ["availability"]:
+        return "availability"
+    if len(w) >= 2 and w[-1].isdigit() and w[:-1] in (["hw"], ["homework"], ["home", "work"],
+                                                       ["assignment"]):
+        return "homework"
+    return None
+
+
+def header_points(header):
+    """Blackboard's points in a header, `[Total Pts: 100 Score]`, or None."""
+    m = re.search(r"\[Total Pts:\s*([0-9.]+)", header)
+    return exact.score(m.group(1)) if m else None
+
+
+def roles_of(fields):
+    """The roles a header line's columns take, or None when it is no header."""
+    roles = {"homework": []}
+    for i, h in enumerate(fields):
+        r = role(h)
+        if r == "homework":
+            roles["homework"].append(i)
+        elif r is not None:
+            if r in roles:
+                raise Refused(f"two columns take the role {r}: '{fields[roles[r]]}' and '{h}'",
+                              [h])
+            roles[r] = i
+    named = "name" in roles or ("first" in roles and "last" in roles)
+    if named and "midterm" in roles and "final" in roles and roles["homework"]:
+        return roles
+    return None
+
+
+def rows_of(text, separator):
+    """(line number, fields) of each row; the line is the row's first."""
+    reader = csv.reader(io.StringIO(text, newline=""), delimiter=separator, quotechar='"')
+    rows, start = [], 1
+    for fields in reader:
+        rows.append((start, fields))
+        start = reader.line_num + 1
+    return rows
+
+
+def find_header(text, separator):
+    """(separator, rows, index of the header row, roles)."""
+    first = re.match(r"sep=([^\r\n])(?:\r\n|\r|\n)", text)
+    hinted = first.group(1) if first else None
+    candidates = [separator] if separator else [hinted] if hinted else SEPARATORS
+    best = None
+    for sep in candidates:
+        rows = rows_of(text, sep)
+        if hinted:
+            rows = rows[1:]
+        for k, (line, fields) in enumerate(rows):
+            roles = roles_of(fields)
+            if roles is not None:
+                taken = len(roles) - 1 + len(roles["homework"])
+                if best is None or taken > best[0]:
+                    best = (taken, sep, rows, k, roles)
+                break
+    if best is None:
+        raise Refused("no header line names the name, midterm, final and homework columns")
+    return best[1:]
+
+
+def cell(fields, i):
+    return fields[i].strip() if i < len(fields) else ""
+
+
+def is_blank(text):
+    return text in ("", "-")
+
+
+def is_excused(text):
+    return text.lower() in ("ex", "excused")
+
+
+_PERCENT = re.compile(r"(.*?)\s*%")
+
+
+def number(text, decimal_comma):
+    """The exact value of a score cell; ValueError when it is none."""
+    m = _PERCENT.fullmatch(text)
+    if m:
+        text = m.group(1)
+    if decimal_comma:
+        if "." in text:
+            raise ValueError(f"'{text}': '.' with decimal commas")
+        text = text.replace(",", ".")
+    return exact.score(text)
+
+
+def row_name(fields, roles):
+    if "name" in roles:
+        return cell(fields, roles["name"])
+    last, first = cell(fields, roles["last"]), cell(fields, roles["first"])
+    return f"{last}, {first}" if last or first else ""
+
+
+def score_columns(roles):
+    return [roles["midterm"], roles["final"]] + roles["homework"]
+
+
+def looks_numeric(text):
+    return re.fullmatch(r"[+-]?[0-9]+(?:[.,][0-9]+)?\s*%?", text) is not None
+
+
+def read(raw, separator=None, decimal_comma=None):
+    """The Book of an export's bytes."""
+    text, encoding = decode(raw)
+    sep, rows, k, roles = find_header(text, separator)
+    headers = rows[k][1]
+    book = Book(separator=sep, encoding=encoding, roles=roles, headers=headers)
+
+    points, students = {}, []
+    for line, fields in rows[k + 1:]:
+        if all(f.strip() == "" for f in fields):
+            continue
+        name = row_name(fields, roles)
+        scores = [cell(fields, i) for i in score_columns(roles)]
+        if name.lower() == "points possible" or (
+                name == "" and any(scores) and all(s == "" or looks_numeric(s)
+                                                   or s.lower() == "(read only)"
+                                                   for s in scores)):
+            for i, h in enumerate(headers):
+                points[i] = cell(fields, i)
+            book.left_out.append(Row(line, name))
+            continue
+        if (name.lower() in ("student, test", "test student")
+                or any(f.strip().lower().endswith("_previewuser") for f in fields)
+                or ("availability" in roles
+                    and cell(fields, roles["availability"]).lower() == "no")):
+            book.left_out.append(Row(line, name))
+            continue
+        if name == "":
+            raise Refused(f"line {line}: a student without a name", [f":{line}:"])
+        students.append((line, name, fields))
+
+    # A points row's "(read only)" makes a column computed, whatever its title.
+    read_only = {i for i, p in points.items() if p.lower() == "(read only)"}
+    roles["homework"] = [i for i in roles["homework"] if i not in read_only]
+    for r in ("midterm", "final"):
+        if roles[r] in read_only:
+            raise Refused(f"the {r} column '{headers[roles[r]]}' is read only",
+                          [title(headers[roles[r]])])
+    if not roles["homework"]:
+        raise Refused("no homework column is a score")
+
+    texts = [cell(f, i) for _, _, f in students for i in score_columns(roles)]
+    texts += [points[i] for i in score_columns(roles) if points.get(i)]
+    if decimal_comma is None:
+        commas = any(re.search(r"\d,\d", t) for t in texts)
+        stops = any(re.search(r"\d\.\d", t) for t in texts)
+        if commas and stops:
+            raise Refused("scores are written both with decimal commas and decimal points")
+        decimal_comma = commas or (sep == ";" and not stops)
+    book.decimal_comma = decimal_comma
+
+    for i in score_columns(roles):
+        given = [points.get(i) or None, header_points(headers[i])]
+        for p in given:
+            if p is None:
+                continue
+            value = p if not isinstance(p, str) else number(p, decimal_comma)
+            if value != 100:
+                raise Refused(f"column '{headers[i]}' is out of {p} points, not 100",
+                              [title(headers[i])])
+
+    for line, name, fields in students:
+        book.students.append(Student(
+            line=line, name=name,
+            midterm=cell(fields, roles["midterm"]), final=cell(fields, roles["final"]),
+            homework=[cell(fields, i) for i in roles["homework"]]))
+    return book
+
+
+def options_of(argv):
+    """grade_class's options as a dict, from its command line (the FILE left out)."""
+    o = {"missing": "error", "incomplete": None, "all": False, "output": "text",
+         "separator": None, "decimal_comma": None, "sheet": None}
+    takes_value = {"--missing": "missing", "--incomplete": "incomplete", "--output": "output",
+                   "--separator": "separator", "--sheet": "sheet"}
+    i = 0
+    while i < len(argv):
+        a = argv[i]
+        key, eq, value = a.partition("=")
+        if key in takes_value:
+            if not eq:
+                i += 1
+                value = argv[i]
+            o[takes_value[key]] = value
+        elif a == "--all":
+            o["all"] = True
+        elif a == "--decimal-comma":
+            o["decimal_comma"] = True
+        else:
+            raise ValueError(f"the oracle does not know the option '{a}'")
+        i += 1
+    if o["separator"] == "tab":
+        o["separator"] = "\t"
+    return o
+
+
+@dataclass
+class Outcome:
+    stdout: str
+    status: int
+    left_out: list  # Row
+    not_graded: list  # Row
+    mentions: list  # what standard error must name besides those
+    book: Book = None  # how the export was read; None when it was refused
+
+
+def outcome(raw, argv):
+    """What grade_class run with argv on an export of these bytes must do."""
+    o = options_of(argv)
+    try:
+        book = read(raw, o["separator"], o["decimal_comma"])
+    except Refused as e:
+        return Outcome("", 1, [], [], e.mentions)
+    graded, not_graded, errors = [], [], []
+    for s in book.students:
+        try:
+            marks = [s.midterm, s.final]
+            if any(is_blank(m) or is_excused(m) for m in marks):
+                not_graded.append(Row(s.line, s.name))
+                continue
+            midterm, final = (number(m, book.decimal_comma) for m in marks)
+            homework = []
+            for k, h in enumerate(s.homework):
+                if is_excused(h):
+                    continue
+                if is_blank(h):
+                    if o["missing"] == "zero":
+                        homework.append(exact.score("0"))
+                    elif o["missing"] == "error":
+                        errors.append(Row(s.line, s.name))
+                    continue
+                homework.append(number(h, book.decimal_comma))
+            if not homework:
+                not_graded.append(Row(s.line, s.name))
+                continue
+            graded.append((s.name, exact.grade(midterm, final, homework)))
+        except ValueError:
+            errors.append(Row(s.line, s.name))
+    if errors:
+        return Outcome("", 1, book.left_out, not_graded, [f":{r.line}:" for r in errors], book)
+    if not_graded and o["incomplete"] != "report":
+        return Outcome("", 1, book.left_out, not_graded, [], book)
+    return Outcome(exact.report(graded, o["all"], o["output"]), 3 if not_graded else 0,
+                   book.left_out, not_graded, [], book)

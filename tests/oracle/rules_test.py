@@ -1,0 +1,140 @@
+#!/usr/bin/env python3
+"""The oracle's own rules, on small inline gradebooks: if it misread a header, a mark or a
+decimal, every expected file it writes would carry the fault into the tests."""
+import codecs
+import sys
+import unittest
+
+sys.dont_write_bytecode = True
+import exact  # noqa: E402  (beside this script)
+import gradebook  # noqa: E402
+
+SKIP = ["--missing", "skip", "--incomplete=report"]
+
+
+def run(text, argv=SKIP, encoding="utf-8"):
+    raw = text if isinstance(text, bytes) else text.encode(encoding)
+    return gradebook.outcome(raw, argv)
+
+
+class HeaderRoles(unittest.TestCase):
+    def test_titles(self):
+        cases = [
+            ("Midterm Exam (12345)", "midterm"), ("Mid-term", "midterm"), ("MIDTERM", "midterm"),
+            ("Quiz: Final Exam (Real)", "final"), ("Final", "final"),
+            ("Final Exam [Total Pts: 100 Score] |12346", "final"),
+            ("Assignment: Homework 1 (Real)", "homework"), ("HW 1", "homework"),
+            ("HW5", "homework"), ("Home Work 3", "homework"), ("Assignment 2", "homework"),
+            ("Homework 4 [Total Pts: 100 Score] |12350", "homework"),
+            ("Student", "name"), ("Name", "name"), ("First name", "first"),
+            ("Surname", "last"), ("Last Name", "last"), ("Availability", "availability"),
+            # Computed columns and others are no scores.
+            ("Final Score", None), ("Unposted Final Score", None), ("Final Grade", None),
+            ("Homework Current Score", None), ("Course total (Real)", None),
+            ("Course total (Percentage)", None), ("Homework Total", None), ("HW Avg", None),
+            ("Homework %", None), ("Homework", None), ("Student ID", None),
+            ("Weighted Total [Total Pts: up to 0 Percentage] |1234", None),
+            ("Midterm Exam Score", None), ("Last downloaded from this course", None),
+        ]
+        for header, role in cases:
+            with self.subTest(header=header):
+                self.assertEqual(gradebook.role(header), role)
+
+
+class Cells(unittest.TestCase):
+    def test_numbers(self):
+        cases = [("80%", False, "80"), ("80 %", False, "80"), ("74,6%", True, "74.6"),
+                 ("71.40 %", False, "71.4"), ("74,6\u00a0%", True, "74.6"),
+                 ("58.25000", False, "58.25"), ("55,5", True, "55.5")]
+        for text, comma, value in cases:
+            with self.subTest(text=text):
+                self.assertEqual(gradebook.number(text, comma), exact.score(value))
+        for text, comma in [("55,5", False), ("55.5", True), ("1,234.5", False), ("x", False)]:
+            with self.subTest(text=text):
+                with self.assertRaises(ValueError):
+                    gradebook.number(text, comma)
+
+
+class Outcomes(unittest.TestCase):
+    def test_reports(self):
+        head = "Name,Midterm,Final,HW 1,HW 2\n"
+        cases = [
+            ("plain", head + "Bob,40,50,30,20\nAnn,90,80,70,60\n", SKIP, "Bob 38\n", 0, [], []),
+            ("excused whatever --missing says", head + "Bob,40,50,EX,20\n",
+             ["--missing", "zero"], "Bob 36\n", 0, [], []),
+            ("'-' is empty, counted as 0", head + "Bob,40,50,-,20\n", ["--missing", "zero"],
+             "Bob 32\n", 0, [], []),
+            ("no final: not graded", head + "Bob,40,,30,20\nCy,50,50,50,50\n", SKIP,
+             "Cy 50\n", 3, [], ["Bob"]),
+            ("every homework excused", head + "Bob,40,50,excused,Excused\n", SKIP, "", 3, [],
+             ["Bob"]),
+            ("test students and points rows",
+             head + "Points Possible,100,100,100,100\nTest Student,1,1,1,1\nBob,40,50,30,20\n",
+             SKIP, "Bob 38\n", 0, ["Points Possible", "Test Student"], []),
+            ("a nameless points row", "Last Name,First Name,Midterm,Final,HW 1\n,,100,100,100\n"
+             "Ng,Wei,40,50,30\n", SKIP, "Ng, Wei 40\n", 0, [""], []),
+            ("preview user and unavailable student",
+             "Last Name,First Name,Username,Availability,Midterm,Final,HW 1\n"
+             "Doe_PreviewUser,Jane,jd,Yes,1,1,1\nX,Y,xy_previewuser,Yes,1,1,1\n"
+             "Lee,Ann,al,No,1,,1\nNg,Wei,nw,Yes,40,50,30\n",
+             SKIP, "Ng, Wei 40\n", 0, ["Doe_PreviewUser, Jane", "X, Y", "Lee, Ann"], []),
+            ("decimal commas from the data", 'Name,Midterm,Final,HW 1\nBob,"40,5",50,30\n',
+             SKIP, "Bob 40.1\n", 0, [], []),
+            ("';' with decimal points", "Name;Midterm;Final;HW 1\nBob;40.5;50;30\n", SKIP,
+             "Bob 40.1\n", 0, [], []),
+            ("sep= line, CR line ends", "sep=;\rName;Midterm;Final;HW 1\rBob;40,5;50;30\r",
+             SKIP, "Bob 40.1\n", 0, [], []),
+            ("title rows above the header", "Marks,,,\n,,,\nName,Midterm,Final,HW 1\n"
+             "Bob,40,50,30\n", SKIP, "Bob 40\n", 0, [], []),
+            ("computed columns ignored",
+             "Name,Midterm,Final,HW 1,HW Avg,Homework %,Final Score\nBob,40,50,30,1,2%,3\n",
+             SKIP, "Bob 40\n", 0, [], []),
+        ]
+        for label, text, argv, stdout, status, left_out, not_graded in cases:
+            with self.subTest(label):
+                out = run(text, argv)
+                self.assertEqual((out.stdout, out.status), (stdout, status))
+                self.assertEqual([r.name for r in out.left_out], left_out)
+                self.assertEqual([r.name for r in out.not_graded], not_graded)
+
+    def test_refusals(self):
+        cases = [
+            ("a column out of 10", "Student,Midterm,Final,HW 1 (7),HW 2 (8)\n"
+             "Points Possible,100,100,100,10\n\"A, B\",40,50,30,5\n", ["HW 2"]),
+            ("Blackboard's points", "Name\tMidterm [Total Pts: 50 Score] |1\tFinal\tHW 1\n"
+             "Bob\t40\t50\t30\n", ["Midterm"]),
+            ("both decimal marks", 'Name,Midterm,Final,HW 1\nBob,"40,5",50.5,30\n', []),
+            ("no header", "a,b,c\n1,2,3\n", []),
+        ]
+        for label, text, mentions in cases:
+            with self.subTest(label):
+                out = run(text)
+                self.assertEqual((out.stdout, out.status, out.mentions), ("", 1, mentions))
+
+    def test_encodings(self):
+        text = "Name,Midterm,Final,HW 1\nMüller,40,50,30\n"
+        want = "Müller 40\n"
+        for label, raw in [("UTF-8", text.encode()),
+                           ("UTF-8 with a byte-order mark", codecs.BOM_UTF8 + text.encode()),
+                           ("Windows-1252", text.encode("cp1252")),
+                           ("UTF-16", text.encode("utf-16")),
+                           ("UTF-16BE", codecs.BOM_UTF16_BE + text.encode("utf-16-be"))]:
+            with self.subTest(label):
+                self.assertEqual(run(raw).stdout, want)
+
+
+class PrintedGrades(unittest.TestCase):
+    def test_grade_text(self):
+        cases = [("58.6", "58.6"), ("60", "60"), ("0", "0"), ("-7.25", "-7.25"),
+                 ("59.999999999999996", "59.999999999999996"),
+                 ("59.9999999999999999", "59.9999999999999999"),
+                 ("1234567890123.4", "1.23456789012e+12"), ("0.00001", "1e-05"),
+                 ("0.000123", "0.000123"), ("72.00000000000050", "72"),
+                 ("0.1234567890125", "0.123456789012"), ("0.1234567890135", "0.123456789014")]
+        for value, text in cases:
+            with self.subTest(value=value):
+                self.assertEqual(exact.grade_text(exact.score(value)), text)
+
+
+if __name__ == "__main__":
+    unittest.main()
