@@ -264,7 +264,13 @@ bool choose_layout(std::string_view text, const Grading_options& options, Csv_st
                         "--homework=HEADER naming the others");
             }
         }
-        start.notes.emplace_back(row + 1, "a points row, not a student: left out");
+        std::string label;
+        for (std::size_t i = 0; i < cells.size() && label.empty(); ++i) {
+            if (is_points_label(cells[i])) {
+                label = quoted(trim_blanks(cells[i])) + " ";
+            }
+        }
+        start.notes.emplace_back(row + 1, label + "is a points row, not a student: left out");
         ++row;
     }
     start.first_row = row + 1;

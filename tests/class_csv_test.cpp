@@ -553,7 +553,7 @@ TEST(CsvHeader, NoComputedOrDecoratedColumnChangesAGradeWithoutAWord)
          "Lee, Ann 59\n1: columns taken: name 'Student'; midterm 'Midterm Exam (1)'; final "
          "'Final Exam (2)'; homework 'Homework 1 (3)', 'Homework 2 (4)', 'Homework 3 (5)'; 3 "
          "columns ignored, 2 of them computed ('Homework Current Score', 'Current Score')\n"
-         "2: a points row, not a student: left out\n"
+         "2: 'Points Possible' is a points row, not a student: left out\n"
          "4: 'Student, Test' is left out: a test student\n"},
         // Moodle: activity and display types, '-' for no grade, a percentage total.
         {"First name,Surname,Assignment: Midterm (Real),Quiz: Final Exam (Real),Assignment: "
