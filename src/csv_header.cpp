@@ -270,7 +270,10 @@ bool choose_layout(std::string_view text, const Grading_options& options, Csv_st
                 label = quoted(trim_blanks(cells[i])) + " ";
             }
         }
-        start.notes.emplace_back(row + 1, label + "is a points row, not a student: left out");
+        start.notes.emplace_back(row + 1, (label.empty() ? "a row with no name and 100 in every "
+                                                           "score column "
+                                                         : label) +
+                                              "is a points row, not a student: left out");
         ++row;
     }
     start.first_row = row + 1;
