@@ -60,6 +60,11 @@ def compare(baseline, contender):
             (what, fmt_ratio(tables.compare(base, a, b)), fmt_ratio(tables.compare(mine, a, b)),
              f"×{(mine[0][a]['least_ns'] / mine[0][b]['least_ns']) / (base[0][a]['least_ns'] / base[0][b]['least_ns']):.2f}")
             for what, a, b in pairs]))
+    runs = min(row["runs"] for row in mine[0].values())
+    if runs < 4:
+        # Two samples of three are as far apart as they can be at p = 0.1.
+        print(f"\nYour run timed each case {runs} times: with fewer than 4 a U test tells no "
+              f"two cases apart at the 5% level.")
     failed = sum(1 for *_, verdict in rows if verdict != "holds")
     print(f"\n{len(rows) - failed} of the {len(rows)} claims for any machine hold on your run.")
     return 1 if failed else 0

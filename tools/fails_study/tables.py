@@ -46,8 +46,8 @@ def caches(context):
 def machine_line(context):
     """The machine a run's context describes, and the priority the suite ran at."""
     parts = [f"{context.get('num_cpus', '?')} cores at {fmt_int(context.get('mhz_per_cpu', 0))} MHz"]
-    parts.append(f"processor {context['processor']}" if context.get("processor")
-                 else "its processor not named in the run's context")
+    if context.get("processor"):
+        parts.append(f"processor {context['processor']}")
     found = caches(context)
     parts += [f"{label} {fmt_bytes(found[level])}" for level, label in
               (("L1", "L1 data cache"), ("L2", "L2 cache"), ("L3", "L3 cache")) if level in found]
@@ -202,7 +202,7 @@ def headline(bench, counts):
     return (f"With every student passing, {parts[0]}, and {parts[1]} (the least process CPU "
             f"time of {runs} runs on the committed machine, with 95% intervals); at "
             f"{fmt_int(counted)} students it runs {instructions / linear:,.0f} times the "
-            f"instructions, on any machine.")
+            f"instructions (g++ and libstdc++ under callgrind, the same on any machine).")
 
 
 def claims_table(bench, counts, moves):
@@ -365,5 +365,5 @@ def page_faults_line(summary):
 def interval_note(summary):
     """How far the intervals reach, to say what they are for."""
     reach = [row["high_ns"] / row["least_ns"] - 1 for row in summary.values()]
-    return (f"The intervals of the {len(reach)} cases' least times reach from 0 to "
-            f"{max(reach):.0%} above them, {numpy.median(reach):.1%} in the median case.")
+    return (f"The intervals of the {len(reach)} cases' least times reach from {min(reach):.0%} "
+            f"to {max(reach):.0%} above them, {numpy.median(reach):.1%} in the median case.")
