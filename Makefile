@@ -94,7 +94,8 @@ bench:
 	fi
 
 # The finding in seconds: every method of bench/methods.def, half of the students passing, at
-# three doubling sizes, its growth and order checked, beside the committed docs/data/bench.csv.
+# three doubling sizes beside the committed docs/data/bench.csv; each method's growth from 256
+# students and their order checked as make compare checks them.
 demo:
 	@tools/install-deps $(RUN_PACKAGES)
 	cmake --preset release $(CMAKE_ARGS)

@@ -1,9 +1,10 @@
 // The cost study's finding on this machine in seconds: every method of methods.def splits
 // classes of three doubling sizes, half of the students passing, and each time is set beside
 // the time at half the size: about x4 for a quadratic case, x2 for a linear one. It then
-// checks what should hold on any machine: that each method grows as methods.def says, and
-// that at the largest size every quadratic method takes longer than every linear one. Given
-// the committed bench.csv, it prints the same ratios from there. Exits 1 where a check fails.
+// checks what should hold on any machine: that each method grows as methods.def says, from a
+// small class of 256 up, and that at the largest size every quadratic method takes longer
+// than every linear one. Given the committed bench.csv, it prints the same times from there.
+// Exits 1 where a check fails.
 //   demo [docs/data/bench.csv]
 #include <time.h>
 
@@ -54,10 +55,12 @@ bool is_quadratic(const Method_info& m)
     return std::string_view(m.quadratic).find(kShare) != std::string_view::npos;
 }
 
-// Past the sizes where the linear methods' classes outgrow a 1 MiB L2 cache, which makes a
-// doubling cost them more than twice the time; small enough that front insertion at the
-// largest takes half a second.
-constexpr std::size_t kSizes[] = {4096, 8192, 16384};
+// Three doublings past the sizes where the linear methods' classes outgrow a 1 MiB L2 cache,
+// which makes a doubling cost them more than twice the time; small enough that front
+// insertion at the largest takes half a second. The growth is judged from the smallest size,
+// six doublings below the largest, as make compare judges it (tools/fails_study/claims.py):
+// over one or two doublings, a cache's edge or a busy spell can pass for quadratic growth.
+constexpr std::size_t kSizes[] = {256, 4096, 8192, 16384};
 constexpr std::size_t kSizeCount = std::size(kSizes);
 // The cases are timed in rounds, each round a sample of every case, so that a slow spell of
 // a shared machine falls on one sample of many cases rather than on every sample of one. A
@@ -178,7 +181,9 @@ double growth(const Times& times, const std::string& method)
     if (first == times.end() || last == times.end()) {
         return 0;
     }
-    return std::pow(last->second / first->second, 1.0 / static_cast<double>(kSizeCount - 1));
+    const double doublings =
+        std::log2(static_cast<double>(kSizes[kSizeCount - 1]) / static_cast<double>(kSizes[0]));
+    return std::pow(last->second / first->second, 1.0 / doublings);
 }
 
 // Prints a method's time at each size with the ratio to the size before.
@@ -187,7 +192,10 @@ void print_row(const Times& times, const Method_info& m)
     std::printf("  %-42s", m.label);
     for (std::size_t i = 0; i != kSizeCount; ++i) {
         const auto t = times.find({m.name, kSizes[i]});
-        const auto before = i == 0 ? times.end() : times.find({m.name, kSizes[i - 1]});
+        // A ratio only to a class of half the size.
+        const auto before = i == 0 || kSizes[i - 1] * 2 != kSizes[i]
+                                ? times.end()
+                                : times.find({m.name, kSizes[i - 1]});
         std::string cell = t == times.end() ? "-" : show_time(t->second);
         if (t != times.end() && before != times.end()) {
             char ratio[16];
@@ -265,8 +273,8 @@ int main(int argc, char** argv)
         const double g = growth(here, m.name);
         const bool holds = (g > kQuadraticGrowth) == is_quadratic(m);
         failed += holds ? 0 : 1;
-        std::printf("  %-42s  grows as %s  x%.2f a doubling  %s\n", m.label,
-                    is_quadratic(m) ? "n²" : "n ", g, holds ? "holds" : "DOES NOT HOLD");
+        std::printf("  %-42s  grows as %s  x%.2f a doubling from %zu  %s\n", m.label,
+                    is_quadratic(m) ? "n²" : "n ", g, kSizes[0], holds ? "holds" : "DOES NOT HOLD");
         const double t = here[{m.name, kSizes[kSizeCount - 1]}];
         if (is_quadratic(m)) {
             fastest_quadratic = fastest_quadratic == 0 ? t : std::min(fastest_quadratic, t);

@@ -10,8 +10,8 @@ from .cases import LABEL, METHODS, RECORDS, SHARES
 from .formats import fmt_int, fmt_ratio
 
 
-def quoted_pairs(summary):
-    """Every time ratio the pages quote that summary has, as (what, first case, second case)."""
+def quoted_pairs():
+    """Every time ratio the pages quote, as (what, first case, second case)."""
     for method, label, _ in METHODS:
         for share, share_label in SHARES:
             for n in tables.TIMED_SIZES:
@@ -24,6 +24,10 @@ def quoted_pairs(summary):
     for record, label, _ in RECORDS[1:]:
         yield (f"{label} against Student_info, 2,048", (f"record_{record}", "all", 2048),
                ("record_student", "all", 2048))
+
+
+def _least_ratio(bench, first, second):
+    return bench[0][first]["least_ns"] / bench[0][second]["least_ns"]
 
 
 def _table(header, rows):
@@ -51,14 +55,14 @@ def compare(baseline, contender):
         sys.exit(f"fails_study: {contender} has none of the cases the claims need")
     print("What should hold on any machine, checked on your run:\n")
     print(_table(("claim", "committed", "yours", ""), rows))
-    pairs = [(what, a, b) for what, a, b in quoted_pairs(base[0])
+    pairs = [(what, a, b) for what, a, b in quoted_pairs()
              if {a, b} <= base[0].keys() and {a, b} <= mine[0].keys()]
     if pairs:
         print("\nThe committed machine's ratios, and yours (least CPU time, 95% intervals; "
               "another machine's caches and memory move them):\n")
         print(_table(("ratio", "committed", "yours", "yours / committed"), [
             (what, fmt_ratio(tables.compare(base, a, b)), fmt_ratio(tables.compare(mine, a, b)),
-             f"×{(mine[0][a]['least_ns'] / mine[0][b]['least_ns']) / (base[0][a]['least_ns'] / base[0][b]['least_ns']):.2f}")
+             f"×{_least_ratio(mine, a, b) / _least_ratio(base, a, b):.2f}")
             for what, a, b in pairs]))
     runs = min(row["runs"] for row in mine[0].values())
     if runs < 4:

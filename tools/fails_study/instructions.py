@@ -113,8 +113,8 @@ def main(argv=None):
     cache_n = 4096 if args.small else 262144
     cache_cases = [(m, "student", "libstdc++", "half", cache_n) for m in CACHE_METHODS]
     jobs = os.cpu_count() or 2
-    print(f"fails_study instructions: {len(todo)} counts and {len(cache_cases)} cache simulations "
-          f"under callgrind, on {jobs} cores", file=sys.stderr, flush=True)
+    print(f"fails_study instructions: {len(todo)} counts and {len(cache_cases)} cache "
+          f"simulations under callgrind, on {jobs} cores", file=sys.stderr, flush=True)
     counts, moves, cache = [], {}, []
     try:
         with tempfile.TemporaryDirectory() as work, \
@@ -160,6 +160,6 @@ def main(argv=None):
     write_csv(os.path.join(args.output, "cache.csv"),
               ["method", "passing", "n", "d1_misses", "ll_misses"],
               sorted(cache, key=lambda r: METHOD_NAMES.index(r[0])))
-    print(f"fails_study instructions: wrote instructions.csv ({len(counts)} counts), moves.csv and "
-          f"cache.csv in {args.output}", file=sys.stderr)
+    print(f"fails_study instructions: wrote instructions.csv ({len(counts)} counts), moves.csv "
+          f"and cache.csv in {args.output}", file=sys.stderr)
     return 0

@@ -1,5 +1,6 @@
 """The generated parts of the pages: each function gives one part's Markdown from the data.
 bench is what data.read_bench gives: the summary by case, the raw times, the context."""
+import math
 import zlib
 
 import numpy
@@ -45,7 +46,8 @@ def caches(context):
 
 def machine_line(context):
     """The machine a run's context describes, and the priority the suite ran at."""
-    parts = [f"{context.get('num_cpus', '?')} cores at {fmt_int(context.get('mhz_per_cpu', 0))} MHz"]
+    parts = [f"{context.get('num_cpus', '?')} cores at "
+             f"{fmt_int(context.get('mhz_per_cpu', 0))} MHz"]
     if context.get("processor"):
         parts.append(f"processor {context['processor']}")
     found = caches(context)
@@ -267,6 +269,8 @@ def memmove_share(fit, limit, size):
 
 def _fit_cell(fit):
     value, low, high, class_bytes = fit
+    if math.isnan(low):
+        return f"{value:.3g}, {fmt_bytes(class_bytes)}"
     if low <= 0:
         # The moves did not outweigh the noise of the linear costs.
         return f"not resolved (interval holds 0), {fmt_bytes(class_bytes)}"
