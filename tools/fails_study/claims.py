@@ -81,6 +81,6 @@ def count_claims(counts, moves):
             counted = {n: m for (m_, s, n), m in moves.items() if (m_, s) == (method, share)}
             if exact and counted:
                 wrong = [n for n in counted if counted[n] != exact(n)]
-                yield Claim(f"{label}, {share_label}: the model's moves, counted at "
-                            f"{len(counted)} sizes", "every size" if not wrong else
+                yield Claim(f"{label}, {share_label}: the model's moves are those counted",
+                            f"at all {len(counted)} sizes" if not wrong else
                             f"differ at {fmt_int(min(wrong))}", not wrong, "moves", method, share)
