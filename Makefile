@@ -16,8 +16,14 @@ TEST_PACKAGES  := $(RUN_PACKAGES) libgtest-dev libgmock-dev googletest libbenchm
 BENCH_PACKAGES := $(RUN_PACKAGES) libbenchmark-dev
 
 .PHONY: grade_class install
+
+# The cost study's one command (tools/fails_study), on Debian's python3 for python3-scipy.
+PYTHON_STATS ?= /usr/bin/python3
+STUDY := PYTHONDONTWRITEBYTECODE=1 PYTHONPATH=tools $(PYTHON_STATS) -m fails_study
+STUDY_PACKAGES := python3 python3-scipy python3-numpy
+
 .PHONY: all help build run test fuzz bench plot docs docs-check docs-data clean class \
-  grade-figures instructions demo compare bench-loaded bench-later
+  grade-figures instructions demo compare
 
 all: build
 
@@ -25,18 +31,15 @@ help:
 	@echo "make grade_class    build grade_class alone and say where it is: a minute"
 	@echo "make install        grade_class and the library into PREFIX (default /usr/local)"
 	@echo "make run            build the benchmark (release preset) and run it: seconds"
-	@echo "make demo           the finding on this machine, x4 against x2: 4 s on two idle cores,"
-	@echo "                    18 s on two cores loaded six deep (and a first build of the library)"
+	@echo "make demo           the finding on this machine, x4 against x2, checked: 4 s on two"
+	@echo "                    idle cores (and a first build of the library)"
 	@echo "make test           build and run every test of PRESET (release, clang, libcxx, asan,"
 	@echo "                    fuzz, ...): about 2 min on two cores for release"
-	@echo "make bench          the cost study's timings into build/release/: 25 min on two idle"
-	@echo "                    cores (the suite's 20 runs 21 min, about 62 s each; then half a"
-	@echo "                    minute of cold-heap runs and 2.5 min of move times)"
-	@echo "make bench-later    the suite again on the idle machine, an hour or more after make"
-	@echo "                    bench: 21 min"
-	@echo "make bench-loaded   the suite again beside a CPU-bound job on each core: 23 min"
-	@echo "make compare        your make bench beside the committed docs/data/bench.json"
-	@echo "                    (CONTENDER=build/release/bench-loaded.json for the loaded rerun)"
+	@echo "make bench          the cost study's timings into build/release/: about 25 min on two"
+	@echo "                    idle cores (the suite's 20 repetitions, then half a minute of"
+	@echo "                    cold-heap runs and 2.5 min of move times)"
+	@echo "make compare        your make bench beside the committed docs/data/, and what should"
+	@echo "                    hold on any machine checked on it"
 	@echo "make instructions   instruction counts under callgrind into build/release/: 2.5 to"
 	@echo "                    14 min on two cores"
 	@echo "make grade-figures  grade_class timed on plain and CSV classes beside awk + sort and a"
@@ -79,60 +82,52 @@ test:
 	cmake --build --preset $(PRESET) -j $(JOBS)
 	ctest --preset $(PRESET)
 
-# The filter is passed through the environment, so that no character in it needs
-# quoting for make or the shell. REPETITIONS runs of the whole suite, 20 by default; then
-# the first calls of a few large cases in fresh processes (bench-cold-heap.json), and the
-# time of one move on libstdc++ and, where clang and libc++ are installed, on libc++
-# (move-time.csv). A filter times the suite alone.
+# Google Benchmark runs the suite REPETITIONS times (20 by default), every repetition of every
+# case in one random order, at nice -20 where the system allows it (nice says so where it
+# does not, and runs the suite all the same), into build/release/bench.json; then the study
+# keeps a row a case (bench.csv) and every repetition's time (bench-runs.csv.gz). The filter
+# is passed through the environment, so that no character in it needs quoting for make or the
+# shell; the parse benchmarks run on their own. Without a filter, the first calls of a few
+# large cases in fresh processes (cold-heap.csv), and the time of one move on libstdc++ and,
+# where clang and libc++ are installed, on libc++ (move-time.csv).
 bench: export FAILS_BENCH_FILTER = $(value BENCH_FILTER)
 bench:
-	@tools/install-deps $(BENCH_PACKAGES) python3
+	@tools/install-deps $(BENCH_PACKAGES) $(STUDY_PACKAGES)
 	cmake --preset release -DFAILS_BENCH_BUILD_BENCH=ON $(CMAKE_ARGS)
 	cmake --build --preset release -j $(JOBS) --target extract_bench move_time
-	tools/run_bench --program $(RELEASE)/bench/extract_bench --output $(RELEASE)/bench.json \
-	  --repetitions "$${REPETITIONS:-20}" --filter "$$FAILS_BENCH_FILTER"
+	nice -n -20 $(RELEASE)/bench/extract_bench --benchmark_filter="$${FAILS_BENCH_FILTER:--Parse}" \
+	  --benchmark_repetitions="$${REPETITIONS:-20}" --benchmark_enable_random_interleaving=true \
+	  --benchmark_min_time=0.05 --benchmark_display_aggregates_only=true \
+	  --benchmark_out=$(RELEASE)/bench.json --benchmark_out_format=json
+	$(STUDY) summarise $(RELEASE)/bench.json --output $(RELEASE)
 	@if [ -z "$$FAILS_BENCH_FILTER" ]; then \
-	  tools/run_bench --cold-heap --program $(RELEASE)/bench/extract_bench \
-	    --output $(RELEASE)/bench-cold-heap.json && \
+	  $(STUDY) cold-heap --program $(RELEASE)/bench/extract_bench --output $(RELEASE) && \
 	  libcxx=; \
 	  if command -v clang++ >/dev/null && cmake --preset libcxx -DFAILS_BENCH_BUILD_TESTS=OFF \
 	      $(CMAKE_ARGS) >/dev/null && cmake --build --preset libcxx -j $(JOBS) --target move_time; \
 	  then libcxx="--program libc++=build/libcxx/bench/move_time"; \
 	  else echo "make bench: no libc++ build (clang, libc++-N-dev): libstdc++ alone" >&2; fi; \
-	  tools/time_moves --output $(RELEASE)/move-time.csv \
+	  $(STUDY) moves --output $(RELEASE)/move-time.csv \
 	    --program libstdc++=$(RELEASE)/bench/move_time $$libcxx; \
 	fi
 
-# The suite again as make bench runs it, into build/release/bench-NAME.json. bench-later
-# runs it on the idle machine at least an hour after make bench: how far each ratio moves
-# from one session to the next, which the committed intervals reach to. bench-loaded runs it
-# beside a CPU-bound job on every core (yes > /dev/null): the rerun those intervals must
-# hold (make compare CONTENDER=build/release/bench-loaded.json).
-bench-loaded: RERUN_FLAGS := --beside-load
-bench-loaded bench-later: export FAILS_BENCH_FILTER = $(value BENCH_FILTER)
-bench-loaded bench-later:
-	@tools/install-deps $(BENCH_PACKAGES) python3
-	cmake --preset release -DFAILS_BENCH_BUILD_BENCH=ON $(CMAKE_ARGS)
-	cmake --build --preset release -j $(JOBS) --target extract_bench
-	tools/run_bench $(RERUN_FLAGS) --program $(RELEASE)/bench/extract_bench \
-	  --output $(RELEASE)/$@.json --repetitions "$${REPETITIONS:-20}" \
-	  --filter "$$FAILS_BENCH_FILTER"
-
-# The finding in seconds: front insertion, the deque and split_fails at three doubling
-# sizes, beside the same ratios in the committed data.
+# The finding in seconds: every method of bench/methods.def, half of the students passing, at
+# three doubling sizes beside the committed docs/data/bench.csv; each method's growth from 256
+# students and their order checked as make compare checks them.
 demo:
 	@tools/install-deps $(RUN_PACKAGES)
 	cmake --preset release $(CMAKE_ARGS)
 	cmake --build --preset release -j $(JOBS) --target demo
-	$(RELEASE)/bench/demo docs/data/bench.json
+	$(RELEASE)/bench/demo docs/data/bench.csv
 
-# Your make bench beside the committed one, each quoted ratio with a significance test.
-CONTENDER ?= $(RELEASE)/bench.json
+# Your make bench beside the committed one: what should hold on any machine checked on yours
+# (and on your make instructions, where you ran it), then the committed machine's ratios
+# beside yours. CONTENDER is the directory of your bench.csv.
+CONTENDER ?= $(RELEASE)
 compare:
-	@tools/install-deps python3-scipy python3-numpy
-	@test -s "$(CONTENDER)" || { echo "make compare: no $(CONTENDER); run make bench" >&2; exit 1; }
-	$(PYTHON_STATS) tools/compare_bench --baseline docs/data/bench.json --contender "$(CONTENDER)" \
-	  $(if $(wildcard docs/data/bench-later.json),--other-session docs/data/bench-later.json)
+	@tools/install-deps $(STUDY_PACKAGES)
+	@test -s "$(CONTENDER)/bench.csv" || { echo "make compare: no $(CONTENDER)/bench.csv; run make bench" >&2; exit 1; }
+	$(STUDY) compare --baseline docs/data --contender "$(CONTENDER)"
 
 # Instructions each case of the cost study runs, counted by callgrind on g++ with
 # libstdc++ and on clang with libc++, into build/release/instructions.csv (with moves.csv
@@ -145,43 +140,38 @@ instructions:
 	cmake --build --preset release -j $(JOBS) --target split_instructions
 	cmake --preset libcxx -DFAILS_BENCH_BUILD_TESTS=OFF $(CMAKE_ARGS)
 	cmake --build --preset libcxx -j $(JOBS) --target split_instructions
-	tools/count_instructions --output $(RELEASE) --program libstdc++=$(RELEASE)/bench/split_instructions \
+	$(STUDY) instructions \
+	  --output $(RELEASE) --program libstdc++=$(RELEASE)/bench/split_instructions \
 	  --program libc++=build/libcxx/bench/split_instructions $(if $(filter small,$(INSTRUCTION_SIZES)),--small)
 
 # The cost study's plots and tables come from data: `make plot` draws what make bench and
 # make instructions left in build/release into build/plots/; `make docs` redraws docs/*.svg
 # and the generated parts of the pages below from docs/data/ (it measures nothing: make
 # docs-data brings in new results), and `make docs-check` fails if any of them differs from
-# what docs/data/ gives. Debian's python3 has the statistics (python3-scipy).
-PYTHON_STATS ?= /usr/bin/python3
+# what docs/data/ gives.
 DOC_PAGES := --page README.md --page docs/cost_study.md --page docs/grade_class.md
+STUDY_DATA := bench.csv bench-runs.csv.gz bench-context.json cold-heap.csv move-time.csv \
+  instructions.csv moves.csv cache.csv grade-memory.csv
 plot:
-	@tools/install-deps gnuplot-nox python3-scipy python3-numpy
-	@for f in bench.json bench-cold-heap.json move-time.csv instructions.csv moves.csv cache.csv \
-	    grade-memory.csv; do \
+	@tools/install-deps gnuplot-nox $(STUDY_PACKAGES)
+	@for f in $(STUDY_DATA); do \
 	  test -s $(RELEASE)/$$f || { echo "make plot: no $(RELEASE)/$$f; run make bench, make instructions and make grade-figures" >&2; exit 1; }; \
 	done
-	$(PYTHON_STATS) tools/cost_study --data $(RELEASE) --plots build/plots
+	$(STUDY) docs --data $(RELEASE) --plots build/plots
 
 docs:
-	@tools/install-deps gnuplot-nox python3-scipy python3-numpy
-	$(PYTHON_STATS) tools/cost_study --data docs/data --plots docs $(DOC_PAGES)
+	@tools/install-deps gnuplot-nox $(STUDY_PACKAGES)
+	$(STUDY) docs --data docs/data --plots docs $(DOC_PAGES)
 
 docs-check:
-	@tools/install-deps gnuplot-nox python3-scipy python3-numpy
-	$(PYTHON_STATS) tools/cost_study --data docs/data --plots docs $(DOC_PAGES) --check
+	@tools/install-deps gnuplot-nox $(STUDY_PACKAGES)
+	$(STUDY) docs --data docs/data --plots docs $(DOC_PAGES) --check
 
-# Copies what make bench, make instructions and make grade-figures left in build/release
-# into docs/data/, for make docs, with make bench-later's and make bench-loaded's reruns
-# where there are any.
+# Copies the summaries that make bench, make instructions and make grade-figures left in
+# build/release into docs/data/, for make docs; bench.json, the raw run, stays behind.
 docs-data:
 	mkdir -p docs/data
-	cp $(RELEASE)/bench.json $(RELEASE)/bench-cold-heap.json $(RELEASE)/move-time.csv \
-	  $(RELEASE)/instructions.csv $(RELEASE)/moves.csv \
-	  $(RELEASE)/cache.csv $(RELEASE)/grade-memory.csv $(RELEASE)/grade-times-*.json docs/data/
-	for f in bench-later.json bench-loaded.json; do \
-	  if [ -s $(RELEASE)/$$f ]; then cp $(RELEASE)/$$f docs/data/; fi; \
-	done
+	cd $(RELEASE) && cp $(STUDY_DATA) grade-times-*.json $(CURDIR)/docs/data/
 
 # The fuzz preset's tests, each target for FUZZ_SECONDS; new inputs go to build/fuzz/fuzz/corpus,
 # the committed seeds in fuzz/corpus are only read.
@@ -201,13 +191,13 @@ CLASS_FILE := $(RELEASE)/class-$(STUDENTS)-$(PASS_SHARE).txt
 CLASS_CSV_FILE := $(RELEASE)/class-$(STUDENTS)-$(PASS_SHARE).csv
 class:
 	mkdir -p $(RELEASE)
-	tools/make_class --students $(STUDENTS) --share $(PASS_SHARE) > $(CLASS_FILE).part
+	$(STUDY) class --students $(STUDENTS) --share $(PASS_SHARE) > $(CLASS_FILE).part
 	mv $(CLASS_FILE).part $(CLASS_FILE)
 	@echo "wrote $(CLASS_FILE)"
 .PHONY: class-csv
 class-csv:
 	mkdir -p $(RELEASE)
-	tools/make_class --students $(STUDENTS) --share $(PASS_SHARE) --csv > $(CLASS_CSV_FILE).part
+	$(STUDY) class --students $(STUDENTS) --share $(PASS_SHARE) --csv > $(CLASS_CSV_FILE).part
 	mv $(CLASS_CSV_FILE).part $(CLASS_CSV_FILE)
 	@echo "wrote $(CLASS_CSV_FILE)"
 
@@ -219,7 +209,7 @@ grade-figures:
 	@tools/install-deps $(RUN_PACKAGES) hyperfine valgrind time python3
 	cmake --preset release $(CMAKE_ARGS)
 	cmake --build --preset release -j $(JOBS) --target grade_class grade_floor
-	tools/grade_class_figures --build $(RELEASE) --output $(RELEASE) --students $(GRADE_SIZES) \
+	$(STUDY) grade-figures --build $(RELEASE) --output $(RELEASE) --students $(GRADE_SIZES) \
 	  --share $(PASS_SHARE)
 
 clean:

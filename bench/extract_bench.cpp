@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <deque>
+#include <fstream>
 #include <list>
 #include <map>
 #include <string>
@@ -144,6 +145,25 @@ void time_case(benchmark::State& state, Method method, double passing)
         benchmark::Counter(static_cast<double>(faults), benchmark::Counter::kAvgIterations);
 }
 
+// The study's figure for a case: the least of its repetitions, which other work on a shared
+// machine disturbed least. Google Benchmark prints it beside its mean and median.
+double least(const std::vector<double>& times)
+{
+    return times.empty() ? 0 : *std::min_element(times.begin(), times.end());
+}
+
+// The processor's model as Linux names it, or "" where it does not.
+std::string processor()
+{
+    std::ifstream in("/proc/cpuinfo");
+    for (std::string line; std::getline(in, line);) {
+        if (line.rfind("model name", 0) == 0 && line.find(':') != std::string::npos) {
+            return line.substr(line.find_first_not_of(" \t", line.find(':') + 1));
+        }
+    }
+    return "";
+}
+
 // Every method of methods.def on each share of passing students: linear cases up to about
 // a million students, quadratic ones until a call takes about a second.
 void register_cases()
@@ -167,7 +187,8 @@ void register_cases()
                 ->RangeMultiplier(2)
                 ->Range(256, quadratic ? 1 << 14 : 1 << 20)
                 ->Unit(benchmark::kMicrosecond)
-                ->MeasureProcessCPUTime();
+                ->MeasureProcessCPUTime()
+                ->ComputeStatistics("min", least);
         }
     }
     // The cost of one move of each kind of record, in time: extract_fails' loop with every
@@ -177,7 +198,8 @@ void register_cases()
             ->Arg(1024)
             ->Arg(2048)
             ->Unit(benchmark::kMicrosecond)
-            ->MeasureProcessCPUTime();
+            ->MeasureProcessCPUTime()
+            ->ComputeStatistics("min", least);
     };
     record_case("BM_record_student/all_pass", time_case<Student_info>);
     record_case("BM_record_copy_only/all_pass", time_case<Copy_only>);
@@ -207,6 +229,12 @@ int main(int argc, char** argv)
         }
     }
 #endif
+    // Which machine made the figures, and at what priority the suite ran (make bench asks
+    // for nice -20, which only root gets).
+    if (const std::string name = processor(); !name.empty()) {
+        benchmark::AddCustomContext("processor", name);
+    }
+    benchmark::AddCustomContext("nice", std::to_string(getpriority(PRIO_PROCESS, 0)));
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--cold_heap") == 0) {
             g_cold_heap = true;

@@ -1,3 +1,4 @@
-"""The project's Python tools: the cost study's cases, its data, statistics, tables, plots
-and pages, and the benchmark and instruction-count runners. The entry points are the
-executables beside this directory in tools/."""
+"""The cost study's Python: its cases, read once from bench/methods.def; its data and
+statistics; the claims that should hold on any machine; tables, plots and pages; and the
+runners of make bench, make instructions and make grade-figures. One command, python3 -m
+fails_study (__main__.py), with tools/ on the Python path."""

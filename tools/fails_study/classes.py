@@ -51,7 +51,7 @@ def share_of_students(text):
 
 
 def parse(argv):
-    parser = argparse.ArgumentParser(prog="make_class", description=__doc__ +
+    parser = argparse.ArgumentParser(prog="fails_study class", description=__doc__ +
                                      " Writes the class to standard output.")
     parser.add_argument("--students", required=True, type=at_least(0, "a number of students"),
                         metavar="N")
@@ -68,5 +68,5 @@ def parse(argv):
 def main(argv=None):
     args = parse(sys.argv[1:] if argv is None else argv)
     write_class(sys.stdout, args.students, args.share, args.seed,
-                lambda message: print(f"make_class: {message}", file=sys.stderr), args.csv)
+                lambda message: print(f"fails_study class: {message}", file=sys.stderr), args.csv)
     return 0

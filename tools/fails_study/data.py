@@ -1,6 +1,9 @@
-"""Reading the cost study's data (Google Benchmark JSON, the CSV files of make instructions
-and make grade-figures, hyperfine's JSON) and merging benchmark runs."""
+"""The cost study's data: Google Benchmark's JSON read into times by case, the summaries
+committed in docs/data/ (a row a case), the raw times kept compressed for the significance
+tests, and the counts of make instructions and the figures of make grade-figures."""
 import csv
+import gzip
+import io
 import json
 import math
 import os
@@ -11,7 +14,17 @@ class DataError(Exception):
     """A data file that cannot be read, or lacks what the study needs."""
 
 
-def _read_json(path):
+SCALE = {"ns": 1e-9, "us": 1e-6, "ms": 1e-3, "s": 1.0}
+# BM_<method>/<share>_pass/<n>, with /process_time where the suite times the process clock.
+_NAME = re.compile(r"^BM_(\w+)/(\w+)_pass/(\d+)(?:/process_time)?$")
+
+# A summary row: a case (method, passing, n) and the least of its times with the 95%
+# bootstrap interval of that least (stats.least), in nanoseconds.
+SUMMARY = ["method", "passing", "n", "runs", "least_ns", "low_ns", "high_ns", "median_ns",
+           "bytes_per_student", "page_faults"]
+
+
+def read_json(path):
     try:
         with open(path) as f:
             return json.load(f)
@@ -19,131 +32,109 @@ def _read_json(path):
         raise DataError(f"cannot read {path}: {e}") from e
 
 
-class Runs(dict):
-    """One session's times: runs[(method, share, n)] = seconds a call, one a repetition, in
-    the order of the runs. others holds other idle sessions of the same suite on the same
-    machine, each a Runs: how far a ratio moves from one session to the next."""
-    others = ()
-
-
-def load_bench(path, clock="cpu_time"):
-    """A Runs of the file's times by the clock named (cpu_time, the process CPU time the
-    suite measures, or real_time, the wall clock); bytes a student for each case; and the
-    run's context."""
-    data = _read_json(path)
-    runs, bytes_per_student = Runs(), {}
+def benchmark_runs(path):
+    """A Google Benchmark JSON file as (times, entries, context): times[(method, share, n)]
+    the seconds of a call in each repetition, process CPU time, and entries[(method, share,
+    n)] the repetitions as the file gives them, with the suite's counters.
+    BM_record_<kind>/all_pass/N is filed under the method record_<kind>."""
+    data = read_json(path)
+    times, entries = {}, {}
     try:
-        for key, b in _cases(data):
-            seconds = float(b[clock]) * SCALE[b["time_unit"]]
-            # Every ratio divides by a least time: a time that is not a positive number is
-            # a damaged file, not a measurement.
+        for b in data["benchmarks"]:
+            m = _NAME.match(b["name"])
+            if not m or b.get("run_type") != "iteration":
+                continue
+            key = (m.group(1), m.group(2), int(m.group(3)))
+            seconds = float(b["cpu_time"]) * SCALE[b["time_unit"]]
+            # Every ratio divides by a least time: one that is not a positive number is a
+            # damaged file, not a measurement.
             if not 0 < seconds < math.inf:
-                raise DataError(f"{path}: {b['name']!r} has a {clock} of {b[clock]!r}")
-            runs.setdefault(key, []).append(seconds)
-            bytes_per_student[key] = b.get("bytes_per_student", 0)
-        return runs, bytes_per_student, data["context"]
+                raise DataError(f"{path}: {b['name']!r} has a cpu_time of {b['cpu_time']!r}")
+            times.setdefault(key, []).append(seconds)
+            entries.setdefault(key, []).append(b)
+        return times, entries, data["context"]
     except (KeyError, TypeError, ValueError, AttributeError) as e:
         raise DataError(f"{path} is not the JSON of a Google Benchmark run: {e!r}") from e
 
 
-SCALE = {"ns": 1e-9, "us": 1e-6, "ms": 1e-3, "s": 1.0}
-_NAME = re.compile(r"^BM_(\w+)/(\w+)_pass/(\d+)(?:/process_time)?$")
-
-
-def _cases(data):
-    """(key, benchmark) for each repetition of each case of a Google Benchmark JSON file.
-    BM_record_<kind>/all_pass/N, extract_fails on that kind of record, is filed as
-    ("record:<kind>", "all", N)."""
-    for b in data["benchmarks"]:
-        m = _NAME.match(b["name"])
-        if not m or b.get("run_type") != "iteration":
-            continue
-        method = m.group(1)
-        if method.startswith("record_"):
-            method = "record:" + method[len("record_"):]
-        yield (method, m.group(2), int(m.group(3))), b
-
-
-def load_cold_heap(path):
-    """calls[(method, share, n)] = [(cpu seconds, page faults)] in the order a process made
-    them, from run_bench --cold-heap: the first call of each process is the first to need
-    its memory."""
-    data = _read_json(path)
-    calls = {}
+def read_csv(path, whole=(), real=()):
+    """The rows of a CSV file under a header, the columns in whole as integers and those in
+    real as floats."""
+    opener = gzip.open if path.endswith(".gz") else open
     try:
-        for key, b in _cases(data):
-            calls.setdefault((key, b.get("process", 0)), []).append(
-                (float(b["cpu_time"]) * SCALE[b["time_unit"]], b.get("page_faults", 0)))
-    except (KeyError, TypeError, ValueError, AttributeError) as e:
-        raise DataError(f"{path} is not the JSON of a Google Benchmark run: {e!r}") from e
-    return calls
-
-
-def load_move_time(path):
-    """move-time.csv's rows (bench/move_time.cpp)."""
-    return load_csv(path, ["n", "passing", "moves", "bytes", "sample", "cpu_ns", "wall_ns"])
-
-
-def load_csv(path, numeric):
-    """The rows of a CSV file with a header, the columns named in numeric as integers."""
-    try:
-        with open(path, newline="") as f:
+        with opener(path, "rt", newline="") as f:
             rows = list(csv.DictReader(f))
-    except OSError as e:
+    except (OSError, EOFError) as e:
         raise DataError(f"cannot read {path}: {e}") from e
-    try:
-        for row in rows:
-            for column in numeric:
-                row[column] = int(row[column])
-    except (KeyError, ValueError) as e:
-        raise DataError(f"{path}: {e}") from e
+    for line, row in enumerate(rows, 2):
+        try:
+            row.update({c: int(row[c]) for c in whole})
+            row.update({c: float(row[c]) for c in real})
+        except (KeyError, TypeError, ValueError) as e:
+            raise DataError(f"{path}:{line}: {e}") from e
+    if not rows:
+        raise DataError(f"{path} has no rows")
     return rows
 
 
-def load_counts(data_dir):
-    """instructions[(method, record, library, share, n)] from instructions.csv."""
+def write_csv(path, header, rows):
+    """Writes the rows under the header; a name ending in .gz is compressed, with no date in
+    it, so that the same rows give the same bytes."""
+    text = io.StringIO(newline="")
+    writer = csv.writer(text, lineterminator="\n")
+    writer.writerow(header)
+    writer.writerows(rows)
+    data = text.getvalue().encode()
+    if path.endswith(".gz"):
+        data = gzip.compress(data, mtime=0)
+    with open(path + ".part", "wb") as f:
+        f.write(data)
+    os.replace(path + ".part", path)
+
+
+def read_summary(path):
+    """summary[(method, passing, n)] = the row of a summary file (bench.csv)."""
+    rows = read_csv(path, ["n", "runs"], SUMMARY[4:])
+    return {(r["method"], r["passing"], r["n"]): r for r in rows}
+
+
+def read_runs(path):
+    """times[(method, passing, n)] = seconds of each repetition, from bench-runs.csv.gz."""
+    times = {}
+    for r in read_csv(path, ["n"], ["cpu_ns"]):
+        times.setdefault((r["method"], r["passing"], r["n"]), []).append(r["cpu_ns"] * 1e-9)
+    return times
+
+
+def read_bench(directory):
+    """What make bench leaves in a directory: the summary by case, the raw times by case, and
+    the run's context."""
+    return (read_summary(os.path.join(directory, "bench.csv")),
+            read_runs(os.path.join(directory, "bench-runs.csv.gz")),
+            read_json(os.path.join(directory, "bench-context.json")))
+
+
+def read_counts(directory):
+    """instructions[(method, record, library, passing, n)] from instructions.csv."""
     return {(r["method"], r["record"], r["library"], r["passing"], r["n"]): r["instructions"]
-            for r in load_csv(os.path.join(data_dir, "instructions.csv"),
+            for r in read_csv(os.path.join(directory, "instructions.csv"),
                               ["n", "instructions"])}
 
 
-def load_moves(data_dir):
-    """moves[(method, share, n)] from moves.csv."""
+def read_moves(directory):
+    """moves[(method, passing, n)] from moves.csv."""
     return {(r["method"], r["passing"], r["n"]): r["moves"]
-            for r in load_csv(os.path.join(data_dir, "moves.csv"), ["n", "moves"])}
+            for r in read_csv(os.path.join(directory, "moves.csv"), ["n", "moves"])}
 
 
-def load_cache(data_dir):
-    return load_csv(os.path.join(data_dir, "cache.csv"), ["n", "d1_misses", "ll_misses"])
-
-
-def load_grade_memory(data_dir):
+def read_grade_memory(directory):
     """grade-memory.csv's rows by (tool, students)."""
     return {(r["tool"], r["students"]): r
-            for r in load_csv(os.path.join(data_dir, "grade-memory.csv"),
+            for r in read_csv(os.path.join(directory, "grade-memory.csv"),
                               ["students", "peak_kb", "page_faults"])}
 
 
-def load_grade_times(data_dir, students):
+def read_grade_times(directory, students):
     """hyperfine's results for one class size, by command name."""
-    data = _read_json(os.path.join(data_dir, f"grade-times-{students}.json"))
+    data = read_json(os.path.join(directory, f"grade-times-{students}.json"))
     return {r["command"]: r for r in data["results"]}
-
-
-def merge_runs(paths):
-    """Google Benchmark JSON files, one run each, as one that holds every run of every case
-    as a repetition, in the shape --benchmark_repetitions gives."""
-    runs = [_read_json(path) for path in paths]
-    merged = {"context": runs[0]["context"], "benchmarks": []}
-    for index, run in enumerate(runs):
-        for b in run["benchmarks"]:
-            if b.get("run_type") != "iteration":
-                continue
-            b = dict(b)
-            b["repetitions"] = len(runs)
-            b["repetition_index"] = index
-            merged["benchmarks"].append(b)
-    merged["benchmarks"].sort(key=lambda b: (b.get("family_index", 0),
-                                             b.get("per_family_instance_index", 0),
-                                             b["repetition_index"]))
-    return merged

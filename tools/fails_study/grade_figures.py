@@ -28,7 +28,7 @@ class MeasureError(Exception):
 
 
 def say(message):
-    print(f"grade_class_figures: {message}", file=sys.stderr, flush=True)
+    print(f"fails_study grade-figures: {message}", file=sys.stderr, flush=True)
 
 
 def class_file(build, students, share, csv=False):
@@ -115,7 +115,7 @@ def measure(build, output, sizes, share):
 
 
 def parse(argv):
-    parser = argparse.ArgumentParser(prog="grade_class_figures", description=__doc__,
+    parser = argparse.ArgumentParser(prog="fails_study grade-figures", description=__doc__,
                                      formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("--build", required=True, metavar="DIR",
                         help="the release build, with grade_class and grade_floor (the baseline)")
@@ -136,6 +136,6 @@ def main(argv=None):
     try:
         measure(args.build, args.output, args.students, share)
     except (MeasureError, OSError, subprocess.CalledProcessError) as e:
-        sys.exit(f"grade_class_figures: {e}")
+        sys.exit(f"fails_study grade-figures: {e}")
     say(f"wrote grade-times-*.json and grade-memory.csv in {args.output}")
     return 0

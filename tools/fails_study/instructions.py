@@ -34,7 +34,7 @@ def library_program(text):
 
 
 def parse(argv):
-    parser = argparse.ArgumentParser(prog="count_instructions", description=__doc__,
+    parser = argparse.ArgumentParser(prog="fails_study instructions", description=__doc__,
                                      formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("--output", required=True, metavar="DIR",
                         help="where the CSV files go")
@@ -113,8 +113,8 @@ def main(argv=None):
     cache_n = 4096 if args.small else 262144
     cache_cases = [(m, "student", "libstdc++", "half", cache_n) for m in CACHE_METHODS]
     jobs = os.cpu_count() or 2
-    print(f"count_instructions: {len(todo)} counts and {len(cache_cases)} cache simulations "
-          f"under callgrind, on {jobs} cores", file=sys.stderr, flush=True)
+    print(f"fails_study instructions: {len(todo)} counts and {len(cache_cases)} cache "
+          f"simulations under callgrind, on {jobs} cores", file=sys.stderr, flush=True)
     counts, moves, cache = [], {}, []
     try:
         with tempfile.TemporaryDirectory() as work, \
@@ -141,10 +141,10 @@ def main(argv=None):
                     counts.append(case + (events["Ir"],))
                     if case[1] == "student" and case[2] == "libstdc++":
                         moves[(case[0], case[3], case[4])] = model
-                print(f"count_instructions: [{done}/{len(futures)}] "
+                print(f"fails_study instructions: [{done}/{len(futures)}] "
                       f"{' '.join(map(str, case))}", file=sys.stderr, flush=True)
     except (CountError, OSError) as e:
-        sys.exit(f"count_instructions: {e}")
+        sys.exit(f"fails_study instructions: {e}")
 
     def order(row):
         return (METHOD_NAMES.index(row[0]), RECORD_NAMES.index(row[1]), row[2],
@@ -160,6 +160,6 @@ def main(argv=None):
     write_csv(os.path.join(args.output, "cache.csv"),
               ["method", "passing", "n", "d1_misses", "ll_misses"],
               sorted(cache, key=lambda r: METHOD_NAMES.index(r[0])))
-    print(f"count_instructions: wrote instructions.csv ({len(counts)} counts), moves.csv and "
-          f"cache.csv in {args.output}", file=sys.stderr)
+    print(f"fails_study instructions: wrote instructions.csv ({len(counts)} counts), moves.csv "
+          f"and cache.csv in {args.output}", file=sys.stderr)
     return 0

@@ -1,6 +1,5 @@
 """The cost model: a quadratic method's element moves, and the cost of one move fitted from
 instruction counts and from times."""
-import numpy
 
 
 def move_formula(method, share):
@@ -38,56 +37,42 @@ def fit_sizes(counts, record="student", library="libstdc++"):
     return [n for n in ns if 2 * n in ns]
 
 
-def _least_by_case(rows, clock):
-    """samples[(record, library, level, n)] = [times in ns], and moves and bytes of each."""
-    samples, moves, size = {}, {}, {}
-    for r in rows:
-        if r["kind"] != "split":
-            continue
-        key = (r["record"], r["library"], r["level"], r["n"])
-        samples.setdefault(key, []).append(r[clock])
-        moves[key], size[key] = r["moves"], r["bytes"]
-    return samples, moves, size
+def _cases(rows, kind):
+    """The rows of move-time.csv of one kind by (record, library, level, n): a case each."""
+    return {(r["record"], r["library"], r["level"], r["n"]): r for r in rows if r["kind"] == kind}
 
 
-def time_per_move(rows, clock="cpu_ns"):
+def time_per_move(rows):
     """fits[(record, library, level)] = (ns a move, low, high, bytes of the class at 2n): the
     least time at 2n less twice the least time at n, over the moves at 2n less twice those at
-    n, as the instruction counts are fitted; low and high the 95% bootstrap interval."""
-    samples, moves, size = _least_by_case(rows, clock)
-    rng = numpy.random.default_rng(2026)
+    n, as the instruction counts are fitted; low and high the lowest and highest fit that the
+    two cases' 95% intervals allow."""
+    cases = _cases(rows, "split")
     fits = {}
-    for (record, library, level, n) in samples:
-        large = (record, library, level, 2 * n)
-        if large not in samples:
+    for (record, library, level, n), small in cases.items():
+        large = cases.get((record, library, level, 2 * n))
+        if large is None:
             continue
-        small = (record, library, level, n)
-        extra = moves[large] - 2 * moves[small]
-        a, b = numpy.array(samples[small]), numpy.array(samples[large])
-        value = (b.min() - 2 * a.min()) / extra
-        boot = (b[rng.integers(0, len(b), (4000, len(b)))].min(axis=1)
-                - 2 * a[rng.integers(0, len(a), (4000, len(a)))].min(axis=1)) / extra
-        low, high = numpy.percentile(boot, [2.5, 97.5])
-        fits[(record, library, level)] = (value, low, high, size[large])
+        extra = large["moves"] - 2 * small["moves"]
+        fits[(record, library, level)] = (
+            (large["least_ns"] - 2 * small["least_ns"]) / extra,
+            (large["low_ns"] - 2 * small["high_ns"]) / extra,
+            (large["high_ns"] - 2 * small["low_ns"]) / extra, large["bytes"])
     return fits
 
 
-def least_memmove(rows, clock="cpu_ns"):
+def least_memmove(rows):
     """best[(record, library, level, bytes)] = the least time of memmove over those bytes."""
-    best = {}
-    for r in rows:
-        if r["kind"] == "memmove":
-            key = (r["record"], r["library"], r["level"], r["bytes"])
-            best[key] = min(best.get(key, r[clock]), r[clock])
-    return best
+    return {(r["record"], r["library"], r["level"], r["bytes"]): r["least_ns"]
+            for r in rows if r["kind"] == "memmove"}
 
 
-def memmove_bandwidth(rows, clock="cpu_ns"):
+def memmove_bandwidth(rows):
     """bandwidth[(record, library, level)] = (bytes a nanosecond, bytes of the class at 2n):
     memmove shifting a flat record's class of 2n and of n up by one record, the bytes of n
     records over the difference of the least times, so that the cost of a call cancels as
     it does in the fit of a move."""
-    best = least_memmove(rows, clock)
+    best = least_memmove(rows)
     bandwidth = {}
     for (record, library, level, size), t in best.items():
         half = best.get((record, library, level, size // 2))

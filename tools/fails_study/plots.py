@@ -2,12 +2,9 @@
 import os
 import subprocess
 
-import numpy
-
 from .cases import LABEL, LIBRARIES, METHOD_NAMES, RECORDS
 from .formats import size_label
-from .machines import machine
-from .stats import ESTIMATOR
+from .tables import caches
 
 # One colour and one marker for each method, in the order of methods.def.
 STYLES = [("#c0392b", 7), ("#e67e22", 5), ("#8e44ad", 9), ("#239b56", 11), ("#17a589", 13),
@@ -23,7 +20,6 @@ set grid xtics ytics linecolor rgb '#e5e5e5'
 """
 
 
-
 def cache_regions(l1, l2):
     """gnuplot commands that shade where the class fits the L1 and L2 data caches, of l1 and
     l2 bytes; nothing when the machine does not say."""
@@ -34,6 +30,7 @@ set object 2 rectangle from {l1}, graph 0 to {l2}, graph 1 behind fillcolor rgb 
 set label 'L1' at {l1}, graph 0.04 right offset -0.5,0 textcolor rgb '#777777'
 set label 'L2' at {l2}, graph 0.04 right offset -0.5,0 textcolor rgb '#777777'
 """
+
 
 def gnuplot(script):
     subprocess.run(["gnuplot"], input=script, text=True, check=True)
@@ -52,27 +49,27 @@ def style(method):
     return STYLES[METHOD_NAMES.index(method)]
 
 
-def headline_plot(runs, output, work):
+def headline_plot(least, output, work):
+    """least[(method, share, n)]: the least seconds of a call."""
     series = ["extract_fails", "deque_front_insert", "split_fails"]
-    common = sorted(set.intersection(*[{n for (m, s, n) in runs if m == name and s == "all"}
+    common = sorted(set.intersection(*[{n for (m, s, n) in least if m == name and s == "all"}
                                        for name in series]))
     plots = []
     for name in series:
         path = os.path.join(work, f"head-{name}.dat")
         with open(path, "w") as f:
-            for n in sorted(n for (m, s, n) in runs if m == name and s == "all"):
-                f.write(f"{n} {ESTIMATOR(runs[(name, 'all', n)])}\n")
+            for n in sorted(n for (m, s, n) in least if m == name and s == "all"):
+                f.write(f"{n} {least[(name, 'all', n)]}\n")
         colour, marker = style(name)
         plots.append(f"'{path}' using 1:2 with linespoints pointtype {marker} pointsize 1.1 "
                      f"linewidth 2 linecolor rgb '{colour}' title '{LABEL[name]}'")
     low_n = common[0]
     top = common[-1]
-    t0 = ESTIMATOR(runs[("split_fails", "all", low_n)])
-    q0 = ESTIMATOR(runs[("extract_fails", "all", low_n)])
-    ratio = ESTIMATOR(runs[("extract_fails", "all", top)]) / ESTIMATOR(
-        runs[("split_fails", "all", top)])
-    y_top = ESTIMATOR(runs[("extract_fails", "all", top)])
-    y_low = ESTIMATOR(runs[("split_fails", "all", top)])
+    t0 = least[("split_fails", "all", low_n)]
+    q0 = least[("extract_fails", "all", low_n)]
+    y_top = least[("extract_fails", "all", top)]
+    y_low = least[("split_fails", "all", top)]
+    ratio = y_top / y_low
     gnuplot(COMMON.format(output=output) + f"""
 set logscale xy
 set xrange [200:1.4e6]
@@ -117,16 +114,17 @@ plot '{path}' using 2:xtic(1) title 'g++ and libstdc++' linecolor rgb '#2471a3',
 """)
 
 
-def cache_plot(runs, bytes_per_student, context, output, work):
-    l1, l2 = (machine(context).get(level) for level in ("L1", "L2"))
+def cache_plot(summary, context, output, work):
+    """summary: bench.csv's rows by case."""
+    l1, l2 = (caches(context).get(level) for level in ("L1", "L2"))
     plots = []
     for name in ["deque_front_insert", "list_erase", "list_erase_scattered", "split_fails"]:
         path = os.path.join(work, f"cache-{name}.dat")
         with open(path, "w") as f:
-            for n in sorted(n for (m, s, n) in runs if m == name and s == "half"):
-                times = [t / n * 1e9 for t in runs[(name, "half", n)]]
-                size = n * bytes_per_student[(name, "half", n)]
-                f.write(f"{size} {min(times)} {min(times)} {numpy.median(times)}\n")
+            for n in sorted(n for (m, s, n) in summary if m == name and s == "half"):
+                row = summary[(name, "half", n)]
+                low, median = row["least_ns"] / n, row["median_ns"] / n
+                f.write(f"{n * row['bytes_per_student']} {low} {low} {median}\n")
         colour, marker = style(name)
         plots.append(f"'{path}' using 1:3:4 with filledcurves fillcolor rgb '{colour}' "
                      f"fillstyle transparent solid 0.18 noborder notitle")
@@ -152,7 +150,7 @@ RECORD_COLOURS = {"student": "#2471a3", "copy_only": "#c0392b", "flat72": "#239b
 def move_time_plot(fits, bandwidth, context, output, work):
     """ns a move against the class's bytes, one line a record and library, and memmove's time
     for the same bytes of a flat record as the limit."""
-    l1, l2 = (machine(context).get(level) for level in ("L1", "L2"))
+    l1, l2 = (caches(context).get(level) for level in ("L1", "L2"))
     plots = []
     for record in RECORDS:
         for library, dash in zip(LIBRARIES, (1, 2)):
