@@ -449,10 +449,11 @@ int run(const Command_line& c)
     Report_writer writer;
     writer.out.reserve(2 * Report_writer::kFlushAt);
     Grading_options options = c.options;
+    // A note quotes what it takes from the input made printable already.
     options.note = [&source](std::size_t line, std::string_view note) {
         std::cerr << "grade_class: " << source << ":"
                   << (line != 0 ? std::to_string(line) + ":" : std::string()) << " "
-                  << fails_bench::printable(note, 4096) << '\n';
+                  << note << '\n';
     };
     fails_bench::Class_summary summary;
     try {
