@@ -4,9 +4,12 @@ of them pass, with every score 60 or more; the others' are all below 59. With --
 students as a spreadsheet exports them: a header, then one row a student with ten homework
 columns, those a student has not done left empty (grade it with --missing skip)."""
 import argparse
+import io
 import random
 import string
 import sys
+import zipfile
+from xml.sax.saxutils import escape
 
 from .arguments import at_least
 
@@ -38,6 +41,81 @@ def write_class(out, students, share, seed=DEFAULT_SEED, progress=None, csv=Fals
                       "\n")
         else:
             out.write(name + " " + " ".join(scores) + "\n")
+
+
+def column_name(index):
+    """A spreadsheet's name of the 0-based column index: A, B, ..., Z, AA."""
+    name = ""
+    index += 1
+    while index:
+        index, rest = divmod(index - 1, 26)
+        name = chr(ord("A") + rest) + name
+    return name
+
+
+def write_xlsx(path, students, share, seed=DEFAULT_SEED):
+    """The class of write_class(csv=True) as a spreadsheet program saves it in .xlsx: the
+    text cells as shared strings, each number as the shortest decimal that reads back as
+    it (as Excel stores 65.5 typed as 65.50), streamed into the sheet's deflated entry."""
+    text = io.StringIO()
+    write_class(text, students, share, seed, csv=True)
+    strings = {}
+    with zipfile.ZipFile(path, "w", zipfile.ZIP_DEFLATED) as book:
+        book.writestr("[Content_Types].xml",
+                      '<?xml version="1.0" encoding="UTF-8" standalone="yes"?>\n'
+                      '<Types xmlns="http://schemas.openxmlformats.org/package/2006/content-types">'
+                      '<Default Extension="rels" ContentType="application/vnd.openxmlformats-package.relationships+xml"/>'
+                      '<Default Extension="xml" ContentType="application/xml"/>'
+                      '<Override PartName="/xl/workbook.xml" ContentType="application/vnd.openxmlformats-officedocument.spreadsheetml.sheet.main+xml"/>'
+                      '<Override PartName="/xl/worksheets/sheet1.xml" ContentType="application/vnd.openxmlformats-officedocument.spreadsheetml.worksheet+xml"/>'
+                      '<Override PartName="/xl/sharedStrings.xml" ContentType="application/vnd.openxmlformats-officedocument.spreadsheetml.sharedStrings+xml"/>'
+                      '</Types>')
+        book.writestr("_rels/.rels",
+                      '<?xml version="1.0" encoding="UTF-8" standalone="yes"?>\n'
+                      '<Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">'
+                      '<Relationship Id="rId1" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/officeDocument" Target="xl/workbook.xml"/>'
+                      '</Relationships>')
+        book.writestr("xl/workbook.xml",
+                      '<?xml version="1.0" encoding="UTF-8" standalone="yes"?>\n'
+                      '<workbook xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main" '
+                      'xmlns:r="http://schemas.openxmlformats.org/officeDocument/2006/relationships">'
+                      '<sheets><sheet name="Class" sheetId="1" r:id="rId1"/></sheets></workbook>')
+        book.writestr("xl/_rels/workbook.xml.rels",
+                      '<?xml version="1.0" encoding="UTF-8" standalone="yes"?>\n'
+                      '<Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">'
+                      '<Relationship Id="rId1" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/worksheet" Target="worksheets/sheet1.xml"/>'
+                      '<Relationship Id="rId2" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/sharedStrings" Target="sharedStrings.xml"/>'
+                      '</Relationships>')
+        with book.open("xl/worksheets/sheet1.xml", "w", force_zip64=True) as raw:
+            sheet = io.TextIOWrapper(raw, encoding="utf-8")
+            sheet.write('<?xml version="1.0" encoding="UTF-8" standalone="yes"?>\n'
+                        '<worksheet xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main">'
+                        '<sheetData>')
+            for row, line in enumerate(text.getvalue().splitlines(), 1):
+                sheet.write(f'<row r="{row}">')
+                for col, cell in enumerate(line.split(",")):
+                    if not cell:
+                        continue
+                    ref = f"{column_name(col)}{row}"
+                    try:
+                        value = repr(float(cell))
+                        value = value[:-2] if value.endswith(".0") else value
+                        sheet.write(f'<c r="{ref}"><v>{value}</v></c>')
+                    except ValueError:
+                        index = strings.setdefault(cell, len(strings))
+                        sheet.write(f'<c r="{ref}" t="s"><v>{index}</v></c>')
+                sheet.write("</row>")
+            sheet.write("</sheetData></worksheet>")
+            sheet.flush()
+            sheet.detach()
+        shared = io.StringIO()
+        shared.write('<?xml version="1.0" encoding="UTF-8" standalone="yes"?>\n'
+                     '<sst xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main" '
+                     f'count="{len(strings)}" uniqueCount="{len(strings)}">')
+        for cell in strings:
+            shared.write(f"<si><t>{escape(cell)}</t></si>")
+        shared.write("</sst>")
+        book.writestr("xl/sharedStrings.xml", shared.getvalue())
 
 
 def share_of_students(text):
