@@ -136,27 +136,39 @@ Zip_part open_part(Zip_archive& archive, const std::string& name, const Inflate_
         refuse("the part " + part_quoted(name) +
                " is encrypted: save the workbook without a password");
     }
-    if ((stat.valid & ZIP_STAT_COMP_METHOD) != 0 && stat.comp_method != ZIP_CM_STORE &&
-        stat.comp_method != ZIP_CM_DEFLATE) {
+    constexpr zip_uint64_t kNeeded =
+        ZIP_STAT_SIZE | ZIP_STAT_COMP_SIZE | ZIP_STAT_CRC | ZIP_STAT_COMP_METHOD;
+    if ((stat.valid & kNeeded) != kNeeded) {
+        refuse("the archive does not say how the part " + part_quoted(name) + " is stored");
+    }
+    if (stat.comp_method != ZIP_CM_STORE && stat.comp_method != ZIP_CM_DEFLATE) {
         refuse("the part " + part_quoted(name) + " is compressed by method " +
                std::to_string(stat.comp_method) +
                ", which spreadsheets do not use and this program does not read: save the "
                "workbook again from a spreadsheet");
     }
-    Zip_part part;
-    part.name = name;
-    part.compressed = (stat.valid & ZIP_STAT_COMP_SIZE) != 0 ? stat.comp_size : 0;
     // What the part says it inflates to is refused at once when it is too much; what it
     // really inflates to is counted as it is read.
-    if ((stat.valid & ZIP_STAT_SIZE) != 0) {
-        if (stat.size > kMaxWorkbookInflated - std::min(budget.inflated, kMaxWorkbookInflated)) {
-            refuse_total();
-        }
-        if (stat.comp_method != ZIP_CM_STORE && past_ratio(stat.size, part.compressed)) {
-            refuse_bomb(name);
-        }
+    if (stat.size > kMaxWorkbookInflated - std::min(budget.inflated, kMaxWorkbookInflated)) {
+        refuse_total();
     }
-    zip_file_t* file = zip_fopen_index(zip, static_cast<zip_uint64_t>(index), 0);
+    if (stat.comp_method == ZIP_CM_DEFLATE && past_ratio(stat.size, stat.comp_size)) {
+        refuse_bomb(name);
+    }
+    Zip_part part;
+    part.name = name;
+    part.size = stat.size;
+    part.crc = stat.crc;
+    part.inflated_crc = static_cast<std::uint32_t>(crc32(0, nullptr, 0));
+    if (stat.comp_method == ZIP_CM_DEFLATE) {
+        part.inflater.reset(new z_stream{});
+        if (inflateInit2(part.inflater.get(), -MAX_WBITS) != Z_OK) {
+            // inflateEnd is harmless on a stream whose initialisation failed.
+            throw std::bad_alloc();
+        }
+        part.in.resize(std::size_t{64} << 10);
+    }
+    zip_file_t* file = zip_fopen_index(zip, static_cast<zip_uint64_t>(index), ZIP_FL_COMPRESSED);
     if (file == nullptr) {
         refuse("the part " + part_quoted(name) + " cannot be read: " + zip_strerror(zip));
     }
@@ -164,23 +176,91 @@ Zip_part open_part(Zip_archive& archive, const std::string& name, const Inflate_
     return part;
 }
 
-std::size_t read_part(Zip_part& part, Inflate_budget& budget, char* buf, std::size_t room)
+namespace {
+
+[[noreturn]] void refuse_damaged(const Zip_part& part, const std::string& why)
+{
+    refuse("the part " + part_quoted(part.name) + " " + why + ": the workbook is damaged");
+}
+
+std::size_t read_stored(Zip_part& part, void* buf, std::size_t room)
 {
     const zip_int64_t n = zip_fread(part.file.get(), buf, room);
     if (n < 0) {
-        refuse("the part " + part_quoted(part.name) + " cannot be inflated: " +
-               zip_file_strerror(part.file.get()) + "; the workbook may be damaged");
+        refuse_damaged(part,
+                       std::string("cannot be read (") + zip_file_strerror(part.file.get()) + ")");
     }
-    const auto got = static_cast<std::uint64_t>(n);
+    part.read += static_cast<std::uint64_t>(n);
+    return static_cast<std::size_t>(n);
+}
+
+// Inflates into buf until something comes out or the deflate stream ends.
+std::size_t inflate_some(Zip_part& part, char* buf, std::size_t room)
+{
+    z_stream& z = *part.inflater;
+    z.next_out = reinterpret_cast<Bytef*>(buf);
+    z.avail_out = static_cast<uInt>(room);
+    while (z.avail_out == room) {
+        if (z.avail_in == 0) {
+            const std::size_t n = read_stored(part, part.in.data(), part.in.size());
+            if (n == 0) {
+                refuse_damaged(part, "ends within its compressed data");
+            }
+            z.next_in = part.in.data();
+            z.avail_in = static_cast<uInt>(n);
+        }
+        const int status = inflate(&z, Z_NO_FLUSH);
+        if (status == Z_STREAM_END) {
+            part.ended = true;
+            break;
+        }
+        if (status == Z_MEM_ERROR) {
+            throw std::bad_alloc();
+        }
+        if (status != Z_OK && status != Z_BUF_ERROR) {
+            refuse_damaged(part, std::string("cannot be inflated (") +
+                                     (z.msg != nullptr ? z.msg : "bad data") + ")");
+        }
+    }
+    return room - z.avail_out;
+}
+
+}  // namespace
+
+std::size_t read_part(Zip_part& part, Inflate_budget& budget, char* buf, std::size_t room)
+{
+    if (part.ended || room == 0) {
+        return 0;
+    }
+    room = std::min(room, std::size_t{1} << 30);
+    std::size_t got = 0;
+    if (part.inflater) {
+        got = inflate_some(part, buf, room);
+    } else {
+        got = read_stored(part, buf, room);
+        part.ended = got == 0;
+    }
     part.inflated += got;
     budget.inflated += got;
     if (budget.inflated > kMaxWorkbookInflated) {
         refuse_total();
     }
-    if (past_ratio(part.inflated, part.compressed)) {
+    if (part.inflater && past_ratio(part.inflated, part.read)) {
         refuse_bomb(part.name);
     }
-    return static_cast<std::size_t>(got);
+    part.inflated_crc = static_cast<std::uint32_t>(
+        crc32(part.inflated_crc, reinterpret_cast<const Bytef*>(buf), static_cast<uInt>(got)));
+    if (part.ended) {
+        if (part.inflated != part.size) {
+            refuse_damaged(part, "inflates to " + std::to_string(part.inflated) +
+                                     " bytes, not the " + std::to_string(part.size) +
+                                     " the archive says");
+        }
+        if (part.inflated_crc != part.crc) {
+            refuse_damaged(part, "does not match its CRC-32");
+        }
+    }
+    return got;
 }
 
 }  // namespace fails_bench

@@ -4,11 +4,13 @@
 #define FAILS_BENCH_SRC_WORKBOOK_ZIP_H
 
 #include <zip.h>
+#include <zlib.h>
 
 #include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace fails_bench {
 
@@ -17,6 +19,13 @@ struct Zip_discard {
 };
 struct Zip_fclose {
     void operator()(zip_file_t* file) const noexcept { zip_fclose(file); }
+};
+struct Inflate_end {
+    void operator()(z_stream* stream) const noexcept
+    {
+        inflateEnd(stream);
+        delete stream;
+    }
 };
 
 // An open package. It reads from bytes when the package is held in memory, so it stays
@@ -31,12 +40,19 @@ struct Inflate_budget {
     std::uint64_t inflated = 0;
 };
 
-// A part being read.
+// A part being read. libzip hands out its bytes as stored and zlib inflates them here, so
+// that the ratio of what came out to what went in is known as the part is read.
 struct Zip_part {
     std::string name;
     std::unique_ptr<zip_file_t, Zip_fclose> file;
-    std::uint64_t compressed = 0;  // its size in the package
-    std::uint64_t inflated = 0;    // read so far
+    std::unique_ptr<z_stream, Inflate_end> inflater;  // none for a part stored as it is
+    std::vector<unsigned char> in;                    // stored bytes read, for the inflater
+    std::uint64_t size = 0;                           // what it says it inflates to
+    std::uint32_t crc = 0;                            // what it says its CRC-32 is
+    std::uint64_t read = 0;                           // stored bytes read
+    std::uint64_t inflated = 0;                       // bytes handed out
+    std::uint32_t inflated_crc = 0;
+    bool ended = false;
 };
 
 // Open the package in the regular file open on fd (a duplicate of it), or in bytes.
@@ -51,7 +67,8 @@ bool has_part(const Zip_archive& archive, const std::string& name);
 Zip_part open_part(Zip_archive& archive, const std::string& name, const Inflate_budget& budget);
 
 // Inflates up to room bytes of part into buf; 0 at its end. Throws Class_file_error when
-// the part passes a limit of workbook.h, or cannot be inflated.
+// the part passes a limit of workbook.h, or cannot be inflated, or is not what the archive
+// says (its size, its CRC-32).
 std::size_t read_part(Zip_part& part, Inflate_budget& budget, char* buf, std::size_t room);
 
 // The part's name as a message quotes it.
