@@ -188,8 +188,7 @@ std::size_t take_csv(Csv_rows& rows, char* buf, std::size_t room)
             break;
         }
         if (rows.at != rows.row.size()) {
-            const std::size_t n = std::min(rows.row.size() - rows.at, room - got);
-            std::memcpy(buf + got, rows.row.data() + rows.at, n);
+            const std::size_t n = rows.row.copy(buf + got, room - got, rows.at);
             got += n;
             rows.at += n;
             continue;
