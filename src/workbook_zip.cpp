@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <new>
 #include <system_error>
 
 #include "class_lines.h"
@@ -48,11 +49,6 @@ void open_source(Zip_archive& archive, zip_source_t* source, zip_error_t& error)
     archive.zip.reset(zip);
 }
 
-std::string size_text(std::uint64_t bytes)
-{
-    return std::to_string(bytes >> 20) + " MiB";
-}
-
 [[noreturn]] void refuse_bomb(const std::string& name)
 {
     refuse("the part " + part_quoted(name) + " inflates to more than " +
@@ -62,8 +58,8 @@ std::string size_text(std::uint64_t bytes)
 
 [[noreturn]] void refuse_total()
 {
-    refuse("the workbook inflates to more than " + size_text(kMaxWorkbookInflated) +
-           " for one sheet: refused");
+    refuse("the workbook inflates to more than " + std::to_string(kMaxWorkbookInflated >> 30) +
+           " GiB for one sheet: refused");
 }
 
 bool past_ratio(std::uint64_t inflated, std::uint64_t compressed)

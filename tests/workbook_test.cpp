@@ -166,21 +166,27 @@ std::string csv_of(std::string bytes, const std::string& sheet = "", std::size_t
     return read_all(*book, room);
 }
 
+// As a program reads a file: its first bytes to tell what it is, then the workbook from the
+// same descriptor, which stays open for the program to close.
 std::string csv_of_file(const std::string& path, const std::string& sheet, std::size_t room)
 {
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
         throw std::runtime_error("cannot open " + path);
     }
+    char head[8];
     std::string out;
     try {
+        if (::read(fd, head, sizeof head) != sizeof head) {
+            throw std::runtime_error("cannot read " + path);
+        }
         Workbook_ptr book = open_workbook_file(fd, sheet);
         out = read_all(*book, room);
     } catch (...) {
         ::close(fd);
         throw;
     }
-    ::close(fd);
+    EXPECT_EQ(::close(fd), 0);
     return out;
 }
 
