@@ -11,7 +11,7 @@ RELEASE := build/release
 
 # What each goal needs beyond a C++17 compiler, CMake and make (Debian package names; the
 # table in docs/building.md lists them all).
-RUN_PACKAGES   := libfast-float-dev
+RUN_PACKAGES   := libfast-float-dev libzip-dev zlib1g-dev libexpat1-dev
 TEST_PACKAGES  := $(RUN_PACKAGES) libgtest-dev libgmock-dev googletest libbenchmark-dev python3
 BENCH_PACKAGES := $(RUN_PACKAGES) libbenchmark-dev
 

@@ -1,0 +1,136 @@
+#include "workbook.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <system_error>
+#include <utility>
+
+#include "fails_bench/class_file_error.h"
+#include "workbook_csv.h"
+#include "workbook_ods.h"
+#include "workbook_xlsx.h"
+#include "workbook_zip.h"
+
+namespace fails_bench {
+
+struct Workbook {
+    Zip_archive archive;
+    Inflate_budget budget;
+    Csv_rows rows;
+    std::unique_ptr<Xlsx_sheet> xlsx;
+    std::unique_ptr<Ods_sheet> ods;
+    bool ended = false;
+};
+
+void Workbook_deleter::operator()(Workbook* book) const noexcept
+{
+    delete book;
+}
+
+namespace {
+
+constexpr char kZipMagic[] = {'P', 'K', 3, 4};
+constexpr unsigned char kOle2Magic[] = {0xD0, 0xCF, 0x11, 0xE0, 0xA1, 0xB1, 0x1A, 0xE1};
+
+void check_head(const char* head, std::size_t size)
+{
+    switch (sniff(head, size)) {
+        case Input_container::zip:
+            return;
+        case Input_container::ole2:
+            throw Class_file_error(0, "",
+                                   "the file is an Excel 97-2003 workbook (.xls), or a "
+                                   "password-protected one, which this program cannot read: "
+                                   "save it as .xlsx or CSV");
+        case Input_container::other:
+            break;
+    }
+    throw Class_file_error(0, "", "the file is not a workbook (.xlsx or .ods)");
+}
+
+void open_sheet(Workbook& book, const std::string& sheet)
+{
+    if (has_part(book.archive, "xl/workbook.xml")) {
+        book.xlsx = std::make_unique<Xlsx_sheet>();
+        open_xlsx_sheet(*book.xlsx, book.archive, book.budget, sheet, book.rows);
+    } else if (has_part(book.archive, "content.xml")) {
+        book.ods = std::make_unique<Ods_sheet>();
+        open_ods_sheet(*book.ods, book.archive, book.budget, sheet, book.rows);
+    } else if (has_part(book.archive, "xl/workbook.bin")) {
+        throw Class_file_error(0, "",
+                               "the file is a binary Excel workbook (.xlsb), which this program "
+                               "cannot read: save it as .xlsx or CSV");
+    } else {
+        throw Class_file_error(0, "",
+                               "the file is a ZIP archive but not a workbook: it holds neither "
+                               "xl/workbook.xml (.xlsx) nor content.xml (.ods)");
+    }
+}
+
+}  // namespace
+
+Input_container sniff(const char* head, std::size_t size)
+{
+    if (size >= sizeof kZipMagic && std::memcmp(head, kZipMagic, sizeof kZipMagic) == 0) {
+        return Input_container::zip;
+    }
+    if (size >= sizeof kOle2Magic && std::memcmp(head, kOle2Magic, sizeof kOle2Magic) == 0) {
+        return Input_container::ole2;
+    }
+    return Input_container::other;
+}
+
+Workbook_ptr open_workbook_file(int fd, const std::string& sheet)
+{
+    char head[sizeof kOle2Magic];
+    std::size_t size = 0;
+    while (size != sizeof head) {
+        const ssize_t n = ::pread(fd, head + size, sizeof head - size, static_cast<off_t>(size));
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n < 0) {
+            throw std::system_error(errno, std::generic_category());
+        }
+        if (n == 0) {
+            break;
+        }
+        size += static_cast<std::size_t>(n);
+    }
+    check_head(head, size);
+    Workbook_ptr book(new Workbook);
+    open_zip_file(book->archive, fd);
+    open_sheet(*book, sheet);
+    return book;
+}
+
+Workbook_ptr open_workbook_bytes(std::string bytes, const std::string& sheet)
+{
+    check_head(bytes.data(), bytes.size());
+    Workbook_ptr book(new Workbook);
+    open_zip_bytes(book->archive, std::move(bytes));
+    open_sheet(*book, sheet);
+    return book;
+}
+
+const std::string& workbook_sheet(const Workbook& book)
+{
+    return book.xlsx ? book.xlsx->name : book.ods->name;
+}
+
+std::size_t read_workbook_csv(Workbook& book, char* buf, std::size_t room)
+{
+    std::size_t got = 0;
+    for (;;) {
+        got += take_csv(book.rows, buf + got, room - got);
+        if (got == room || book.ended) {
+            return got;
+        }
+        book.ended = book.xlsx ? !step_xlsx_sheet(*book.xlsx, book.budget)
+                               : !step_ods_sheet(*book.ods, book.budget);
+    }
+}
+
+}  // namespace fails_bench

@@ -1,0 +1,99 @@
+// workbook: a sheet of an .xlsx or .ods workbook handed out as CSV text, a block at a time,
+// for the CSV reader to read with all its rules.
+//
+//   if (sniff(head, n) == Input_container::zip) {
+//       Workbook_ptr book = open_workbook_file(fd, options.sheet);
+//       Read_some csv = [&book](char* buf, std::size_t room) {
+//           return read_workbook_csv(*book, buf, room);
+//       };
+//   }
+//
+// The CSV text: ',' between fields; a field quoted when it holds ',', '"', CR or LF, or
+// begins or ends with a space or a tab, its quotes doubled; every row ends in LF. Line n is
+// the sheet's row n: the empty rows before a row with content are empty lines, and empty
+// rows after the last are never written. Every row is as wide as the sheet's first row with
+// content (the header), with its empty cells as empty fields; cells past that width are
+// written only up to the last one that holds something.
+//
+// A cell is the text the workbook stores, never a number reformatted: a number as written
+// (65.5, 59.999999999999993, 1E-3), a string as its text, a formula as its cached result,
+// a boolean as TRUE or FALSE, an error as its text (#DIV/0!), a date as the stored value (a
+// serial number in .xlsx, 2024-03-15 in .ods). A number whose format is a percentage is
+// written as its value times 100, worked on its decimal text, followed by '%': a stored
+// 0.746 is 74.6%.
+#ifndef FAILS_BENCH_SRC_WORKBOOK_H
+#define FAILS_BENCH_SRC_WORKBOOK_H
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+namespace fails_bench {
+
+// What an input's first bytes say it is.
+enum class Input_container : unsigned char {
+    other,  // neither of these: text, or too short to tell
+    zip,    // a ZIP archive (PK\3\4): an .xlsx or .ods workbook, if anything readable
+    ole2,   // an OLE2 compound file: an Excel 97-2003 .xls, or a password-protected workbook
+};
+
+// Tells from the first size bytes of an input, of which 8 suffice.
+Input_container sniff(const char* head, std::size_t size);
+
+// What a workbook may cost, so that a small hostile file is refused within bounded time
+// and memory. A real gradebook of a million rows passes them all: its sheet inflates to
+// about 0.6 GiB (.xlsx) or 1.5 GiB (.ods) at 10 to 20 times its compressed size, and its
+// shared strings to some tens of MiB.
+// The bytes inflated from all the parts read for one sheet (the sheet, its shared strings,
+// styles and the package's indexes).
+constexpr std::uint64_t kMaxWorkbookInflated = std::uint64_t{8} << 30;
+// How many times its compressed size a part may inflate to, once it has inflated to
+// kRatioCheckedAfter: a spreadsheet's XML, however repetitive, stays near 150 times; a
+// deflate stream of one byte repeated reaches 1032.
+constexpr std::uint64_t kMaxInflateRatio = 300;
+constexpr std::uint64_t kRatioCheckedAfter = std::uint64_t{16} << 20;
+// The shared strings of an .xlsx, kept in memory: their text, their count, and one string.
+constexpr std::size_t kMaxSharedStringBytes = std::size_t{256} << 20;
+constexpr std::size_t kMaxSharedStrings = std::size_t{1} << 24;
+// The bytes of XML the parser may hold at once that do not yet make a whole tag: the
+// largest tag (a cell's start tag with its formula) is some KiB.
+constexpr std::uint64_t kMaxXmlPendingBytes = std::uint64_t{1} << 20;
+// The last row and column a sheet may have: LibreOffice's largest sheet; Excel's last
+// column, XFD. Content beyond either is refused, and so bounds the empty lines written
+// before it.
+constexpr std::uint64_t kMaxSheetRows = std::uint64_t{1} << 24;
+constexpr std::uint64_t kMaxSheetColumns = 16384;
+// The CSV text an .ods may make by repeating a row that holds content.
+constexpr std::uint64_t kMaxRepeatedRowBytes = std::uint64_t{256} << 20;
+// A row's CSV text is at most kMaxLineBytes (class_file_error.h), as any CSV line.
+
+// A workbook open on one of its sheets, being read as CSV text.
+struct Workbook;
+struct Workbook_deleter {
+    void operator()(Workbook* book) const noexcept;
+};
+using Workbook_ptr = std::unique_ptr<Workbook, Workbook_deleter>;
+
+// Opens the workbook in the regular file open on fd, without reading it into memory, and
+// its sheet named sheet, or its first sheet when sheet is empty. fd stays the caller's:
+// the workbook reads a duplicate of it, seeking, and leaves its offset anywhere.
+// Throws Class_file_error (line 0) when the file is no workbook that can be read (an
+// OLE2 file: save it as .xlsx or CSV), when the sheet is not there (naming those that
+// are), or when a limit above is passed; std::system_error when fd cannot be read.
+Workbook_ptr open_workbook_file(int fd, const std::string& sheet);
+
+// As open_workbook_file, of a workbook held in memory (a pipe's bytes, read whole).
+Workbook_ptr open_workbook_bytes(std::string bytes, const std::string& sheet);
+
+// The name of the sheet being read.
+const std::string& workbook_sheet(const Workbook& book);
+
+// As Read_some: puts up to room bytes of the sheet's CSV text in buf and returns how
+// many, 0 only at its end. Throws Class_file_error at the sheet's row where a cell or the
+// XML is at fault (line 0 for the package), and std::bad_alloc.
+std::size_t read_workbook_csv(Workbook& book, char* buf, std::size_t room);
+
+}  // namespace fails_bench
+
+#endif
