@@ -42,18 +42,20 @@ enum class Input_container : unsigned char {
 Input_container sniff(const char* head, std::size_t size);
 
 // What a workbook may cost, so that a small hostile file is refused within bounded time
-// and memory. A real gradebook of a million rows passes them all: its sheet inflates to
-// about 0.6 GiB (.xlsx) or 1.5 GiB (.ods) at 10 to 20 times its compressed size, and its
-// shared strings to some tens of MiB.
+// and memory. A gradebook of a million students with ten marks each, as LibreOffice
+// writes it, passes them all: its sheet inflates to 0.55 GiB (.xlsx) or 1.4 GiB (.ods), 10
+// and 20 times its compressed size, and its shared strings to 50 MiB.
 // The bytes inflated from all the parts read for one sheet (the sheet, its shared strings,
 // styles and the package's indexes).
 constexpr std::uint64_t kMaxWorkbookInflated = std::uint64_t{8} << 30;
 // How many times its compressed size a part may inflate to, once it has inflated to
-// kRatioCheckedAfter: a spreadsheet's XML, however repetitive, stays near 150 times; a
-// deflate stream of one byte repeated reaches 1032.
+// kRatioCheckedAfter, counted on the bytes read so far: the most repetitive sheet we
+// measured (an .ods of rows of alternating 0 and 1) inflates 155 times; a deflate stream of
+// one byte repeated, 1032 times.
 constexpr std::uint64_t kMaxInflateRatio = 300;
 constexpr std::uint64_t kRatioCheckedAfter = std::uint64_t{16} << 20;
-// The shared strings of an .xlsx, kept in memory: their text, their count, and one string.
+// The shared strings of an .xlsx, kept in memory: their text and their count. One string,
+// as one cell, holds at most kMaxLineBytes (class_file_error.h).
 constexpr std::size_t kMaxSharedStringBytes = std::size_t{256} << 20;
 constexpr std::size_t kMaxSharedStrings = std::size_t{1} << 24;
 // The bytes of XML the parser may hold at once that do not yet make a whole tag: the
