@@ -117,17 +117,10 @@ void add_line(Report_writer& w, std::string_view line)
     }
 }
 
-std::size_t read_fd(int fd, char* buf, std::size_t room)
+// "SOURCE:LINE: ", or "SOURCE: " for a fault of the whole input.
+std::string where(const std::string& source, std::size_t line)
 {
-    for (;;) {
-        const ssize_t n = ::read(fd, buf, room);
-        if (n >= 0) {
-            return static_cast<std::size_t>(n);
-        }
-        if (errno != EINTR) {
-            throw std::system_error(errno, std::generic_category());
-        }
-    }
+    return source + ":" + (line != 0 ? std::to_string(line) + ":" : std::string()) + " ";
 }
 
 int fail(const std::string& message)
@@ -451,20 +444,16 @@ int run(const Command_line& c)
     Grading_options options = c.options;
     // A note quotes what it takes from the input made printable already.
     options.note = [&source](std::size_t line, std::string_view note) {
-        std::cerr << "grade_class: " << source << ":"
-                  << (line != 0 ? std::to_string(line) + ":" : std::string()) << " "
-                  << note << '\n';
+        std::cerr << "grade_class: " << where(source, line) << note << '\n';
     };
     fails_bench::Class_summary summary;
     try {
-        summary = fails_bench::grade_class_input(
-            [fd](char* buf, std::size_t room) { return read_fd(fd, buf, room); },
-            [&writer](std::string_view line) { add_line(writer, line); }, options);
+        summary = fails_bench::grade_class_file(
+            fd, [&writer](std::string_view line) { add_line(writer, line); }, options);
     } catch (const Class_input_errors& e) {
         std::string message;
         for (const Class_file_error& fault : e.errors) {
-            message += "grade_class: " + source + ":" + std::to_string(fault.line) + ": " +
-                       fault.what() + "\n";
+            message += "grade_class: " + where(source, fault.line) + fault.what() + "\n";
         }
         if (e.more != 0) {
             message += "grade_class: " + source + ": " + std::to_string(e.more) + " more " +
@@ -473,7 +462,7 @@ int run(const Command_line& c)
         std::cerr << message;
         return 1;
     } catch (const Class_file_error& e) {
-        return fail(source + ":" + std::to_string(e.line) + ": " + e.what());
+        return fail(where(source, e.line) + e.what());
     } catch (const Write_error& e) {
         return fail("cannot write the report to standard output: " + e.error.code().message());
     } catch (const std::system_error& e) {

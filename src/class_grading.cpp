@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <condition_variable>
 #include <cstring>
 #include <deque>
@@ -438,13 +439,48 @@ void tell_notes(const Grading& g, const Grading_options& options)
     }
 }
 
-Graded grade_class_report(const Read_some& read_some, const Grading_options& options)
+// The options a workbook's sheet is read with: CSV under a header, fields separated by
+// ',' as the sheet's text is written, numbers with a point as the workbook stores them;
+// an option that cannot apply says so.
+Grading_options workbook_options(const Class_source& source, const Grading_options& given)
+{
+    Grading_options options = given;
+    options.input = Input_kind::csv;
+    options.separator = ',';
+    options.decimal_comma = false;
+    options.decimal_point = false;
+    if (options.note) {
+        if (given.sheet.empty()) {
+            options.note(0, "a workbook: reading its first sheet, " + quoted(source.sheet) +
+                                " (--sheet=NAME reads another)");
+        }
+        for (const auto& [set, name] :
+             {std::pair<bool, const char*>{!given.encoding.empty(), "--encoding"},
+              {given.separator != 0, "--separator"},
+              {given.input == Input_kind::plain, "--input=plain"},
+              {given.decimal_comma, "--decimal-comma"},
+              {given.decimal_point, "--decimal-point"}}) {
+            if (set) {
+                options.note(0, std::string(name) +
+                                    " does not apply to a workbook, whose cells are read as "
+                                    "they are stored");
+            }
+        }
+    }
+    return options;
+}
+
+Graded grade_class_report(const Read_some& read_some, int fd, const Grading_options& given)
 {
     Graded graded;
     Fail_report& report = graded.report;
     const unsigned threads =
-        options.threads != 0 ? options.threads : std::max(1U, std::thread::hardware_concurrency());
-    const Class_source source = open_class_source(read_some, options);
+        given.threads != 0 ? given.threads : std::max(1U, std::thread::hardware_concurrency());
+    const Class_source source = open_class_source(read_some, fd, given);
+    const Grading_options options = source.workbook ? workbook_options(source, given) : given;
+    if (!source.workbook && !given.sheet.empty() && given.note) {
+        given.note(0, "--sheet does not apply: the input is text, not a workbook");
+    }
     Grading g(source.text, options, threads, report);
     auto main_worker = std::make_unique<Worker>();
     main_worker->buffer.resize(g.in.block_bytes + kLineRoom);
@@ -496,7 +532,25 @@ Graded grade_class_report(const Read_some& read_some, const Grading_options& opt
 Class_summary grade_class_input(const Read_some& read_some, const Emit_line& emit,
                                 const Grading_options& options)
 {
-    Graded graded = grade_class_report(read_some, options);
+    Graded graded = grade_class_report(read_some, -1, options);
+    for_each_line(graded.report, emit, Report_style{options.output, options.all});
+    return std::move(graded.summary);
+}
+
+Class_summary grade_class_file(int fd, const Emit_line& emit, const Grading_options& options)
+{
+    const Read_some read_fd = [fd](char* buf, std::size_t room) {
+        for (;;) {
+            const ssize_t n = ::read(fd, buf, room);
+            if (n >= 0) {
+                return static_cast<std::size_t>(n);
+            }
+            if (errno != EINTR) {
+                throw std::system_error(errno, std::generic_category());
+            }
+        }
+    };
+    Graded graded = grade_class_report(read_fd, fd, options);
     for_each_line(graded.report, emit, Report_style{options.output, options.all});
     return std::move(graded.summary);
 }

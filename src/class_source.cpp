@@ -1,20 +1,99 @@
 #include "class_source.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <string>
+#include <system_error>
+
 #include "text_source.h"
+#include "workbook.h"
 
 namespace fails_bench {
 
 struct Class_source_state {
     Text_source text;
+    std::string head;  // the first bytes, read to tell a workbook, handed out first
+    std::size_t head_at = 0;
+    Workbook_ptr book;
 };
 
-Class_source open_class_source(const Read_some& read_some, const Grading_options& /*options*/)
+namespace {
+
+// The first bytes of the input, up to enough to tell its kind.
+std::string read_head(const Read_some& read_some)
+{
+    constexpr std::size_t kHead = 8;
+    std::string head(kHead, '\0');
+    std::size_t got = 0;
+    while (got != kHead) {
+        const std::size_t n = read_some(&head[got], kHead - got);
+        if (n == 0) {
+            break;
+        }
+        got += n;
+    }
+    head.resize(got);
+    return head;
+}
+
+// The rest of the input after head, read whole: a workbook from a pipe is read in place
+// only once it is all in memory.
+std::string read_all(std::string head, const Read_some& read_some)
+{
+    constexpr std::size_t kChunk = std::size_t{1} << 20;
+    for (;;) {
+        const std::size_t at = head.size();
+        head.resize(at + kChunk);
+        const std::size_t n = read_some(&head[at], kChunk);
+        head.resize(at + n);
+        if (n == 0) {
+            return head;
+        }
+    }
+}
+
+bool is_regular_file(int fd)
+{
+    struct stat st {};
+    return fd >= 0 && fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+}
+
+}  // namespace
+
+Class_source open_class_source(const Read_some& read_some, int fd, const Grading_options& options)
 {
     Class_source source;
     source.state = std::make_shared<Class_source_state>();
     Class_source_state* const state = source.state.get();
-    source.text = [state, &read_some](char* buf, std::size_t room) {
-        return read_text(state->text, read_some, buf, room);
+    state->head = read_head(read_some);
+    if (sniff(state->head.data(), state->head.size()) != Input_container::other) {
+        // A regular file is read in place, from its start; a pipe once read whole.
+        state->book =
+            is_regular_file(fd)
+                ? open_workbook_file(fd, options.sheet)
+                : open_workbook_bytes(read_all(std::move(state->head), read_some), options.sheet);
+        source.workbook = true;
+        source.sheet = workbook_sheet(*state->book);
+        source.text = [state](char* buf, std::size_t room) {
+            return read_workbook_csv(*state->book, buf, room);
+        };
+        return source;
+    }
+    // The first bytes, read to tell the kind, are handed out again before the rest.
+    const Read_some rest = [state, &read_some](char* buf, std::size_t room) {
+        if (state->head_at != state->head.size()) {
+            const std::size_t n = std::min(room, state->head.size() - state->head_at);
+            std::memcpy(buf, state->head.data() + state->head_at, n);
+            state->head_at += n;
+            return n;
+        }
+        return read_some(buf, room);
+    };
+    source.text = [state, rest](char* buf, std::size_t room) {
+        return read_text(state->text, rest, buf, room);
     };
     return source;
 }

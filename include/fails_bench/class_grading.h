@@ -31,6 +31,11 @@ struct Class_summary {
 Class_summary grade_class_input(const Read_some& read_some, const Emit_line& emit,
                                 const Grading_options& options = {});
 
+// As grade_class_input, of the file open on fd: a workbook (.xlsx, .ods) in a regular
+// file is read in place, its first sheet or options.sheet; a workbook through a pipe is
+// read whole first. Throws std::system_error when fd cannot be read.
+Class_summary grade_class_file(int fd, const Emit_line& emit, const Grading_options& options = {});
+
 }  // namespace fails_bench
 
 #endif
