@@ -168,7 +168,7 @@ const char* last_newline(const char* first, const char* last)
 // Reads into buffer, after the carried unfinished line, blocks of input until one holds a
 // line end, and keeps what follows the last line end for the next part. Returns the size
 // of the part: whole lines, or all that is left once the input ends.
-std::size_t take_part(Grading& g, std::vector<char>& buffer, Part_outcome& outcome, bool first)
+std::size_t take_part(Grading& g, std::vector<char>& buffer, Part_outcome& outcome)
 {
     if (g.read_error) {
         std::rethrow_exception(g.read_error);
@@ -190,15 +190,7 @@ std::size_t take_part(Grading& g, std::vector<char>& buffer, Part_outcome& outco
         }
         // No line end yet: the line goes on. One byte over the limit may be a CR still
         // waiting for its LF.
-        // The first line of a file whose lines end in CR alone is the whole file.
         const bool too_long = held > 1 && !line_fits(held - 1);
-        if ((too_long || g.input_ended) && first && !g.read_error &&
-            has_cr_line_ends(buffer.data(), buffer.data() + held)) {
-            note_fault(outcome, cr_line_ends());
-            outcome.refused = true;
-            g.ended = true;
-            return 0;
-        }
         if (too_long) {
             note_fault(outcome, line_too_long(1));
             outcome.refused = true;
@@ -432,7 +424,7 @@ bool take_new_part(Grading& g, std::vector<char>& buffer, Taken_part& t)
         return false;
     }
     try {
-        t.size = take_part(g, buffer, *t.outcome, t.index == 0);
+        t.size = take_part(g, buffer, *t.outcome);
         if (t.index == 0 && !t.outcome->refused) {
             read_layout(g, buffer.data(), buffer.data() + t.size, *t.outcome);
         }
@@ -533,6 +525,8 @@ Fail_report grade_class_report(const Read_some& read_some, const Grading_options
     const unsigned threads =
         options.threads != 0 ? options.threads : std::max(1U, std::thread::hardware_concurrency());
     Text_source source;
+    source.encoding = options.encoding;
+    source.note = options.note;
     const Read_some text = [&source, &read_some](char* buf, std::size_t room) {
         return read_text(source, read_some, buf, room);
     };
