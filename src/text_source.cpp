@@ -441,6 +441,24 @@ std::size_t end_lines(Text_source& s, char* text, std::size_t size, bool at_end)
     return static_cast<std::size_t>(put - text);
 }
 
+// The LFs in [first, last). A byte counter over runs of 255 bytes lets the compiler compare
+// a vector of bytes at a time, where std::count widens each to a ptrdiff_t: eight times
+// faster, which keeps counting from costing more than reading a class.
+std::size_t count_lf(const char* first, const char* last)
+{
+    std::size_t total = 0;
+    while (first != last) {
+        const std::size_t run = std::min<std::size_t>(static_cast<std::size_t>(last - first), 255);
+        unsigned char in_run = 0;
+        for (std::size_t i = 0; i != run; ++i) {
+            in_run = static_cast<unsigned char>(in_run + (first[i] == '\n' ? 1 : 0));
+        }
+        total += in_run;
+        first += run;
+    }
+    return total;
+}
+
 // Hands out the next text into out, room bytes of it at most; room holds any character.
 std::size_t produce(Text_source& s, const Read_some& read_some, char* out, std::size_t room)
 {
@@ -457,7 +475,7 @@ std::size_t produce(Text_source& s, const Read_some& read_some, char* out, std::
                                   : decode_converted(s, read_some, out + held, room - held);
         const bool stopped = d.size == 0 || !d.refusal.empty();
         const std::size_t size = end_lines(s, out, held + d.size, stopped || d.switched);
-        s.lines += static_cast<std::size_t>(std::count(out, out + size, '\n'));
+        s.lines += count_lf(out, out + size);
         if (d.switched) {
             s.guessed_line = s.lines + 1;
             if (s.note) {

@@ -7,17 +7,9 @@ namespace fails_bench {
 
 const char* skip_ascii(const char* first, const char* last)
 {
-    // Eight bytes a test while their high bits are all clear, as they are in the common
-    // class; memcpy is the aligned-or-not load the compiler makes of it.
+    // Eight bytes a test while their high bits are all clear, as they are throughout most
+    // classes: as fast as memory brings them in. The memcpy is one unaligned load.
     constexpr std::uint64_t high_bits = 0x8080808080808080U;
-    while (last - first >= 32) {
-        std::uint64_t w[4];
-        std::memcpy(w, first, sizeof w);
-        if (((w[0] | w[1] | w[2] | w[3]) & high_bits) != 0) {
-            break;
-        }
-        first += 32;
-    }
     while (last - first >= 8) {
         std::uint64_t w;
         std::memcpy(&w, first, sizeof w);
