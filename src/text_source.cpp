@@ -113,11 +113,16 @@ std::size_t take_name(Text_source& s)
 {
     s.said = Encoding_said::by_name;
     s.shown = printable(s.encoding);
-    s.decoding = Text_decoding::converted;
     const std::string key = squeezed(s.encoding);
-    if (key == "UTF8" || key == "UTF16" || key == "UTF32") {
-        s.decoding = key == "UTF8" ? Text_decoding::utf8_only : Text_decoding::converted;
-        s.unit = key == "UTF8" ? 1 : key == "UTF16" ? 2 : 4;
+    if (key == "UTF8") {
+        s.decoding = Text_decoding::utf8_only;
+        return 1;
+    }
+    s.decoding = Text_decoding::converted;
+    // Without a mark their byte order is little-endian, as Windows writes them, whatever
+    // this system's iconv would assume.
+    if (key == "UTF16" || key == "UTF32") {
+        s.unit = key == "UTF16" ? 2 : 4;
         return s.unit;
     }
     // iconv would read a name cut at a NUL as another, and take options after a slash.
@@ -129,9 +134,11 @@ std::size_t take_name(Text_source& s)
                                     "' (iconv -l lists those this system knows)");
     }
     // For the messages, which quote a whole code unit and name surrogates.
-    if (key == "UTF16LE" || key == "UTF16BE" || key == "UTF32LE" || key == "UTF32BE") {
-        s.unit = key[3] == '1' ? 2 : 4;
-        s.big_endian = key.back() == 'E' && key[key.size() - 2] == 'B';
+    const bool little = key == "UTF16LE" || key == "UTF32LE";
+    const bool big = key == "UTF16BE" || key == "UTF32BE";
+    if (little || big) {
+        s.unit = key.compare(0, 5, "UTF16") == 0 ? 2 : 4;
+        s.big_endian = big;
     }
     return 0;
 }
@@ -329,7 +336,8 @@ unsigned utf16_unit(const Text_source& s, const char* p)
 {
     const auto b0 = static_cast<unsigned char>(p[0]);
     const auto b1 = static_cast<unsigned char>(p[1]);
-    return s.big_endian ? (b0 << 8U | b1) : (b1 << 8U | b0);
+    return s.big_endian ? (static_cast<unsigned>(b0) << 8U | b1)
+                        : (static_cast<unsigned>(b1) << 8U | b0);
 }
 
 // Why the bytes that iconv stopped at are refused: invalid, or cut short by the end.
