@@ -1,6 +1,7 @@
 #include "iconv_text.h"
 
 #include <cerrno>
+#include <cstdint>
 #include <new>
 
 namespace fails_bench {
@@ -13,7 +14,8 @@ void Iconv_close::operator()(iconv_t converter) const noexcept
 Iconv_handle open_to_utf8(const char* name)
 {
     const iconv_t converter = iconv_open("UTF-8", name);
-    if (converter == reinterpret_cast<iconv_t>(-1)) {
+    // iconv_open's failure is (iconv_t)-1.
+    if (reinterpret_cast<std::intptr_t>(converter) == -1) {
         if (errno == ENOMEM) {
             throw std::bad_alloc();
         }

@@ -230,7 +230,7 @@ bool windows_1252_has(unsigned char byte)
 
 // The text before a byte at `at` that is not UTF-8, in [text, end): refused, or the bytes
 // from there on read as Windows-1252.
-Decoded not_utf8(Text_source& s, char* text, const char* at, const char* end)
+Decoded not_utf8(Text_source& s, const char* text, const char* at, const char* end)
 {
     const auto before = static_cast<std::size_t>(at - text);
     const auto byte = static_cast<unsigned char>(*at);

@@ -24,41 +24,55 @@ const char* skip_ascii(const char* first, const char* last)
     return first;
 }
 
+namespace {
+
+// What a character's first byte says: its size, 0 when no character starts with it, and the
+// bounds of its second byte, which rule out overlong forms, surrogates and code points past
+// U+10FFFF.
+struct Lead_byte {
+    std::size_t size;
+    unsigned low;
+    unsigned high;
+};
+
+Lead_byte lead_byte(unsigned char b0)
+{
+    if (b0 >= 0xC2 && b0 <= 0xDF) {
+        return {2, 0x80, 0xBF};
+    }
+    if (b0 >= 0xE0 && b0 <= 0xEF) {
+        return {3, b0 == 0xE0 ? 0xA0U : 0x80U, b0 == 0xED ? 0x9FU : 0xBFU};
+    }
+    if (b0 >= 0xF0 && b0 <= 0xF4) {
+        return {4, b0 == 0xF0 ? 0x90U : 0x80U, b0 == 0xF4 ? 0x8FU : 0xBFU};
+    }
+    return {0, 0, 0};
+}
+
+}  // namespace
+
 Utf8_sequence utf8_sequence(const char* first, const char* last)
 {
     const auto byte = [first](std::size_t i) { return static_cast<unsigned char>(first[i]); };
-    const unsigned char b0 = byte(0);
-    if (b0 < 0x80) {
+    if (byte(0) < 0x80) {
         return {Utf8_kind::whole, 1};
     }
-    std::size_t size = 0;
-    unsigned char low = 0x80;   // the bounds of the second byte, which rule out overlong
-    unsigned char high = 0xBF;  // forms, surrogates and code points past U+10FFFF
-    if (b0 >= 0xC2 && b0 <= 0xDF) {
-        size = 2;
-    } else if (b0 >= 0xE0 && b0 <= 0xEF) {
-        size = 3;
-        low = b0 == 0xE0 ? 0xA0 : 0x80;
-        high = b0 == 0xED ? 0x9F : 0xBF;
-    } else if (b0 >= 0xF0 && b0 <= 0xF4) {
-        size = 4;
-        low = b0 == 0xF0 ? 0x90 : 0x80;
-        high = b0 == 0xF4 ? 0x8F : 0xBF;
-    } else {
+    const Lead_byte lead = lead_byte(byte(0));
+    if (lead.size == 0) {
         return {Utf8_kind::invalid, 0};
     }
     const auto at_hand = static_cast<std::size_t>(last - first);
-    for (std::size_t i = 1; i != size; ++i) {
+    for (std::size_t i = 1; i != lead.size; ++i) {
         if (i == at_hand) {
             return {Utf8_kind::cut_short, 0};
         }
-        const unsigned char lo = i == 1 ? low : 0x80;
-        const unsigned char hi = i == 1 ? high : 0xBF;
-        if (byte(i) < lo || byte(i) > hi) {
+        const unsigned low = i == 1 ? lead.low : 0x80U;
+        const unsigned high = i == 1 ? lead.high : 0xBFU;
+        if (byte(i) < low || byte(i) > high) {
             return {Utf8_kind::invalid, 0};
         }
     }
-    return {Utf8_kind::whole, size};
+    return {Utf8_kind::whole, lead.size};
 }
 
 }  // namespace fails_bench

@@ -12,56 +12,22 @@
 
 #include "fails_bench/printable.h"
 #include "report_testing.h"
+#include "text_testing.h"
+
+namespace fails_bench {
+
+void PrintTo(const Text_read& r, std::ostream* os)
+{
+    *os << testing::PrintToString(r.text) << ", refused " << testing::PrintToString(r.refusal)
+        << ", notes " << testing::PrintToString(r.notes) << (r.overran ? ", overran" : "");
+}
+
+}  // namespace fails_bench
 
 using namespace fails_bench;
 using namespace std::string_literals;
 
 namespace {
-
-// All that reading a class as text gives: the text, then the refusal that ended it as
-// "LINE: message", and the notes made.
-struct Text_read {
-    std::string text;
-    std::string refusal{};
-    std::vector<std::string> notes{};
-};
-
-bool operator==(const Text_read& x, const Text_read& y)
-{
-    return x.text == y.text && x.refusal == y.refusal && x.notes == y.notes;
-}
-
-void PrintTo(const Text_read& r, std::ostream* os)
-{
-    *os << testing::PrintToString(r.text) << ", refused " << testing::PrintToString(r.refusal)
-        << ", notes " << testing::PrintToString(r.notes);
-}
-
-// Reads bytes, chunk at most from each read of the input, into reads of room bytes.
-Text_read read_all(const std::string& bytes, const std::string& encoding, std::size_t chunk,
-                   std::size_t room)
-{
-    Text_read r;
-    Text_source source;
-    source.encoding = encoding;
-    source.note = [&r](std::string_view note) { r.notes.emplace_back(note); };
-    Short_reads input{bytes, chunk};
-    const Read_some read = [&input](char* buf, std::size_t n) { return input(buf, n); };
-    std::vector<char> buf(room);
-    try {
-        for (;;) {
-            const std::size_t n = read_text(source, read, buf.data(), room);
-            if (n == 0) {
-                break;
-            }
-            EXPECT_LE(n, room);
-            r.text.append(buf.data(), n);
-        }
-    } catch (const Class_file_error& e) {
-        r.refusal = std::to_string(e.line) + ": " + e.what();
-    }
-    return r;
-}
 
 // How a test reads: the size of the input's reads, and of the reader's.
 struct Reads {
