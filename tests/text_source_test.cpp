@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "fails_bench/class_grading.h"
 #include "fails_bench/printable.h"
 #include "report_testing.h"
 #include "text_testing.h"
@@ -310,6 +311,31 @@ TEST(TextSource, UnknownEncodingIsRefusedByName)
                         "' (iconv -l lists those this system knows)"));
         EXPECT_EQ(input.at, 0U) << "read before the name was known";
     }
+}
+
+// The grading reads through the text source with the options' encoding and note.
+TEST(TextSource, GradingTakesTheEncodingAndNoteFromItsOptions)
+{
+    const auto graded_with = [](const std::string& text, const std::string& encoding,
+                                std::vector<std::string>& notes) {
+        Grading_options o;
+        o.encoding = encoding;
+        o.note = [&notes](std::string_view note) { notes.emplace_back(note); };
+        std::string out;
+        grade_class_input(
+            Short_reads{text, 3}, [&out](std::string_view line) { out += line; }, o);
+        return out;
+    };
+    std::vector<std::string> notes;
+    EXPECT_EQ(graded_with("A 90 90 90\nM\xFCller 1 2 3\n", "", notes), "M\xC3\xBCller 2.2\n");
+    EXPECT_THAT(notes, testing::ElementsAre("no byte-order mark, and line 2" + kGuessed));
+    notes.clear();
+    EXPECT_EQ(graded_with("\xE1 1 2 3\n", "ISO-8859-7", notes), "\xCE\xB1 2.2\n");
+    EXPECT_THAT(notes, testing::ElementsAre());
+    EXPECT_THAT([&] { graded_with("A 1 2 3\n", "NO-SUCH-ENCODING", notes); },
+                testing::ThrowsMessage<std::invalid_argument>(
+                    "unknown encoding 'NO-SUCH-ENCODING' (iconv -l lists those this system "
+                    "knows)"));
 }
 
 TEST(TextSource, WorkbooksAreNotText)
