@@ -11,6 +11,7 @@
 #include "fails_bench/class_file.h"
 #include "fails_bench/class_grading.h"
 #include "report_testing.h"
+#include "text_testing.h"
 
 using namespace fails_bench;
 
@@ -23,17 +24,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::size_t chunk = 1 + data[1] % 32;
     const unsigned threads = 1 + data[2] % 3;
     const std::string text(reinterpret_cast<const char*>(data) + 3, size - 3);
-    // UTF-16 and CR-only line ends are told apart by the reader in front of the grading,
-    // which parse_class, reading text already in memory, does not have.
-    const auto* b = reinterpret_cast<const unsigned char*>(text.data());
-    const bool marked =
-        text.size() >= 2 && ((b[0] == 0xFF && b[1] == 0xFE) || (b[0] == 0xFE && b[1] == 0xFF));
-    const bool unmarked = text.size() >= 4 && ((b[0] != 0 && b[1] == 0 && b[2] != 0 && b[3] == 0) ||
-                                               (b[0] == 0 && b[1] != 0 && b[2] == 0 && b[3] != 0));
-    const std::size_t cr = text.find('\r');
-    const bool cr_only =
-        text.find('\n') == std::string::npos && cr != std::string::npos && cr + 1 < text.size();
-    if (marked || unmarked || cr_only) {
+    // Other encodings and CR line ends are read by the text source in front of the grading,
+    // which parse_class, reading text already in memory, does not have: only text that it
+    // hands out as it is, but for a UTF-8 byte-order mark, which both drop, is compared.
+    const Text_read as_text = read_all(text, "", std::size_t{1} << 20, std::size_t{1} << 20);
+    const bool marked = text.compare(0, 3, "\xEF\xBB\xBF") == 0;
+    if (!as_text.refusal.empty() || !as_text.notes.empty() ||
+        as_text.text != text.substr(marked ? 3 : 0)) {
         return 0;
     }
 

@@ -17,20 +17,23 @@ struct Class_source_state {
     Text_source text;
     std::string head;  // the first bytes, read to tell a workbook, handed out first
     std::size_t head_at = 0;
+    bool ended = false;  // the input ended within its first bytes: it is not read again
     Workbook_ptr book;
 };
 
 namespace {
 
-// The first bytes of the input, up to enough to tell its kind.
-std::string read_head(const Read_some& read_some)
+// The first bytes of the input, up to enough to tell its kind; ended is set where the
+// input ends within them (a terminal's end of file is said once).
+std::string read_head(const Read_some& read_some, bool& ended)
 {
-    constexpr std::size_t kHead = 8;
+    constexpr std::size_t kHead = kSniffBytes;
     std::string head(kHead, '\0');
     std::size_t got = 0;
     while (got != kHead) {
         const std::size_t n = read_some(&head[got], kHead - got);
         if (n == 0) {
+            ended = true;
             break;
         }
         got += n;
@@ -68,8 +71,10 @@ Class_source open_class_source(const Read_some& read_some, int fd, const Grading
     Class_source source;
     source.state = std::make_shared<Class_source_state>();
     Class_source_state* const state = source.state.get();
-    state->head = read_head(read_some);
-    if (sniff(state->head.data(), state->head.size()) != Input_container::other) {
+    state->text.encoding = options.encoding;
+    state->text.note = options.note;
+    state->head = read_head(read_some, state->ended);
+    if (sniff(state->head) != Input_bytes::text) {
         // A regular file is read in place, from its start; a pipe once read whole.
         state->book =
             is_regular_file(fd)
@@ -90,7 +95,7 @@ Class_source open_class_source(const Read_some& read_some, int fd, const Grading
             state->head_at += n;
             return n;
         }
-        return read_some(buf, room);
+        return state->ended ? 0 : read_some(buf, room);
     };
     source.text = [state, rest](char* buf, std::size_t room) {
         return read_text(state->text, rest, buf, room);

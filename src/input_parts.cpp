@@ -4,7 +4,6 @@
 #include <iterator>
 
 #include "line_frame.h"
-#include "text_source.h"
 
 namespace fails_bench {
 
@@ -73,12 +72,6 @@ Part_taken take_part(Input_parts& in, std::vector<char>& buffer, bool first, Fau
             return Part_taken{cut, false, false};
         }
         if (cut == 0) {
-            // The first line of a file whose lines end in CR alone is the whole file.
-            if ((too_long || in.input_ended) && first && !in.read_error &&
-                has_cr_line_ends(buffer.data(), buffer.data() + held)) {
-                note_fault(faults, cr_line_ends());
-                return Part_taken{0, true, true};
-            }
             if (too_long) {
                 note_fault(faults, line_too_long(1));
                 return Part_taken{0, true, true};

@@ -43,9 +43,8 @@ struct Part_taken {
 
 // Reads into buffer, after the carried unfinished line, blocks of input until one holds a
 // line end, and keeps what follows the last line end for the next part; first says the
-// part starts the input. A line too long, or a file whose lines end in CR alone, is noted
-// in faults and refuses the input. Rethrows a read's failure once the lines before it are
-// taken, and std::bad_alloc.
+// part starts the input. A line too long is noted in faults and refuses the input. Rethrows a
+// read's failure once the lines before it are taken, and std::bad_alloc.
 Part_taken take_part(Input_parts& in, std::vector<char>& buffer, bool first, Fault_list& faults);
 
 }  // namespace fails_bench

@@ -1,193 +1,535 @@
 #include "text_source.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <cstring>
-#include <string>
+#include <stdexcept>
+#include <string_view>
+#include <utility>
+
+#include "fails_bench/printable.h"
+#include "input_sniff.h"
+#include "utf8_check.h"
 
 namespace fails_bench {
 
 namespace {
 
-// Reads the first bytes of the input, however short the reads, or all of it when it is
-// shorter.
-void read_head(Text_source& s, const Read_some& read_some)
+// Bytes read at a time for conversion.
+constexpr std::size_t kInBytes = std::size_t{64} << 10;
+
+constexpr const char* kNameIt = "name its encoding with --encoding=NAME";
+
+struct Byte_order_mark {
+    std::string_view bytes;
+    const char* encoding;  // as iconv names it
+    const char* shown;
+    std::size_t unit;
+    bool big_endian;
+};
+
+// UTF-32LE's mark starts with UTF-16LE's, so it is looked for first.
+constexpr Byte_order_mark kMarks[] = {
+    {std::string_view("\xFF\xFE\0\0", 4), "UTF-32LE", "UTF-32", 4, false},
+    {std::string_view("\0\0\xFE\xFF", 4), "UTF-32BE", "UTF-32", 4, true},
+    {std::string_view("\xFF\xFE", 2), "UTF-16LE", "UTF-16", 2, false},
+    {std::string_view("\xFE\xFF", 2), "UTF-16BE", "UTF-16", 2, true},
+    {std::string_view("\xEF\xBB\xBF", 3), "UTF-8", "UTF-8", 1, false},
+};
+
+// What a text cut from the input by decoding ends with.
+struct Decoded {
+    std::size_t size = 0;   // of the text, 0 only at the end of the input or a refusal
+    bool switched = false;  // Windows-1252 is taken for the bytes after the text
+    std::string refusal;    // why the bytes after the text are refused; empty if they are not
+};
+
+Decoded text_of(std::size_t size)
 {
-    while (s.head_size != sizeof s.head) {
-        const std::size_t n = read_some(s.head + s.head_size, sizeof s.head - s.head_size);
-        if (n == 0) {
-            // A terminal's end of input is told once.
-            s.head_ended = true;
-            s.in_ended = true;
-            break;
+    return {size, false, std::string()};
+}
+
+Decoded refused(std::size_t size, std::string why)
+{
+    return {size, false, std::move(why)};
+}
+
+// The name without case, hyphens or underscores, so that UTF-8, UTF-16 and UTF-32 are told
+// however they are written.
+std::string squeezed(const std::string& name)
+{
+    std::string key;
+    for (const char c : name) {
+        if (c != '-' && c != '_') {
+            key += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
         }
-        s.head_size += n;
     }
+    return key;
 }
 
-// Tells the encoding from the first bytes: a byte-order mark, or else UTF-8.
-void detect_encoding(Text_source& s)
-{
-    const auto* b = reinterpret_cast<const unsigned char*>(s.head);
-    s.encoding = Text_encoding::utf8;
-    if (s.head_size >= 3 && b[0] == 0xEF && b[1] == 0xBB && b[2] == 0xBF) {
-        s.head_at = 3;
-    } else if (s.head_size >= 2 &&
-               ((b[0] == 0xFF && b[1] == 0xFE) || (b[0] == 0xFE && b[1] == 0xFF))) {
-        s.encoding = b[0] == 0xFF ? Text_encoding::utf16le : Text_encoding::utf16be;
-        s.in.assign(s.head + 2, s.head + s.head_size);
-        s.in_end = s.in.size();
-        s.head_at = s.head_size;
-    } else if (s.head_size == 4 && ((b[0] != 0 && b[1] == 0 && b[2] != 0 && b[3] == 0) ||
-                                    (b[0] == 0 && b[1] != 0 && b[2] == 0 && b[3] != 0))) {
-        throw Class_file_error(1, "",
-                               "the input looks like UTF-16 without a byte-order mark: "
-                               "save it as UTF-8, or as UTF-16 with a byte-order mark");
-    }
-}
-
-// Reads more UTF-16 bytes, keeping the unread ones; false once the input has ended.
-bool fill_units(Text_source& s, const Read_some& read_some)
-{
-    if (s.in_ended) {
-        return false;
-    }
-    std::copy(s.in.begin() + static_cast<std::ptrdiff_t>(s.in_at),
-              s.in.begin() + static_cast<std::ptrdiff_t>(s.in_end), s.in.begin());
-    s.in_end -= s.in_at;
-    s.in_at = 0;
-    s.in.resize(std::size_t{64} << 10);
-    const std::size_t n = read_some(s.in.data() + s.in_end, s.in.size() - s.in_end);
-    s.in_ended = n == 0;
-    s.in_end += n;
-    return n != 0;
-}
-
-// The UTF-16 code unit at byte at of the unread input.
-unsigned unit_at(const Text_source& s, std::size_t at)
-{
-    const bool little = s.encoding == Text_encoding::utf16le;
-    const auto lo = static_cast<unsigned char>(s.in[at + (little ? 0 : 1)]);
-    const auto hi = static_cast<unsigned char>(s.in[at + (little ? 1 : 0)]);
-    return static_cast<unsigned>(hi << 8 | lo);
-}
-
-[[noreturn]] void refuse_unpaired(const Text_source& s, unsigned unit)
+// "byte 0xFC is" or "bytes 00 00 11 00 are": the bytes a message quotes.
+std::string bytes_are(const char* first, std::size_t size)
 {
     char hex[8];
-    std::snprintf(hex, sizeof hex, "%04X", unit);
-    throw Class_file_error(s.lines + 1, "",
-                           std::string("the UTF-16 input holds an unpaired "
-                                       "surrogate, U+") +
-                               hex);
-}
-
-// Takes the next character of the unread input, of which at least two bytes are at hand,
-// and four where a surrogate pair may stand.
-unsigned next_code_point(Text_source& s)
-{
-    unsigned c = unit_at(s, s.in_at);
-    s.in_at += 2;
-    if (c >= 0xD800 && c <= 0xDFFF) {
-        const bool paired = c < 0xDC00 && s.in_end - s.in_at >= 2 &&
-                            unit_at(s, s.in_at) >= 0xDC00 && unit_at(s, s.in_at) <= 0xDFFF;
-        if (!paired) {
-            refuse_unpaired(s, c);
-        }
-        c = 0x10000 + ((c - 0xD800) << 10) + (unit_at(s, s.in_at) - 0xDC00);
-        s.in_at += 2;
+    if (size == 1) {
+        std::snprintf(hex, sizeof hex, "0x%02X", static_cast<unsigned char>(*first));
+        return std::string("byte ") + hex + " is";
     }
-    return c;
+    std::string text = "bytes";
+    for (std::size_t i = 0; i != size; ++i) {
+        std::snprintf(hex, sizeof hex, " %02X", static_cast<unsigned char>(first[i]));
+        text += hex;
+    }
+    return text + " are";
 }
 
-// Puts the UTF-8 bytes of c, which needs more than one, in s.out, to be handed out.
-void put_utf8(Text_source& s, unsigned c)
+// How the message of a refusal says where the encoding came from.
+std::string said_so(const Text_source& s)
 {
-    s.out_at = 0;
-    if (c < 0x800) {
-        s.out[0] = static_cast<char>(0xC0 | c >> 6);
-        s.out[1] = static_cast<char>(0x80 | (c & 0x3F));
-        s.out_size = 2;
-    } else if (c < 0x10000) {
-        s.out[0] = static_cast<char>(0xE0 | c >> 12);
-        s.out[1] = static_cast<char>(0x80 | (c >> 6 & 0x3F));
-        s.out[2] = static_cast<char>(0x80 | (c & 0x3F));
-        s.out_size = 3;
+    return s.said == Encoding_said::by_name ? "the encoding that --encoding names"
+                                            : "the encoding its byte-order mark gives";
+}
+
+[[noreturn]] void refuse_at_start(Text_source& s, const std::string& why)
+{
+    s.refusal.emplace(1, "", why);
+    throw *s.refusal;
+}
+
+Iconv_handle converter_to_utf8(const char* encoding)
+{
+    Iconv_handle converter = open_to_utf8(encoding);
+    if (!converter) {
+        throw std::runtime_error(std::string("iconv cannot convert ") + encoding +
+                                 " to UTF-8 on this system");
+    }
+    return converter;
+}
+
+// Takes up the encoding that source.encoding names. Returns the unit of UTF-8, UTF-16 or
+// UTF-32, whose byte-order mark the first bytes may hold, or 0 for any other encoding.
+std::size_t take_name(Text_source& s)
+{
+    s.said = Encoding_said::by_name;
+    s.shown = printable(s.encoding);
+    const std::string key = squeezed(s.encoding);
+    if (key == "UTF8") {
+        s.decoding = Text_decoding::utf8_only;
+        return 1;
+    }
+    s.decoding = Text_decoding::converted;
+    // Without a mark their byte order is little-endian, as Windows writes them, whatever
+    // this system's iconv would assume.
+    if (key == "UTF16" || key == "UTF32") {
+        s.unit = key == "UTF16" ? 2 : 4;
+        return s.unit;
+    }
+    // iconv would read a name cut at a NUL as another, and take options after a slash.
+    if (s.encoding.find_first_of(std::string_view("/\0", 2)) == std::string::npos) {
+        s.converter = open_to_utf8(s.encoding.c_str());
+    }
+    if (!s.converter) {
+        throw std::invalid_argument("unknown encoding '" + s.shown +
+                                    "' (iconv -l lists those this system knows)");
+    }
+    // For the messages, which quote a whole code unit and name surrogates.
+    const bool little = key == "UTF16LE" || key == "UTF32LE";
+    const bool big = key == "UTF16BE" || key == "UTF32BE";
+    if (little || big) {
+        s.unit = key.compare(0, 5, "UTF16") == 0 ? 2 : 4;
+        s.big_endian = big;
+    }
+    return 0;
+}
+
+// Takes up what the byte-order mark at the start of first says, if it is of an encoding of
+// unit bytes, or for any encoding when unit is 0. Returns the mark's size, 0 without one.
+std::size_t take_mark(Text_source& s, std::string_view first, std::size_t unit)
+{
+    for (const Byte_order_mark& m : kMarks) {
+        if ((unit == 0 || m.unit == unit) && first.substr(0, m.bytes.size()) == m.bytes) {
+            if (s.said == Encoding_said::by_bytes) {
+                s.said = Encoding_said::by_mark;
+                s.shown = m.shown;
+            }
+            s.unit = m.unit;
+            s.big_endian = m.big_endian;
+            s.decoding = m.unit == 1 ? Text_decoding::utf8_only : Text_decoding::converted;
+            if (m.unit != 1) {
+                s.converter = converter_to_utf8(m.encoding);
+            }
+            return m.bytes.size();
+        }
+    }
+    return 0;
+}
+
+bool looks_like_utf16(std::string_view first)
+{
+    const auto* b = reinterpret_cast<const unsigned char*>(first.data());
+    return first.size() >= 4 && ((b[0] != 0 && b[1] == 0 && b[2] != 0 && b[3] == 0) ||
+                                 (b[0] == 0 && b[1] != 0 && b[2] == 0 && b[3] != 0));
+}
+
+// Reads the first bytes, and tells from them and from source.encoding how the rest is read.
+void start(Text_source& s, const Read_some& read_some)
+{
+    const std::size_t named_unit = s.encoding.empty() ? 0 : take_name(s);
+    char head[kSniffBytes];
+    std::size_t size = 0;
+    while (size != sizeof head && !s.input_ended) {
+        const std::size_t n = read_some(head + size, sizeof head - size);
+        s.input_ended = n == 0;
+        size += n;
+    }
+    const std::string_view first(head, size);
+    switch (sniff(first)) {
+        case Input_bytes::zip:
+            refuse_at_start(
+                s, "the input is a ZIP archive, as .xlsx and .ods workbooks are, not text");
+        case Input_bytes::ole2:
+            refuse_at_start(s,
+                            "the input is an OLE2 file, as .xls workbooks are, not text: save the "
+                            "sheet as CSV");
+        case Input_bytes::text:
+            break;
+    }
+    std::size_t skipped = 0;
+    if (s.encoding.empty()) {
+        skipped = take_mark(s, first, 0);
+        if (skipped == 0 && looks_like_utf16(first)) {
+            refuse_at_start(s,
+                            "the input looks like UTF-16 without a byte-order mark: save it as "
+                            "UTF-8, or as UTF-16 with a byte-order mark");
+        }
+        if (skipped == 0) {
+            s.decoding = Text_decoding::utf8;
+            s.shown = "UTF-8";
+        }
+    } else if (named_unit != 0) {
+        skipped = take_mark(s, first, named_unit);
+        if (skipped == 0 && named_unit != 1) {
+            s.converter = converter_to_utf8(named_unit == 2 ? "UTF-16LE" : "UTF-32LE");
+        }
+    }
+    if (s.decoding == Text_decoding::converted) {
+        s.in.assign(head + skipped, head + size);
+        s.in_end = s.in.size();
     } else {
-        s.out[0] = static_cast<char>(0xF0 | c >> 18);
-        s.out[1] = static_cast<char>(0x80 | (c >> 12 & 0x3F));
-        s.out[2] = static_cast<char>(0x80 | (c >> 6 & 0x3F));
-        s.out[3] = static_cast<char>(0x80 | (c & 0x3F));
-        s.out_size = 4;
+        std::memcpy(s.carry, head + skipped, size - skipped);
+        s.carry_size = size - skipped;
     }
 }
 
-std::size_t read_utf16(Text_source& s, const Read_some& read_some, char* buf, std::size_t room)
+// Windows-1252 has no character at these.
+bool windows_1252_has(unsigned char byte)
 {
-    std::size_t got = 0;
-    while (got != room) {
-        if (s.out_at != s.out_size) {
-            buf[got++] = s.out[s.out_at++];
-            continue;
+    return byte != 0x81 && byte != 0x8D && byte != 0x8F && byte != 0x90 && byte != 0x9D;
+}
+
+// The text before a byte at `at` that is not UTF-8, in [text, end): refused, or the bytes
+// from there on read as Windows-1252.
+Decoded not_utf8(Text_source& s, const char* text, const char* at, const char* end)
+{
+    const auto before = static_cast<std::size_t>(at - text);
+    const auto byte = static_cast<unsigned char>(*at);
+    if (s.decoding == Text_decoding::utf8_only) {
+        if (utf8_sequence(at, end).kind == Utf8_kind::cut_short) {
+            return refused(before, "the UTF-8 input ends in the middle of a character");
         }
-        // A surrogate pair needs four bytes at hand.
-        if (s.in_end - s.in_at < 4 && !s.in_ended) {
-            if (got != 0) {
+        return refused(before, bytes_are(at, 1) + " not UTF-8, " + said_so(s));
+    }
+    if (s.multibyte_seen) {
+        return refused(before, bytes_are(at, 1) +
+                                   " not UTF-8, though the text before it is: save the class "
+                                   "in one encoding, or " +
+                                   kNameIt);
+    }
+    if (!windows_1252_has(byte)) {
+        return refused(before, bytes_are(at, 1) + " neither UTF-8 nor Windows-1252: " + kNameIt);
+    }
+    s.converter = converter_to_utf8("WINDOWS-1252");
+    s.decoding = Text_decoding::windows_1252;
+    s.shown = "Windows-1252";
+    const auto rest = static_cast<std::size_t>(end - at);
+    s.in.resize(std::max(kInBytes, rest));
+    std::memcpy(s.in.data(), at, rest);
+    s.in_at = 0;
+    s.in_clean = 0;
+    s.in_end = rest;
+    return {before, true, std::string()};
+}
+
+// Reads UTF-8 straight into out, and hands out as much of it as is whole characters. With
+// Text_decoding::utf8 a byte that is not UTF-8 ends the text: Windows-1252 is taken from
+// there on where no UTF-8 character of two bytes or more came before.
+Decoded decode_utf8(Text_source& s, const Read_some& read_some, char* out, std::size_t room)
+{
+    for (;;) {
+        std::size_t size = s.carry_size;
+        std::memcpy(out, s.carry, size);
+        s.carry_size = 0;
+        if (!s.input_ended) {
+            const std::size_t n = read_some(out + size, room - size);
+            s.input_ended = n == 0;
+            size += n;
+        }
+        const char* const end = out + size;
+        const char* at = out;
+        while ((at = skip_ascii(at, end)) != end) {
+            const Utf8_sequence c = utf8_sequence(at, end);
+            if (c.kind == Utf8_kind::whole) {
+                s.multibyte_seen = true;
+                at += c.size;
+            } else if (c.kind == Utf8_kind::cut_short && !s.input_ended) {
+                s.carry_size = static_cast<std::size_t>(end - at);
+                std::memcpy(s.carry, at, s.carry_size);
                 break;
+            } else {
+                return not_utf8(s, out, at, end);
             }
-            fill_units(s, read_some);
-            continue;
         }
-        if (s.in_end - s.in_at < 2) {
-            if (s.in_end != s.in_at) {
-                throw Class_file_error(s.lines + 1, "",
-                                       "the UTF-16 input ends in the middle of a character");
-            }
+        const auto text = static_cast<std::size_t>(at - out);
+        if (text != 0 || s.input_ended) {
+            return text_of(text);
+        }
+    }
+}
+
+// Keeps the bytes not yet converted and reads more after them.
+void refill(Text_source& s, const Read_some& read_some)
+{
+    const std::size_t left = s.in_end - s.in_at;
+    std::memmove(s.in.data(), s.in.data() + s.in_at, left);
+    s.in_clean = s.in_clean > s.in_at ? s.in_clean - s.in_at : 0;
+    s.in_at = 0;
+    s.in_end = left;
+    if (s.in.size() < kInBytes) {
+        s.in.resize(kInBytes);
+    }
+    const std::size_t n = read_some(s.in.data() + s.in_end, s.in.size() - s.in_end);
+    s.input_ended = n == 0;
+    s.in_end += n;
+}
+
+// The end of the bytes read that are Windows-1252 text: where a UTF-8 character of two bytes
+// or more starts, or may start once more is read.
+std::size_t windows_1252_end(Text_source& s)
+{
+    const char* const first = s.in.data();
+    const char* const end = first + s.in_end;
+    const char* at = first + s.in_clean;
+    while ((at = skip_ascii(at, end)) != end) {
+        const Utf8_kind kind = utf8_sequence(at, end).kind;
+        if (kind == Utf8_kind::whole || (kind == Utf8_kind::cut_short && !s.input_ended)) {
             break;
         }
-        const unsigned c = next_code_point(s);
-        if (c < 0x80) {
-            s.lines += c == '\n' ? 1 : 0;
-            buf[got++] = static_cast<char>(c);
+        ++at;
+    }
+    s.in_clean = static_cast<std::size_t>(at - first);
+    return s.in_clean;
+}
+
+// The UTF-16 code unit at p.
+unsigned utf16_unit(const Text_source& s, const char* p)
+{
+    const auto b0 = static_cast<unsigned char>(p[0]);
+    const auto b1 = static_cast<unsigned char>(p[1]);
+    return s.big_endian ? (static_cast<unsigned>(b0) << 8U | b1)
+                        : (static_cast<unsigned>(b1) << 8U | b0);
+}
+
+// Why the bytes that iconv stopped at are refused: invalid, or cut short by the end.
+std::string converted_refusal(const Text_source& s, bool at_end)
+{
+    const char* const at = s.in.data() + s.in_at;
+    const std::size_t left = s.in_end - s.in_at;
+    if (s.decoding == Text_decoding::windows_1252) {
+        return bytes_are(at, 1) + " neither UTF-8 nor Windows-1252: " + kNameIt;
+    }
+    if (s.unit == 2 && left >= 2) {
+        const unsigned unit = utf16_unit(s, at);
+        if (unit >= 0xD800 && unit <= 0xDFFF) {
+            char hex[8];
+            std::snprintf(hex, sizeof hex, "%04X", unit);
+            return "the " + s.shown + " input holds an unpaired surrogate, U+" + hex;
+        }
+    }
+    if (at_end) {
+        return "the " + s.shown + " input ends in the middle of a character";
+    }
+    return bytes_are(at, std::min(s.unit, left)) + " not a character in " + s.shown + ", " +
+           said_so(s);
+}
+
+// Converts the bytes read into out, reading more as they are used up. With
+// Text_decoding::windows_1252 a UTF-8 character of two bytes or more ends the text.
+Decoded decode_converted(Text_source& s, const Read_some& read_some, char* out, std::size_t room)
+{
+    std::size_t written = 0;
+    for (;;) {
+        const std::size_t limit =
+            s.decoding == Text_decoding::windows_1252 ? windows_1252_end(s) : s.in_end;
+        const Iconv_result r = to_utf8(s.converter.get(), s.in.data() + s.in_at, limit - s.in_at,
+                                       out + written, room - written);
+        s.in_at += r.read;
+        std::size_t made = r.written;
+        // A byte-order mark that the named encoding does not take as one.
+        if (s.at_start && s.said == Encoding_said::by_name && made >= 3 &&
+            std::memcmp(out, "\xEF\xBB\xBF", 3) == 0) {
+            std::memmove(out, out + 3, made - 3);
+            made -= 3;
+        }
+        s.at_start = s.at_start && r.written == 0;
+        written += made;
+        if (r.stop == Iconv_stop::output_full) {
+            return text_of(written);
+        }
+        if (r.stop == Iconv_stop::invalid) {
+            return refused(written, converted_refusal(s, false));
+        }
+        if (s.in_at == limit && limit != s.in_end) {
+            const char* const at = s.in.data() + limit;
+            const Utf8_sequence c = utf8_sequence(at, s.in.data() + s.in_end);
+            if (c.kind == Utf8_kind::whole) {
+                return refused(written, "'" + printable(std::string_view(at, c.size)) +
+                                            "' is UTF-8, but line " +
+                                            std::to_string(s.guessed_line) +
+                                            " is not and was read as Windows-1252: save the "
+                                            "class in one encoding, or " +
+                                            kNameIt);
+            }
+        }
+        if (written != 0) {
+            return text_of(written);
+        }
+        if (s.input_ended) {
+            if (s.in_at != s.in_end) {
+                return refused(0, converted_refusal(s, true));
+            }
+            return text_of(finish_utf8(s.converter.get(), out, room));
+        }
+        refill(s, read_some);
+    }
+}
+
+// Makes lines that end in CR alone end in LF, in the text that decoding made; at_end says
+// that what follows it is not LF. Returns the size of the text to hand out: one less where
+// it ends in a CR that does not yet tell how lines end.
+std::size_t end_lines(Text_source& s, char* text, std::size_t size, bool at_end)
+{
+    if (s.line_ends == Line_ends::unknown) {
+        char* const end = text + size;
+        const char* const at =
+            std::find_if(text, end, [](char c) { return c == '\n' || c == '\r'; });
+        if (at == end) {
+            return size;
+        }
+        if (*at == '\r' && at + 1 == end && !at_end) {
+            s.cr_held = true;
+            return size - 1;
+        }
+        s.line_ends =
+            *at == '\r' && (at + 1 == end || at[1] != '\n') ? Line_ends::cr : Line_ends::as_read;
+    }
+    if (s.line_ends == Line_ends::as_read) {
+        return size;
+    }
+    char* put = text;
+    for (const char* at = text; at != text + size; ++at) {
+        // A CRLF among lines that end in CR is one line end.
+        if (*at == '\n' && s.after_cr) {
+            s.after_cr = false;
             continue;
         }
-        put_utf8(s, c);
+        s.after_cr = *at == '\r';
+        *put++ = s.after_cr ? '\n' : *at;
     }
-    return got;
+    return static_cast<std::size_t>(put - text);
+}
+
+// The LFs in [first, last). A byte counter over runs of 255 bytes lets the compiler compare
+// a vector of bytes at a time, where std::count widens each to a ptrdiff_t: eight times
+// faster, which keeps counting from costing more than reading a class.
+std::size_t count_lf(const char* first, const char* last)
+{
+    std::size_t total = 0;
+    while (first != last) {
+        const std::size_t run = std::min<std::size_t>(static_cast<std::size_t>(last - first), 255);
+        unsigned char in_run = 0;
+        for (std::size_t i = 0; i != run; ++i) {
+            in_run = static_cast<unsigned char>(in_run + (first[i] == '\n' ? 1 : 0));
+        }
+        total += in_run;
+        first += run;
+    }
+    return total;
+}
+
+// Hands out the next text into out, room bytes of it at most; room holds any character.
+std::size_t produce(Text_source& s, const Read_some& read_some, char* out, std::size_t room)
+{
+    for (;;) {
+        std::size_t held = 0;
+        if (s.cr_held) {
+            out[0] = '\r';
+            held = 1;
+            s.cr_held = false;
+        }
+        const bool as_utf8 =
+            s.decoding == Text_decoding::utf8 || s.decoding == Text_decoding::utf8_only;
+        const Decoded d = as_utf8 ? decode_utf8(s, read_some, out + held, room - held)
+                                  : decode_converted(s, read_some, out + held, room - held);
+        const bool stopped = d.size == 0 || !d.refusal.empty();
+        const std::size_t size = end_lines(s, out, held + d.size, stopped || d.switched);
+        s.lines += count_lf(out, out + size);
+        if (d.switched) {
+            s.guessed_line = s.lines + 1;
+            if (s.note) {
+                s.note(s.guessed_line,
+                       "no byte-order mark, and this line is not UTF-8: read as "
+                       "Windows-1252 (--encoding=NAME reads another)");
+            }
+        }
+        if (!d.refusal.empty()) {
+            s.refusal.emplace(s.lines + 1, "", d.refusal);
+        }
+        if (size != 0 || (stopped && !d.switched)) {
+            return size;
+        }
+    }
 }
 
 }  // namespace
 
 std::size_t read_text(Text_source& source, const Read_some& read_some, char* buf, std::size_t room)
 {
-    if (source.encoding == Text_encoding::unknown) {
-        read_head(source, read_some);
-        detect_encoding(source);
+    Text_source& s = source;
+    if (s.spill_at == s.spill_size) {
+        if (s.refusal) {
+            throw *s.refusal;
+        }
+        if (s.decoding == Text_decoding::unknown) {
+            start(s, read_some);
+        }
+        if (room >= sizeof s.spill) {
+            const std::size_t n = produce(s, read_some, buf, room);
+            if (n == 0 && s.refusal) {
+                throw *s.refusal;
+            }
+            return n;
+        }
+        s.spill_at = 0;
+        s.spill_size = produce(s, read_some, s.spill, sizeof s.spill);
+        if (s.spill_size == 0 && s.refusal) {
+            throw *s.refusal;
+        }
     }
-    if (source.encoding != Text_encoding::utf8) {
-        return read_utf16(source, read_some, buf, room);
-    }
-    if (source.head_at != source.head_size) {
-        const std::size_t n = std::min(room, source.head_size - source.head_at);
-        std::memcpy(buf, source.head + source.head_at, n);
-        source.head_at += n;
-        return n;
-    }
-    return source.head_ended ? 0 : read_some(buf, room);
-}
-
-Class_file_error cr_line_ends()
-{
-    return Class_file_error(1, "",
-                            "lines end in CR alone, as in files of old Macs: save the class "
-                            "with LF or CRLF line ends");
-}
-
-bool has_cr_line_ends(const char* first, const char* last)
-{
-    const auto* cr =
-        static_cast<const char*>(std::memchr(first, '\r', static_cast<std::size_t>(last - first)));
-    return cr != nullptr && last - cr > 1;
+    const std::size_t n = std::min(room, s.spill_size - s.spill_at);
+    std::memcpy(buf, s.spill + s.spill_at, n);
+    s.spill_at += n;
+    return n;
 }
 
 }  // namespace fails_bench

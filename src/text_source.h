@@ -1,49 +1,89 @@
-// text_source: a class's bytes handed out as UTF-8 text, whatever its byte-order mark says
-// they are, and the refusal of text whose lines end in CR alone.
+// text_source: a class's bytes handed out as UTF-8 text with LF line ends, whatever encoding
+// and line ends they came in.
 #ifndef FAILS_BENCH_SRC_TEXT_SOURCE_H
 #define FAILS_BENCH_SRC_TEXT_SOURCE_H
 
 #include <cstddef>
+#include <optional>
+#include <string>
 #include <vector>
 
 #include "fails_bench/class_file_error.h"
 #include "fails_bench/grading_options.h"
+#include "iconv_text.h"
 
 namespace fails_bench {
 
-// The encoding of a class's bytes, unknown until its first bytes are read.
-enum class Text_encoding : unsigned char { unknown, utf8, utf16le, utf16be };
+// How the bytes are read, unknown until the first of them are.
+enum class Text_decoding : unsigned char {
+    unknown,
+    utf8,          // UTF-8 for as long as the bytes are: neither a mark nor a name said so
+    utf8_only,     // UTF-8, as a byte-order mark or --encoding says
+    windows_1252,  // Windows-1252, taken at the first byte that was not UTF-8
+    converted,     // through iconv: an encoding named, or UTF-16 or UTF-32 by their marks
+};
 
-// What reading a class as text keeps from one read to the next.
+// Where the decoding was told.
+enum class Encoding_said : unsigned char { by_bytes, by_mark, by_name };
+
+// How lines end, told at the first line end.
+enum class Line_ends : unsigned char {
+    unknown,
+    as_read,  // LF or CRLF, handed out as they are
+    cr,       // CR alone, as Excel for Mac writes CSV: each CR is handed out as LF
+};
+
+// What reading a class as text keeps from one read to the next. Set encoding and note
+// before the first read; the rest is read_text's.
 struct Text_source {
-    Text_encoding encoding = Text_encoding::unknown;
-    char head[4] = {};  // the first bytes, read to tell the encoding
-    std::size_t head_size = 0;
-    std::size_t head_at = 0;
-    bool head_ended = false;  // the input ended within its first bytes: it is not read again
-    std::vector<char> in;     // UTF-16 bytes read and not yet transcoded: [in_at, in_end)
+    std::string encoding;  // as Grading_options::encoding: empty to tell it from the bytes
+    Note_line note;        // as Grading_options::note
+
+    Text_decoding decoding = Text_decoding::unknown;
+    Encoding_said said = Encoding_said::by_bytes;
+    std::string shown;             // the encoding as messages name it
+    std::size_t unit = 1;          // bytes of the encoding's code unit: 2 for UTF-16, 4 for UTF-32
+    bool big_endian = false;       // of those units
+    Iconv_handle converter;        // for converted and windows_1252
+    bool multibyte_seen = false;   // a character of two bytes or more has been read as UTF-8
+    std::size_t guessed_line = 0;  // where Windows-1252 was taken
+    // Bytes read as UTF-8 and held back: a character that the read cut short, or the first
+    // bytes left after the byte-order mark.
+    char carry[8] = {};
+    std::size_t carry_size = 0;
+    // Bytes read and not yet converted: [in_at, in_end); with windows_1252, those before
+    // in_clean are known to hold no UTF-8 character of two bytes or more.
+    std::vector<char> in;
     std::size_t in_at = 0;
+    std::size_t in_clean = 0;
     std::size_t in_end = 0;
-    bool in_ended = false;
-    char out[4] = {};  // the rest of a character that did not fit
-    std::size_t out_size = 0;
-    std::size_t out_at = 0;
-    std::size_t lines = 0;  // LFs handed out, for the line of an error
+    bool input_ended = false;  // read_some has returned 0: it is not asked again
+    bool at_start = true;      // nothing has been handed out yet
+    Line_ends line_ends = Line_ends::unknown;
+    bool cr_held = false;   // a CR ended the last text, and what follows tells the line ends
+    bool after_cr = false;  // with Line_ends::cr: the last byte handed out was a CR
+    // Text made for a read too short to hold a character: handed out from spill_at.
+    char spill[32] = {};
+    std::size_t spill_at = 0;
+    std::size_t spill_size = 0;
+    std::size_t lines = 0;                    // LFs handed out, for the line of an error
+    std::optional<Class_file_error> refusal;  // thrown once the text before it is handed out
 };
 
 // As Read_some, of the class that read_some reads: up to room bytes of its text into buf,
-// 0 only at the end. UTF-16 with a byte-order mark is transcoded, and a UTF-8 byte-order
-// mark at the start is dropped, so that neither counts toward a line's length. Throws
-// Class_file_error for text that looks like UTF-16 without a byte-order mark, and for
-// UTF-16 that is not well formed, at the line where it is met.
+// 0 only at the end. Every byte handed out is UTF-8, and every line ends in LF or CRLF.
+//
+// With source.encoding set, the bytes are in that encoding (any that iconv knows; UTF-16
+// and UTF-32 take their byte order from a byte-order mark, little-endian without one).
+// Without it a byte-order mark tells UTF-8, UTF-16 or UTF-32, and is dropped; with none the
+// text is UTF-8, or Windows-1252 from a first byte that is not UTF-8 where none of the text
+// before is a UTF-8 character of more than one byte, which source.note is told.
+//
+// Throws std::invalid_argument for an encoding iconv does not know, and Class_file_error
+// for a ZIP or OLE2 file, text that looks like UTF-16 without a byte-order mark, and bytes
+// that break the encoding, at the line where they stand (the text before it is handed out
+// first).
 std::size_t read_text(Text_source& source, const Read_some& read_some, char* buf, std::size_t room);
-
-// The refusal of a file whose lines end in CR alone.
-Class_file_error cr_line_ends();
-
-// True when [first, last), which holds no LF, holds a CR followed by anything: lines that
-// end in CR alone, as old Mac files have them.
-bool has_cr_line_ends(const char* first, const char* last);
 
 }  // namespace fails_bench
 

@@ -31,20 +31,17 @@ void Workbook_deleter::operator()(Workbook* book) const noexcept
 
 namespace {
 
-constexpr char kZipMagic[] = {'P', 'K', 3, 4};
-constexpr unsigned char kOle2Magic[] = {0xD0, 0xCF, 0x11, 0xE0, 0xA1, 0xB1, 0x1A, 0xE1};
-
 void check_head(const char* head, std::size_t size)
 {
-    switch (sniff(head, size)) {
-        case Input_container::zip:
+    switch (sniff(std::string_view(head, size))) {
+        case Input_bytes::zip:
             return;
-        case Input_container::ole2:
+        case Input_bytes::ole2:
             throw Class_file_error(0, "",
                                    "the file is an Excel 97-2003 workbook (.xls), or a "
                                    "password-protected one, which this program cannot read: "
                                    "save it as .xlsx or CSV");
-        case Input_container::other:
+        case Input_bytes::text:
             break;
     }
     throw Class_file_error(0, "", "the file is not a workbook (.xlsx or .ods)");
@@ -71,20 +68,9 @@ void open_sheet(Workbook& book, const std::string& sheet)
 
 }  // namespace
 
-Input_container sniff(const char* head, std::size_t size)
-{
-    if (size >= sizeof kZipMagic && std::memcmp(head, kZipMagic, sizeof kZipMagic) == 0) {
-        return Input_container::zip;
-    }
-    if (size >= sizeof kOle2Magic && std::memcmp(head, kOle2Magic, sizeof kOle2Magic) == 0) {
-        return Input_container::ole2;
-    }
-    return Input_container::other;
-}
-
 Workbook_ptr open_workbook_file(int fd, const std::string& sheet)
 {
-    char head[sizeof kOle2Magic];
+    char head[kSniffBytes];
     std::size_t size = 0;
     while (size != sizeof head) {
         const ssize_t n = ::pread(fd, head + size, sizeof head - size, static_cast<off_t>(size));

@@ -1,7 +1,7 @@
 // workbook: a sheet of an .xlsx or .ods workbook handed out as CSV text, a block at a time,
 // for the CSV reader to read with all its rules.
 //
-//   if (sniff(head, n) == Input_container::zip) {
+//   if (sniff(head) != Input_bytes::text) {    // input_sniff.h
 //       Workbook_ptr book = open_workbook_file(fd, options.sheet);
 //       Read_some csv = [&book](char* buf, std::size_t room) {
 //           return read_workbook_csv(*book, buf, room);
@@ -29,17 +29,9 @@
 #include <memory>
 #include <string>
 
+#include "input_sniff.h"
+
 namespace fails_bench {
-
-// What an input's first bytes say it is.
-enum class Input_container : unsigned char {
-    other,  // neither of these: text, or too short to tell
-    zip,    // a ZIP archive (PK\3\4): an .xlsx or .ods workbook, if anything readable
-    ole2,   // an OLE2 compound file: an Excel 97-2003 .xls, or a password-protected workbook
-};
-
-// Tells from the first size bytes of an input, of which 8 suffice.
-Input_container sniff(const char* head, std::size_t size);
 
 // What a workbook may cost, so that a small hostile file is refused within bounded time
 // and memory. A gradebook of a million students with ten marks each, as LibreOffice

@@ -419,12 +419,6 @@ TEST(TextSource, InputThatIsNotTextIsRefused)
          "2: the UTF-16 input holds an unpaired surrogate, U+DE00\n"},
         {"half a character", "\xFF\xFE"s + line_le + "B",
          "2: the UTF-16 input ends in the middle of a character\n"},
-        {"CR line ends", "Ann 90 80 70\rBob 40 50 30\r",
-         "1: lines end in CR alone, as in files of old Macs: save the class with LF or CRLF "
-         "line ends\n"},
-        {"CR line ends in CSV", "name,midterm,final,hw\rAnn,1,2,3\r",
-         "1: lines end in CR alone, as in files of old Macs: save the class with LF or CRLF "
-         "line ends\n"},
     };
     for (const auto& c : cases) {
         for (const std::size_t block : {3U, 256U << 10}) {
@@ -434,14 +428,41 @@ TEST(TextSource, InputThatIsNotTextIsRefused)
             EXPECT_EQ(report(c.text, o, 5), c.report);
         }
     }
-    // A long file of CR line ends is told as that, not as one line too long.
+}
+
+TEST(TextSource, CrLineEndsAreRead)
+{
+    // Excel for Mac's CSV, and a file of CR line ends longer than a line may be.
     std::string long_cr;
-    while (long_cr.size() <= kMaxLineBytes) {
-        long_cr += "Ann 90 80 70\r";
+    std::string long_lf;
+    for (int i = 0; long_cr.size() <= kMaxLineBytes; ++i) {
+        const std::string line = "S" + std::to_string(i) + " " + std::to_string(i % 100) + " 1 2";
+        long_cr += line + "\r";
+        long_lf += line + "\n";
     }
-    EXPECT_EQ(report(long_cr, {}),
-              "1: lines end in CR alone, as in files of old Macs: save the class with LF or CRLF "
-              "line ends\n");
+    const std::string long_report = report(long_lf, {});
+    ASSERT_NE(long_report, "");
+    const struct {
+        std::string what;
+        std::string text;
+        std::string report;
+    } cases[] = {
+        {"plain", "Ann 90 80 70\rBob 40 50 30\rCy 1 x 3\r", "3: the final 'x' is not a score\n"},
+        {"CSV", "name,midterm,final,hw\rAnn,1,2,3\rBob,90,80,70", "Ann 2.2\n"},
+        // As a CSV file of LF line ends would hold an LF there.
+        {"CSV with a CR in a quoted name", "name,midterm,final,hw\r\"A\rB\",1,2,3\r",
+         "2: the quoted field '\"A' has no closing quote on its line (a field may not hold a "
+         "line break)\n"},
+        {"longer than a line", long_cr, long_report},
+    };
+    for (const auto& c : cases) {
+        for (const std::size_t block : {3U, 256U << 10}) {
+            SCOPED_TRACE(c.what + ", block " + std::to_string(block));
+            Grading_options o;
+            o.block_bytes = block;
+            EXPECT_EQ(report(c.text, o, 5), c.report);
+        }
+    }
 }
 
 TEST(TextSource, ByteOrderMarkIsNoPartOfTheLineLimit)

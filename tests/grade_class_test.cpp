@@ -123,10 +123,11 @@ TEST(GradeClass, InputShownInMessagesIsMadePrintable)
         EXPECT_EQ(r.err, "grade_class: standard input:2: the name '" + c.shown +
                              "' holds a control character\n");
     }
-    // Bytes that are not UTF-8 are a legacy encoding's letters, not controls.
+    // Bytes that are not UTF-8 are a legacy encoding's letters, not controls: Windows-1252's
+    // here, and the report has them in UTF-8.
     const Outcome r = run_with_input(grade_class({}), "\xC9lise 1 2 3\n");
     EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(r.out, "\xC9lise 2.2\n");
+    EXPECT_EQ(r.out, "\xC3\x89lise 2.2\n");
 }
 
 TEST(GradeClass, FailedWriteIsReportedWithItsCause)

@@ -230,20 +230,20 @@ TEST(WorkbookSniff, TellsZipOle2AndOtherInputs)
 {
     const struct {
         std::string head;
-        Input_container expected;
+        Input_bytes expected;
     } cases[] = {
-        {"PK\x03\x04rest", Input_container::zip},
-        {"PK\x03\x04", Input_container::zip},
-        {std::string("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8), Input_container::ole2},
-        {std::string("\xD0\xCF\x11\xE0\xA1\xB1\x1A", 7), Input_container::other},
-        {"PK\x05\x06", Input_container::other},
-        {"Name,Midterm", Input_container::other},
-        {"PK", Input_container::other},
-        {"", Input_container::other},
+        {"PK\x03\x04rest", Input_bytes::zip},
+        {"PK\x03\x04", Input_bytes::zip},
+        {std::string("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8), Input_bytes::ole2},
+        {std::string("\xD0\xCF\x11\xE0\xA1\xB1\x1A", 7), Input_bytes::text},
+        {"PK\x05\x06", Input_bytes::text},
+        {"Name,Midterm", Input_bytes::text},
+        {"PK", Input_bytes::text},
+        {"", Input_bytes::text},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.head);
-        EXPECT_EQ(sniff(c.head.data(), c.head.size()), c.expected);
+        EXPECT_EQ(sniff(c.head), c.expected);
     }
 }
 

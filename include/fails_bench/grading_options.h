@@ -73,10 +73,10 @@ struct Grading_options {
     bool all = false;  // every student in the report, each with the word pass or fail after
     // The input's character encoding, as iconv names it ("UTF-8", "UTF-16",
     // "WINDOWS-1252", ...); empty to tell it from a byte-order mark or from the bytes.
-    std::string encoding;
+    std::string encoding{};
     // The sheet of a workbook (.xlsx, .ods) to read; empty for the first.
-    std::string sheet;
-    Note_line note;  // remarks on how the class was read; none are made when empty
+    std::string sheet{};
+    Note_line note{};  // remarks on how the class was read; none are made when empty
 };
 
 }  // namespace fails_bench
