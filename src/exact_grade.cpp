@@ -235,47 +235,63 @@ void round_half_even(std::string_view digits, std::size_t precision, long& first
     }
 }
 
-// Writes digits (whose first has decimal exponent first_exponent) as %g would at the
-// given precision: fixed unless the exponent is below -4 or not below the precision,
-// without trailing zeros.
+}  // namespace
+
 void append_general(std::string& out, bool negative, std::string_view digits, long first_exponent,
                     std::size_t precision)
 {
     const std::size_t last = digits.find_last_not_of('0');
     digits = digits.substr(0, last == std::string_view::npos ? 1 : last + 1);
-    if (negative) {
-        out += '-';
+    const std::size_t count = digits.size();
+    const bool scientific = first_exponent < -4 || first_exponent >= static_cast<long>(precision);
+    const long magnitude = first_exponent < 0 ? -first_exponent : first_exponent;
+    // Worked out first, so that the line grows once, however it is written.
+    std::size_t size = negative ? 1 : 0;
+    std::size_t whole = 0;            // digits before the point in the fixed form
+    std::size_t exponent_digits = 2;  // at least two, as %g writes them
+    for (long m = magnitude / 100; m != 0; m /= 10) {
+        ++exponent_digits;
     }
-    if (first_exponent < -4 || first_exponent >= static_cast<long>(precision)) {
-        out += digits[0];
-        if (digits.size() > 1) {
-            out += '.';
-            out.append(digits.data() + 1, digits.size() - 1);
-        }
-        out += first_exponent < 0 ? "e-" : "e+";
-        const long magnitude = first_exponent < 0 ? -first_exponent : first_exponent;
-        if (magnitude < 10) {
-            out += '0';
-        }
-        out += std::to_string(magnitude);
+    if (scientific) {
+        size += count + (count > 1 ? 1 : 0) + 2 + exponent_digits;
     } else if (first_exponent < 0) {
-        out += "0.";
-        out.append(static_cast<std::size_t>(-first_exponent - 1), '0');
-        out += digits;
+        size += 2 + static_cast<std::size_t>(-first_exponent - 1) + count;
     } else {
-        const auto whole = static_cast<std::size_t>(first_exponent) + 1;
-        if (digits.size() <= whole) {
-            out += digits;
-            out.append(whole - digits.size(), '0');
-        } else {
-            out += digits.substr(0, whole);
-            out += '.';
-            out.append(digits.data() + whole, digits.size() - whole);
+        whole = static_cast<std::size_t>(first_exponent) + 1;
+        size += count <= whole ? whole : count + 1;
+    }
+    const std::size_t at = out.size();
+    out.resize(at + size);
+    char* p = &out[at];
+    if (negative) {
+        *p++ = '-';
+    }
+    if (scientific) {
+        *p++ = digits[0];
+        if (count > 1) {
+            *p++ = '.';
+            p = std::copy(digits.begin() + 1, digits.end(), p);
         }
+        *p++ = 'e';
+        *p++ = first_exponent < 0 ? '-' : '+';
+        long m = magnitude;
+        for (char* q = p + exponent_digits; q != p; m /= 10) {
+            *--q = static_cast<char>('0' + m % 10);
+        }
+    } else if (first_exponent < 0) {
+        *p++ = '0';
+        *p++ = '.';
+        p = std::fill_n(p, -first_exponent - 1, '0');
+        std::copy(digits.begin(), digits.end(), p);
+    } else if (count <= whole) {
+        p = std::copy(digits.begin(), digits.end(), p);
+        std::fill_n(p, whole - count, '0');
+    } else {
+        p = std::copy(digits.begin(), digits.begin() + static_cast<std::ptrdiff_t>(whole), p);
+        *p++ = '.';
+        std::copy(digits.begin() + static_cast<std::ptrdiff_t>(whole), digits.end(), p);
     }
 }
-
-}  // namespace
 
 void set_exact_grade(Exact_grade& exact, const Grade_terms& t, const Typed_scores* typed)
 {
