@@ -170,11 +170,22 @@ __attribute__((flatten)) bool parse_class_line(std::string_view text, std::size_
     }
 
     const char* p = begin;
-    const std::string_view name = next_field(p, last);
+    skip_blanks(p, last);
+    // name_fault finds nothing in printable ASCII: only a name with some other byte, which
+    // the scan notes as it goes, is looked at again.
+    const char* const name_start = p;
+    bool other_bytes = false;
+    for (; p != last && !is_blank(*p); ++p) {
+        const auto b = static_cast<unsigned char>(*p);
+        other_bytes |= b < 0x20 || b >= 0x7F;
+    }
+    const std::string_view name(name_start, static_cast<std::size_t>(p - name_start));
     if (name.empty() || name.front() == '#') {
         return false;
     }
-    check_name(name, line);
+    if (other_bytes) {
+        check_name(name, line);
+    }
 
     skip_blanks(p, last);
     if (p == last) {

@@ -240,18 +240,19 @@ void round_half_even(std::string_view digits, std::size_t precision, long& first
 void append_general(std::string& out, bool negative, std::string_view digits, long first_exponent,
                     std::size_t precision)
 {
-    const std::size_t last = digits.find_last_not_of('0');
-    digits = digits.substr(0, last == std::string_view::npos ? 1 : last + 1);
+    while (digits.size() > 1 && digits.back() == '0') {
+        digits.remove_suffix(1);
+    }
     const std::size_t count = digits.size();
     const bool scientific = first_exponent < -4 || first_exponent >= static_cast<long>(precision);
     const long magnitude = first_exponent < 0 ? -first_exponent : first_exponent;
-    // Worked out first, so that the line grows once, however it is written.
-    std::size_t size = negative ? 1 : 0;
-    std::size_t whole = 0;            // digits before the point in the fixed form
     std::size_t exponent_digits = 2;  // at least two, as %g writes them
     for (long m = magnitude / 100; m != 0; m /= 10) {
         ++exponent_digits;
     }
+    // Its size worked out first, so that the line grows once, however it is written.
+    std::size_t size = negative ? 1 : 0;
+    std::size_t whole = 0;  // digits before the point in the fixed form
     if (scientific) {
         size += count + (count > 1 ? 1 : 0) + 2 + exponent_digits;
     } else if (first_exponent < 0) {
@@ -260,9 +261,20 @@ void append_general(std::string& out, bool negative, std::string_view digits, lo
         whole = static_cast<std::size_t>(first_exponent) + 1;
         size += count <= whole ? whole : count + 1;
     }
+    // A grade of a few digits, as most are, is written on the stack and appended at once.
+    char local[32];
+    const bool small = size <= sizeof local;
     const std::size_t at = out.size();
-    out.resize(at + size);
-    char* p = &out[at];
+    if (!small) {
+        out.resize(at + size);
+    }
+    char* const start = small ? local : &out[at];
+    char* p = start;
+    const auto copy = [&p](std::string_view text) {
+        for (const char c : text) {
+            *p++ = c;
+        }
+    };
     if (negative) {
         *p++ = '-';
     }
@@ -270,7 +282,7 @@ void append_general(std::string& out, bool negative, std::string_view digits, lo
         *p++ = digits[0];
         if (count > 1) {
             *p++ = '.';
-            p = std::copy(digits.begin() + 1, digits.end(), p);
+            copy(digits.substr(1));
         }
         *p++ = 'e';
         *p++ = first_exponent < 0 ? '-' : '+';
@@ -282,14 +294,17 @@ void append_general(std::string& out, bool negative, std::string_view digits, lo
         *p++ = '0';
         *p++ = '.';
         p = std::fill_n(p, -first_exponent - 1, '0');
-        std::copy(digits.begin(), digits.end(), p);
+        copy(digits);
     } else if (count <= whole) {
-        p = std::copy(digits.begin(), digits.end(), p);
+        copy(digits);
         std::fill_n(p, whole - count, '0');
     } else {
-        p = std::copy(digits.begin(), digits.begin() + static_cast<std::ptrdiff_t>(whole), p);
+        copy(digits.substr(0, whole));
         *p++ = '.';
-        std::copy(digits.begin() + static_cast<std::ptrdiff_t>(whole), digits.end(), p);
+        copy(digits.substr(whole));
+    }
+    if (small) {
+        out.append(local, size);
     }
 }
 

@@ -72,6 +72,14 @@ void append_csv_name(std::string& out, std::string_view name)
 std::uint64_t name_key(std::string_view name)
 {
     std::uint64_t key = 0;
+    if (name.size() >= sizeof key) {
+        unsigned char bytes[sizeof key];
+        std::memcpy(bytes, name.data(), sizeof key);
+        for (const unsigned char byte : bytes) {
+            key = key << 8 | byte;
+        }
+        return key;
+    }
     for (std::size_t i = 0; i != 8; ++i) {
         const std::uint64_t byte = i < name.size() ? static_cast<unsigned char>(name[i]) : 0;
         key = key << 8 | byte;
