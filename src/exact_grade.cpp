@@ -118,30 +118,20 @@ bool exactly_less(std::string_view x, std::string_view y)
     return sign_a > 0 ? magnitude < 0 : magnitude > 0;
 }
 
-// The double a score's text reads as.
-double value_of(std::string_view text)
+// The texts of the middle homework scores of [first, last), low <= high, in exact order:
+// the values found the middle ones, and exact order only refines the order of the values,
+// so the exact middle ones are among the scores whose value is t.low or t.high.
+void middle_texts(Exact_grade& exact, const Grade_terms& t, const Typed_score* first,
+                  const Typed_score* last, std::string_view& low, std::string_view& high)
 {
-    double x = 0;
-    parse_number(text.data(), text.data() + text.size(), x);
-    return x;
-}
-
-// The texts of the middle homework scores, low <= high, in exact order: the doubles of t
-// found the middle ones, and exact order only refines the order of the doubles, so the
-// exact middle ones are among the scores whose double is t.low or t.high.
-void middle_texts(Exact_grade& exact, const Grade_terms& t,
-                  const std::vector<std::string_view>& homework, std::string_view& low,
-                  std::string_view& high)
-{
-    const std::size_t n = homework.size();
+    const auto n = static_cast<std::size_t>(last - first);
     std::size_t below = 0;
     exact.candidates.clear();
-    for (const std::string_view text : homework) {
-        const double x = value_of(text);
-        if (x < t.low) {
+    for (const Typed_score* s = first; s != last; ++s) {
+        if (s->value < t.low) {
             ++below;
-        } else if (x == t.low || x == t.high) {
-            exact.candidates.push_back(text);
+        } else if (s->value == t.low || s->value == t.high) {
+            exact.candidates.push_back(s->text);
         }
     }
     std::sort(exact.candidates.begin(), exact.candidates.end(), exactly_less);
@@ -149,6 +139,18 @@ void middle_texts(Exact_grade& exact, const Grade_terms& t,
     const std::size_t low_index = n % 2 == 0 ? high_index - 1 : high_index;
     low = exact.candidates.at(low_index - below);
     high = exact.candidates.at(high_index - below);
+}
+
+// The homework of typed as scores beside their texts, each text read for its value.
+const std::vector<Typed_score>& read_homework(Exact_grade& exact, const Typed_scores& typed)
+{
+    exact.homework.clear();
+    for (const std::string_view text : *typed.homework) {
+        double x = 0;
+        parse_number(text.data(), text.data() + text.size(), x);
+        exact.homework.push_back(Typed_score{x, text});
+    }
+    return exact.homework;
 }
 
 // The shortest decimal text of a finite double, into text.
@@ -317,7 +319,9 @@ void set_exact_grade(Exact_grade& exact, const Grade_terms& t, const Typed_score
     if (typed != nullptr) {
         texts[0] = typed->midterm;
         texts[1] = typed->final;
-        middle_texts(exact, t, *typed->homework, texts[3], texts[2]);
+        const std::vector<Typed_score>& homework = read_homework(exact, *typed);
+        middle_texts(exact, t, homework.data(), homework.data() + homework.size(), texts[3],
+                     texts[2]);
         if (typed->homework->size() % 2 != 0) {
             weights = {4, 8, 8, 0};
         }

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "grade_terms.h"
+#include "typed_score.h"
 
 namespace fails_bench {
 
@@ -39,6 +40,7 @@ struct Exact_grade {
     std::string shortest[4];
     std::string shown;
     std::vector<std::string_view> candidates;
+    std::vector<Typed_score> homework;
     std::vector<std::uint32_t> plus;
     std::vector<std::uint32_t> minus;
 };

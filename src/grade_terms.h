@@ -6,6 +6,8 @@
 #include <cmath>
 #include <limits>
 
+#include "typed_score.h"
+
 namespace fails_bench {
 
 // The message of a student graded without homework.
@@ -45,6 +47,9 @@ struct Grade_terms {
 // Finds the middle homework scores of [first, last), reordering it in place; throws
 // std::domain_error kNoHomework when it is empty.
 Grade_terms grade_terms(double midterm, double final, double* first, double* last);
+// The same of scores each beside its text, which moves with it: the middle ones are then
+// known with their texts, which exact arithmetic needs, without reading any text again.
+Grade_terms grade_terms(double midterm, double final, Typed_score* first, Typed_score* last);
 
 // The grade of t in double, as grade() of the record computes it.
 inline double grade(const Grade_terms& t)
