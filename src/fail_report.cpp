@@ -125,46 +125,28 @@ int compare_names(const Report_part& xp, const Fail_line& x, const Report_part& 
 }
 
 // Where the merge has got to in a part: the key of its next line kept at hand, so that most
-// steps compare two keys and nothing else.
+// steps compare two keys and nothing else. A part with no lines left keeps the largest key.
 struct Cursor {
     std::uint64_t key;
     const Fail_line* next;
     const Fail_line* end;
     const Report_part* part;
-    std::size_t index;  // of the part in the report
 };
 
-// Whether x's next line goes after y's: by name, then by part.
-bool later(const Cursor& x, const Cursor& y)
-{
-    if (x.key != y.key) {
-        return x.key > y.key;
-    }
-    const int c = compare_names(*x.part, *x.next, *y.part, *y.next);
-    return c != 0 ? c > 0 : x.index > y.index;
-}
+constexpr std::uint64_t kNoLineLeft = std::numeric_limits<std::uint64_t>::max();
 
-// Restores the heap, whose top alone may be out of place, by moving the top down.
-void sift_down(std::vector<Cursor>& heap)
+// Whether cursor x's next line goes after y's, their keys being equal: by name, then by
+// part (x and y are their places, in the order of the parts); a part with no lines left
+// goes after every other.
+bool later_of_equal_keys(const std::vector<Cursor>& cursors, std::size_t x, std::size_t y)
 {
-    const std::size_t n = heap.size();
-    const Cursor top = heap[0];
-    std::size_t at = 0;
-    for (;;) {
-        std::size_t child = 2 * at + 1;
-        if (child >= n) {
-            break;
-        }
-        if (child + 1 < n && later(heap[child], heap[child + 1])) {
-            ++child;
-        }
-        if (!later(top, heap[child])) {
-            break;
-        }
-        heap[at] = heap[child];
-        at = child;
+    const Cursor& a = cursors[x];
+    const Cursor& b = cursors[y];
+    if (a.next == a.end || b.next == b.end) {
+        return a.next == a.end && (b.next != b.end || x > y);
     }
-    heap[at] = top;
+    const int c = compare_names(*a.part, *a.next, *b.part, *b.next);
+    return c != 0 ? c > 0 : x > y;
 }
 
 }  // namespace
@@ -211,29 +193,57 @@ void for_each_line(const Fail_report& report, const std::function<void(std::stri
     if (const std::string_view header = report_header(style); !header.empty()) {
         emit(header);
     }
-    // A heap of the parts that have lines left, the part with the next line on top.
-    std::vector<Cursor> heap;
-    for (std::size_t i = 0; i != report.parts.size(); ++i) {
-        const std::vector<Fail_line>& lines = report.parts[i].lines;
-        if (!lines.empty()) {
-            heap.push_back(Cursor{lines.front().key, lines.data(), lines.data() + lines.size(),
-                                  &report.parts[i], i});
+    std::vector<Cursor> cursors;
+    for (const Report_part& part : report.parts) {
+        if (!part.lines.empty()) {
+            const Fail_line* const first = part.lines.data();
+            cursors.push_back(Cursor{first->key, first, first + part.lines.size(), &part});
         }
     }
-    std::make_heap(heap.begin(), heap.end(), later);
-    while (!heap.empty()) {
-        Cursor& top = heap.front();
-        emit(line_of(*top.part, *top.next));
-        if (++top.next != top.end) {
-            top.key = top.next->key;
-        } else {
-            top = heap.back();
-            heap.pop_back();
-            if (heap.empty()) {
-                break;
+    const std::size_t k = cursors.size();
+    if (k == 0) {
+        return;
+    }
+    // A tournament of the parts, each step one match a level: cursor i plays from node k + i,
+    // node n's players come from nodes 2n and 2n + 1, and each of the nodes 1 to k - 1 keeps
+    // the loser of its last match; node 0 keeps the winner, the part with the next line.
+    std::vector<std::size_t> tree(k);
+    {
+        std::vector<std::size_t> winner(2 * k);
+        for (std::size_t i = 0; i != k; ++i) {
+            winner[k + i] = i;
+        }
+        for (std::size_t n = k - 1; n != 0; --n) {
+            const std::size_t x = winner[2 * n];
+            const std::size_t y = winner[2 * n + 1];
+            const std::uint64_t x_key = cursors[x].key;
+            const std::uint64_t y_key = cursors[y].key;
+            const bool x_later =
+                x_key != y_key ? x_key > y_key : later_of_equal_keys(cursors, x, y);
+            winner[n] = x_later ? y : x;
+            tree[n] = x_later ? x : y;
+        }
+        tree[0] = winner[k == 1 ? k : 1];
+    }
+    for (;;) {
+        std::size_t top = tree[0];
+        Cursor& c = cursors[top];
+        if (c.next == c.end) {
+            return;  // the winner has no line left, so no part has
+        }
+        emit(line_of(*c.part, *c.next));
+        c.key = ++c.next != c.end ? c.next->key : kNoLineLeft;
+        std::uint64_t key = c.key;
+        for (std::size_t n = (k + top) / 2; n != 0; n /= 2) {
+            const std::size_t other = tree[n];
+            const std::uint64_t other_key = cursors[other].key;
+            if (other_key < key || (other_key == key && later_of_equal_keys(cursors, top, other))) {
+                tree[n] = top;
+                top = other;
+                key = other_key;
             }
         }
-        sift_down(heap);
+        tree[0] = top;
     }
 }
 

@@ -3,8 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <random>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "exact_grade.h"
@@ -93,6 +96,54 @@ TEST(FailReport, MergedInTheOrderOfTheNamesAsRead)
               "+cmd 22\n-1 22\n-1 22\n=x 22\n=x 22\n@SUM(A1) 22\nBob 22\nBob 22\nBob,Jr 22\n");
     EXPECT_EQ(report_of({}, Report_style{Report_form::csv, true}), "name,grade,result\n");
     EXPECT_EQ(report_of({{}}, Report_style{Report_form::text, false}), "");
+}
+
+TEST(FailReport, ManyPartsMergeAsOneStableSortOfTheirLines)
+{
+    // Names that tie on their first eight bytes, or wholly, across parts and within one;
+    // among them the name whose key is the largest there is. Each student's homework is
+    // their place in the class, so that namesakes' lines differ and a reordering shows.
+    const std::vector<std::string> names = {"Ann",
+                                            "Annabelle1",
+                                            "Annabelle2",
+                                            "Annabelle",
+                                            "Bo",
+                                            "\xff\xff\xff\xff\xff\xff\xff\xff",
+                                            "\xff\xff\xff\xff\xff\xff\xff\xff\xff",
+                                            "Zed",
+                                            "A"};
+    std::mt19937 random(7);
+    std::uniform_int_distribution<std::size_t> pick(0, names.size() - 1);
+    std::uniform_int_distribution<std::size_t> size(0, 6);
+    const Report_style style{Report_form::text, false};
+    for (const std::size_t part_count : {1U, 2U, 5U, 37U}) {
+        SCOPED_TRACE(part_count);
+        Fail_report report;
+        std::vector<std::pair<std::string, std::string>> lines;  // name, line
+        for (std::size_t p = 0; p != part_count; ++p) {
+            Report_part& part = report.parts.emplace_back();
+            for (std::size_t n = size(random); n != 0; --n) {
+                const std::string& name = names[pick(random)];
+                std::vector<double> hw{static_cast<double>(lines.size())};
+                const Grade_terms t = grade_terms(10, 20, hw.data(), hw.data() + hw.size());
+                Exact_grade exact;
+                const std::size_t at = part.text.size();
+                add_fail(part, name, t, judge(t, exact), exact, nullptr, style);
+                lines.emplace_back(name, part.text.substr(at));
+            }
+            finish_part(part);
+        }
+        std::stable_sort(lines.begin(), lines.end(),
+                         [](const auto& x, const auto& y) { return x.first < y.first; });
+        std::string want;
+        for (const auto& line : lines) {
+            want += line.second;
+        }
+        std::string got;
+        for_each_line(
+            report, [&got](std::string_view line) { got += line; }, style);
+        EXPECT_EQ(got, want);
+    }
 }
 
 }  // namespace
