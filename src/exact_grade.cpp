@@ -237,41 +237,40 @@ void round_half_even(std::string_view digits, std::size_t precision, long& first
     }
 }
 
-}  // namespace
+// How %g lays out a number of count digits (no trailing zero) whose first has the decimal
+// exponent first_exponent, at a precision: fixed unless the exponent is below -4 or not
+// below the precision.
+struct General_form {
+    bool scientific;
+    std::size_t whole;            // digits before the point, in the fixed form
+    std::size_t exponent_digits;  // in the scientific form: at least two, as %g writes them
+    std::size_t size;             // of the whole text
+};
 
-void append_general(std::string& out, bool negative, std::string_view digits, long first_exponent,
-                    std::size_t precision)
+General_form general_form(bool negative, std::size_t count, long first_exponent,
+                          std::size_t precision)
 {
-    while (digits.size() > 1 && digits.back() == '0') {
-        digits.remove_suffix(1);
-    }
-    const std::size_t count = digits.size();
-    const bool scientific = first_exponent < -4 || first_exponent >= static_cast<long>(precision);
+    General_form form{first_exponent < -4 || first_exponent >= static_cast<long>(precision), 0, 2,
+                      negative ? 1U : 0U};
     const long magnitude = first_exponent < 0 ? -first_exponent : first_exponent;
-    std::size_t exponent_digits = 2;  // at least two, as %g writes them
     for (long m = magnitude / 100; m != 0; m /= 10) {
-        ++exponent_digits;
+        ++form.exponent_digits;
     }
-    // Its size worked out first, so that the line grows once, however it is written.
-    std::size_t size = negative ? 1 : 0;
-    std::size_t whole = 0;  // digits before the point in the fixed form
-    if (scientific) {
-        size += count + (count > 1 ? 1 : 0) + 2 + exponent_digits;
+    if (form.scientific) {
+        form.size += count + (count > 1 ? 1 : 0) + 2 + form.exponent_digits;
     } else if (first_exponent < 0) {
-        size += 2 + static_cast<std::size_t>(-first_exponent - 1) + count;
+        form.size += 2 + static_cast<std::size_t>(-first_exponent - 1) + count;
     } else {
-        whole = static_cast<std::size_t>(first_exponent) + 1;
-        size += count <= whole ? whole : count + 1;
+        form.whole = static_cast<std::size_t>(first_exponent) + 1;
+        form.size += count <= form.whole ? form.whole : count + 1;
     }
-    // A grade of a few digits, as most are, is written on the stack and appended at once.
-    char local[32];
-    const bool small = size <= sizeof local;
-    const std::size_t at = out.size();
-    if (!small) {
-        out.resize(at + size);
-    }
-    char* const start = small ? local : &out[at];
-    char* p = start;
+    return form;
+}
+
+// Writes the number as form lays it out, from p on.
+void write_general(char* p, bool negative, std::string_view digits, long first_exponent,
+                   const General_form& form)
+{
     const auto copy = [&p](std::string_view text) {
         for (const char c : text) {
             *p++ = c;
@@ -280,16 +279,16 @@ void append_general(std::string& out, bool negative, std::string_view digits, lo
     if (negative) {
         *p++ = '-';
     }
-    if (scientific) {
+    if (form.scientific) {
         *p++ = digits[0];
-        if (count > 1) {
+        if (digits.size() > 1) {
             *p++ = '.';
             copy(digits.substr(1));
         }
         *p++ = 'e';
         *p++ = first_exponent < 0 ? '-' : '+';
-        long m = magnitude;
-        for (char* q = p + exponent_digits; q != p; m /= 10) {
+        long m = first_exponent < 0 ? -first_exponent : first_exponent;
+        for (char* q = p + form.exponent_digits; q != p; m /= 10) {
             *--q = static_cast<char>('0' + m % 10);
         }
     } else if (first_exponent < 0) {
@@ -297,17 +296,36 @@ void append_general(std::string& out, bool negative, std::string_view digits, lo
         *p++ = '.';
         p = std::fill_n(p, -first_exponent - 1, '0');
         copy(digits);
-    } else if (count <= whole) {
+    } else if (digits.size() <= form.whole) {
         copy(digits);
-        std::fill_n(p, whole - count, '0');
+        std::fill_n(p, form.whole - digits.size(), '0');
     } else {
-        copy(digits.substr(0, whole));
+        copy(digits.substr(0, form.whole));
         *p++ = '.';
-        copy(digits.substr(whole));
+        copy(digits.substr(form.whole));
     }
-    if (small) {
-        out.append(local, size);
+}
+
+}  // namespace
+
+void append_general(std::string& out, bool negative, std::string_view digits, long first_exponent,
+                    std::size_t precision)
+{
+    while (digits.size() > 1 && digits.back() == '0') {
+        digits.remove_suffix(1);
     }
+    const General_form form = general_form(negative, digits.size(), first_exponent, precision);
+    // A grade of a few digits, as most are, is written on the stack and appended at once;
+    // a longer one grows the line once.
+    char local[32];
+    if (form.size <= sizeof local) {
+        write_general(local, negative, digits, first_exponent, form);
+        out.append(local, form.size);
+        return;
+    }
+    const std::size_t at = out.size();
+    out.resize(at + form.size);
+    write_general(&out[at], negative, digits, first_exponent, form);
 }
 
 void set_exact_grade(Exact_grade& exact, const Grade_terms& t, const Typed_scores* typed)

@@ -149,6 +149,31 @@ bool later_of_equal_keys(const std::vector<Cursor>& cursors, std::size_t x, std:
     return c != 0 ? c > 0 : x > y;
 }
 
+// A tournament of the cursors, each step of the merge one match a level: cursor i plays
+// from node k + i, node n's players come from nodes 2n and 2n + 1, and each of the nodes 1
+// to k - 1 keeps the loser of its last match; node 0 keeps the winner, the part with the
+// next line.
+std::vector<std::size_t> tournament(const std::vector<Cursor>& cursors)
+{
+    const std::size_t k = cursors.size();
+    std::vector<std::size_t> tree(k);
+    std::vector<std::size_t> winner(2 * k);
+    for (std::size_t i = 0; i != k; ++i) {
+        winner[k + i] = i;
+    }
+    for (std::size_t n = k - 1; n != 0; --n) {
+        const std::size_t x = winner[2 * n];
+        const std::size_t y = winner[2 * n + 1];
+        const std::uint64_t x_key = cursors[x].key;
+        const std::uint64_t y_key = cursors[y].key;
+        const bool x_later = x_key != y_key ? x_key > y_key : later_of_equal_keys(cursors, x, y);
+        winner[n] = x_later ? y : x;
+        tree[n] = x_later ? x : y;
+    }
+    tree[0] = winner[k == 1 ? k : 1];
+    return tree;
+}
+
 }  // namespace
 
 void add_fail(Report_part& part, std::string_view name, const Grade_terms& t, const Verdict& v,
@@ -204,27 +229,7 @@ void for_each_line(const Fail_report& report, const std::function<void(std::stri
     if (k == 0) {
         return;
     }
-    // A tournament of the parts, each step one match a level: cursor i plays from node k + i,
-    // node n's players come from nodes 2n and 2n + 1, and each of the nodes 1 to k - 1 keeps
-    // the loser of its last match; node 0 keeps the winner, the part with the next line.
-    std::vector<std::size_t> tree(k);
-    {
-        std::vector<std::size_t> winner(2 * k);
-        for (std::size_t i = 0; i != k; ++i) {
-            winner[k + i] = i;
-        }
-        for (std::size_t n = k - 1; n != 0; --n) {
-            const std::size_t x = winner[2 * n];
-            const std::size_t y = winner[2 * n + 1];
-            const std::uint64_t x_key = cursors[x].key;
-            const std::uint64_t y_key = cursors[y].key;
-            const bool x_later =
-                x_key != y_key ? x_key > y_key : later_of_equal_keys(cursors, x, y);
-            winner[n] = x_later ? y : x;
-            tree[n] = x_later ? x : y;
-        }
-        tree[0] = winner[k == 1 ? k : 1];
-    }
+    std::vector<std::size_t> tree = tournament(cursors);
     for (;;) {
         std::size_t top = tree[0];
         Cursor& c = cursors[top];

@@ -97,17 +97,22 @@ bool append_near(std::string& out, double g, double bound, bool failing)
     if (failing && g > 0 && (first > 1 || (first == 1 && rounded >= 6e11))) {
         return false;
     }
-    // Twelve digits, two at a time from the right.
+    // Twelve digits, as two halves of six, each two digits at a time.
     static constexpr char kPairs[] =
         "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
         "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
         "8081828384858687888990919293949596979899";
-    auto whole = static_cast<std::uint64_t>(rounded);
+    const auto whole = static_cast<std::uint64_t>(rounded);
+    const auto halves = {static_cast<std::uint32_t>(whole / 1000000),
+                         static_cast<std::uint32_t>(whole % 1000000)};
     char digits[kDigits];
-    for (int i = kDigits; i != 0; i -= 2, whole /= 100) {
-        const std::size_t pair = 2 * static_cast<std::size_t>(whole % 100);
-        digits[i - 2] = kPairs[pair];
-        digits[i - 1] = kPairs[pair + 1];
+    char* d = digits;
+    for (const std::uint32_t half : halves) {
+        for (const std::uint32_t pair : {half / 10000, half / 100 % 100, half % 100}) {
+            const std::size_t at = 2 * static_cast<std::size_t>(pair);
+            *d++ = kPairs[at];
+            *d++ = kPairs[at + 1];
+        }
     }
     append_general(out, g < 0, std::string_view(digits, kDigits), first, kDigits);
     return true;
