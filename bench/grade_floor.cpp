@@ -191,6 +191,12 @@ void grade_range(int fd, off_t begin, off_t end, Fails& out)
     constexpr std::size_t kBlock = std::size_t{256} << 10;
     std::vector<char> buf(2 * kBlock);
     std::vector<double> scores;
+    // Room for the most the range can give, taken once: the report's text is no longer than
+    // the range's, and a line holds at least eight bytes. Pages never written are never
+    // touched, and nothing is copied as the report grows.
+    const auto range = static_cast<std::size_t>(end - begin);
+    out.text.reserve(range);
+    out.lines.reserve(range / 8 + 1);
     off_t pos = begin;
     std::size_t held = 0;
     bool skip_first = begin != 0;  // that line belongs to the range before
