@@ -71,7 +71,7 @@ const char* read_score(const char* p, const char* end, double& x)
     if (count == 0 || count > 15 || (q != end && (*q == 'e' || *q == 'E'))) {
         return fast_float::from_chars(p, end, x).ptr;
     }
-    x = static_cast<double>(m) / kPowers[fraction];
+    x = static_cast<double>(static_cast<std::int64_t>(m)) / kPowers[fraction];
     x = *p == '-' ? -x : x;
     return q;
 }

@@ -122,6 +122,13 @@ __attribute__((noinline, cold)) double whole_field_score(const char*& p, const c
 // follows it, it was the whole field.
 inline double next_score(const char*& p, const char* last, std::size_t line, std::size_t index)
 {
+    // Most scores are short decimals, which read_number would read first and alone: such a
+    // number is exact, and so is never a nonzero number read as zero.
+    if (const Number_read quick = read_short_decimal(p, last);
+        quick.end != p && (quick.end == last || is_blank(*quick.end))) {
+        p = quick.end;
+        return quick.value;
+    }
     const Number_read r = read_number(p, last);
     if ((r.end == last || is_blank(*r.end)) && score_result(p, r) == Number_parse::ok) {
         p = r.end;

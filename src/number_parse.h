@@ -64,7 +64,8 @@ inline Number_read read_short_decimal(const char* first, const char* last)
     if (digits - 1 >= kMostDigits || (p != last && (*p == '.' || *p == 'e' || *p == 'E'))) {
         return {Number_parse::invalid, 0, first};
     }
-    const double value = static_cast<double>(m) / kShortPowers[fraction];
+    // Below 10^15, m converts as a signed number, in one instruction.
+    const double value = static_cast<double>(static_cast<std::int64_t>(m)) / kShortPowers[fraction];
     return {Number_parse::ok, negative ? -value : value, p};
 }
 
