@@ -181,10 +181,16 @@ __attribute__((flatten)) bool parse_class_line(std::string_view text, std::size_
     // name_fault finds nothing in printable ASCII: only a name with some other byte, which
     // the scan notes as it goes, is looked at again.
     const char* const name_start = p;
-    bool other_bytes = false;
-    for (; p != last && !is_blank(*p); ++p) {
-        const auto b = static_cast<unsigned char>(*p);
-        other_bytes |= b < 0x20 || b >= 0x7F;
+    const auto printable_ascii = [](char c) {
+        return static_cast<unsigned char>(c - '!') < static_cast<unsigned char>('~' - '!' + 1);
+    };
+    while (p != last && printable_ascii(*p)) {
+        ++p;
+    }
+    // Anything but a blank or the line's end here is some other byte, and the name goes on.
+    const bool other_bytes = p != last && !is_blank(*p);
+    while (p != last && !is_blank(*p)) {
+        ++p;
     }
     const std::string_view name(name_start, static_cast<std::size_t>(p - name_start));
     if (name.empty() || name.front() == '#') {
