@@ -3,7 +3,9 @@
 #ifndef FAILS_BENCH_SRC_GRADE_TERMS_H
 #define FAILS_BENCH_SRC_GRADE_TERMS_H
 
+#include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <limits>
 
 #include "typed_score.h"
@@ -44,12 +46,54 @@ struct Grade_terms {
     double high;
 };
 
+// The one way the middle scores are found, whatever a score is kept with: value gives a
+// score's value.
+template <class Score, class Value>
+inline Grade_terms middle_terms(double midterm, double final, Score* first, Score* last,
+                                Value value)
+{
+    if (first == last) {
+        refuse_no_homework();
+    }
+    const std::ptrdiff_t n = last - first;
+    if (n == 1) {
+        return Grade_terms{midterm, final, value(*first), value(*first)};
+    }
+    Score* const mid = first + n / 2;
+    // A few scores, as most students have, are put in order outright: fewer steps than
+    // nth_element takes to choose its pivots.
+    constexpr std::ptrdiff_t kSortedUpTo = 12;
+    if (n <= kSortedUpTo) {
+        for (Score* p = first + 1; p != last; ++p) {
+            const Score x = *p;
+            Score* q = p;
+            for (; q != first && value(x) < value(q[-1]); --q) {
+                *q = q[-1];
+            }
+            *q = x;
+        }
+        return Grade_terms{midterm, final, value(n % 2 == 0 ? mid[-1] : *mid), value(*mid)};
+    }
+    const auto less = [&value](const Score& x, const Score& y) { return value(x) < value(y); };
+    std::nth_element(first, mid, last, less);
+    const double high = value(*mid);
+    const double low = n % 2 == 0 ? value(*std::max_element(first, mid, less)) : high;
+    return Grade_terms{midterm, final, low, high};
+}
+
 // Finds the middle homework scores of [first, last), reordering it in place; throws
 // std::domain_error kNoHomework when it is empty.
-Grade_terms grade_terms(double midterm, double final, double* first, double* last);
+inline Grade_terms grade_terms(double midterm, double final, double* first, double* last)
+{
+    return middle_terms(midterm, final, first, last, [](double x) { return x; });
+}
+
 // The same of scores each beside its text, which moves with it: the middle ones are then
 // known with their texts, which exact arithmetic needs, without reading any text again.
-Grade_terms grade_terms(double midterm, double final, Typed_score* first, Typed_score* last);
+inline Grade_terms grade_terms(double midterm, double final, Typed_score* first, Typed_score* last)
+{
+    return middle_terms(midterm, final, first, last, [](const Typed_score& s) { return s.value; });
+}
 
 // The grade of t in double, as grade() of the record computes it.
 inline double grade(const Grade_terms& t)
