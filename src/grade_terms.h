@@ -60,17 +60,29 @@ inline Grade_terms middle_terms(double midterm, double final, Score* first, Scor
         return Grade_terms{midterm, final, value(*first), value(*first)};
     }
     Score* const mid = first + n / 2;
-    // A few scores, as most students have, are put in order outright: fewer steps than
-    // nth_element takes to choose its pivots.
+    // Of a few scores, as most students have, the smallest up to the middle are put in
+    // order outright, by insertion: fewer steps than nth_element takes to choose its
+    // pivots. A score past them that is smaller than the largest of them takes its place
+    // there, and the largest moves out to the score's.
     constexpr std::ptrdiff_t kSortedUpTo = 12;
     if (n <= kSortedUpTo) {
-        for (Score* p = first + 1; p != last; ++p) {
-            const Score x = *p;
-            Score* q = p;
+        Score* const kept = mid + 1;
+        const auto insert = [first, &value](Score* at, const Score& x) {
+            Score* q = at;
             for (; q != first && value(x) < value(q[-1]); --q) {
                 *q = q[-1];
             }
             *q = x;
+        };
+        for (Score* p = first + 1; p != kept; ++p) {
+            insert(p, Score(*p));
+        }
+        for (Score* p = kept; p != last; ++p) {
+            if (value(*p) < value(*mid)) {
+                const Score x = *p;
+                *p = *mid;
+                insert(mid, x);
+            }
         }
         return Grade_terms{midterm, final, value(n % 2 == 0 ? mid[-1] : *mid), value(*mid)};
     }
