@@ -1,8 +1,9 @@
 // The floor grade_class is measured against: a straightforward program that gives the same
-// report for a well-formed class file, with no checks at all. Two threads each read half
-// of the file in blocks into a reused buffer, grade each line as they cut it (the median
-// found in place, the grade in double) and keep the failing students' lines; the two
-// halves' lines are then sorted by name, stably, and written out.
+// report for a well-formed class file, with no checks at all, made as fast as plain code
+// makes it. Two threads each read half of the file in blocks into a reused buffer, grade
+// each line as they cut it (each score read once where it starts, the median found in
+// place, the grade in double) and keep the failing students' lines, which each then sorts
+// by name, stably; the two halves are merged as they are written out.
 // Usage: grade_floor FILE
 #include <fast_float/fast_float.h>
 #include <fcntl.h>
@@ -11,9 +12,11 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <limits>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -21,10 +24,98 @@
 
 namespace {
 
+// A failing student's line in its half's text: where it starts, how long its name is and
+// how long the whole line is, and the name's first eight bytes, big-endian, which order
+// most lines alone.
+struct Line {
+    std::uint64_t key;
+    std::uint32_t start;
+    std::uint32_t name_size;
+    std::uint32_t size;
+};
+
 struct Fails {
     std::string text;
-    std::vector<std::size_t> ends;  // each line's end in text; its name runs to a space
+    std::vector<Line> lines;
 };
+
+constexpr double kPowers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                              1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                              1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+
+bool is_blank(char c)
+{
+    return c == ' ' || c == '\t' || c == '\r';
+}
+
+// Reads the number at p. A score of at most 15 digits is m / 10^k, m and 10^k exact in a
+// double, so that one division rounds it as fast_float would; others go to fast_float.
+const char* read_score(const char* p, const char* end, double& x)
+{
+    const char* q = p + (*p == '-' ? 1 : 0);
+    std::uint64_t m = 0;
+    const char* const digits = q;
+    for (; q != end && static_cast<unsigned>(*q - '0') < 10; ++q) {
+        m = 10 * m + static_cast<unsigned>(*q - '0');
+    }
+    std::ptrdiff_t count = q - digits;
+    std::ptrdiff_t fraction = 0;
+    if (q != end && *q == '.') {
+        const char* const point = ++q;
+        for (; q != end && static_cast<unsigned>(*q - '0') < 10; ++q) {
+            m = 10 * m + static_cast<unsigned>(*q - '0');
+        }
+        fraction = q - point;
+        count += fraction;
+    }
+    if (count == 0 || count > 15 || (q != end && (*q == 'e' || *q == 'E'))) {
+        return fast_float::from_chars(p, end, x).ptr;
+    }
+    x = static_cast<double>(static_cast<std::int64_t>(m)) / kPowers[fraction];
+    x = *p == '-' ? -x : x;
+    return q;
+}
+
+// Writes g as to_chars writes it to 12 significant digits: its double scaled to twelve
+// digits before the point and rounded, where that scaling, rounding once by at most u of
+// its size, cannot have crossed a half; to_chars itself otherwise.
+char* write_grade(char* buf, char* last, double g)
+{
+    constexpr double u = std::numeric_limits<double>::epsilon() / 2;
+    if (g >= 1 && g < 1e12) {
+        int first = 0;
+        while (first != 11 && g >= kPowers[first + 1]) {
+            ++first;
+        }
+        const double scaled = g * kPowers[11 - first];
+        // Nearest, ties to even: below 2^52, adding 2^52 leaves no bit below the units.
+        constexpr double kUnitsOnly = 4503599627370496.0;
+        const double rounded = (scaled + kUnitsOnly) - kUnitsOnly;
+        if (0.5 - std::fabs(scaled - rounded) > 2 * u * scaled && rounded < 1e12) {
+            char digits[12];
+            auto whole = static_cast<std::uint64_t>(rounded);
+            for (int i = 12; i-- != 0; whole /= 10) {
+                digits[i] = static_cast<char>('0' + whole % 10);
+            }
+            int size = 12;
+            while (digits[size - 1] == '0') {
+                --size;
+            }
+            char* p = buf;
+            for (int i = 0; i != size; ++i) {
+                if (i == first + 1) {
+                    *p++ = '.';
+                }
+                *p++ = digits[i];
+            }
+            for (int i = size; i <= first; ++i) {
+                *p++ = '0';
+            }
+            return p;
+        }
+    }
+    return std::to_chars(buf, last, g, std::chars_format::general, 12).ptr;
+}
 
 void grade_line(const char* p, const char* end, std::vector<double>& scores, Fails& out)
 {
@@ -40,48 +131,77 @@ void grade_line(const char* p, const char* end, std::vector<double>& scores, Fai
     }
     const std::string_view n(name, static_cast<std::size_t>(p - name));
     scores.clear();
-    while (p != end) {
-        while (p != end && (*p == ' ' || *p == '\t' || *p == '\r')) {
+    for (;;) {
+        while (p != end && is_blank(*p)) {
             ++p;
         }
         if (p == end) {
             break;
         }
         double x = 0;
-        p = fast_float::from_chars(p, end, x).ptr;
+        const char* const next = read_score(p, end, x);
+        p = next != p ? next : p + 1;  // no checks, but no endless loop on a stray byte
         scores.push_back(x);
     }
     double* const hw = scores.data() + 2;
     const std::size_t count = scores.size() - 2;
-    std::nth_element(hw, hw + count / 2, hw + count);
+    std::sort(hw, hw + count);
     double median = hw[count / 2];
     if (count % 2 == 0) {
-        median = (median + *std::max_element(hw, hw + count / 2)) / 2;
+        median = (median + hw[count / 2 - 1]) / 2;
     }
     const double g = 0.2 * scores[0] + 0.4 * scores[1] + 0.4 * median;
     if (g < 60) {
         char buf[32];
-        const char* const e =
-            std::to_chars(buf, buf + sizeof buf, g, std::chars_format::general, 12).ptr;
+        const char* const e = write_grade(buf, buf + sizeof buf, g);
+        std::uint64_t key = 0;
+        for (std::size_t i = 0; i != 8; ++i) {
+            key = key << 8 | (i < n.size() ? static_cast<unsigned char>(n[i]) : 0U);
+        }
+        const std::size_t start = out.text.size();
         out.text += n;
         out.text += ' ';
         out.text.append(buf, static_cast<std::size_t>(e - buf));
         out.text += '\n';
-        out.ends.push_back(out.text.size());
+        out.lines.push_back(Line{key, static_cast<std::uint32_t>(start),
+                                 static_cast<std::uint32_t>(n.size()),
+                                 static_cast<std::uint32_t>(out.text.size() - start)});
     }
 }
 
-// Grades the lines that start in [begin, end) of the file.
+std::string_view name_of(const Fails& f, const Line& line)
+{
+    return {f.text.data() + line.start, line.name_size};
+}
+
+// Whether x's name comes before y's; names hold no NUL, so equal keys with a NUL in them
+// are equal names.
+bool name_before(const Fails& xf, const Line& x, const Fails& yf, const Line& y)
+{
+    if (x.key != y.key) {
+        return x.key < y.key;
+    }
+    return (x.key & 0xFF) != 0 && name_of(xf, x) < name_of(yf, y);
+}
+
+// Grades the lines that start in [begin, end) of the file, then puts its failing students
+// in name order, stably.
 void grade_range(int fd, off_t begin, off_t end, Fails& out)
 {
     constexpr std::size_t kBlock = std::size_t{256} << 10;
     std::vector<char> buf(2 * kBlock);
     std::vector<double> scores;
+    // Room for the most the range can give, taken once: the report's text is no longer than
+    // the range's, and a line holds at least eight bytes. Pages never written are never
+    // touched, and nothing is copied as the report grows.
+    const auto range = static_cast<std::size_t>(end - begin);
+    out.text.reserve(range);
+    out.lines.reserve(range / 8 + 1);
     off_t pos = begin;
     std::size_t held = 0;
     bool skip_first = begin != 0;  // that line belongs to the range before
     off_t line_start = begin;
-    for (;;) {
+    for (bool done = false;;) {
         if (buf.size() < held + kBlock) {
             buf.resize(held + kBlock);
         }
@@ -98,7 +218,8 @@ void grade_range(int fd, off_t begin, off_t end, Fails& out)
             }
             const char* const line_end = nl != nullptr ? nl : last;
             if (line_start >= end) {
-                return;
+                done = true;
+                break;
             }
             if (!skip_first) {
                 grade_line(p, line_end, scores, out);
@@ -107,12 +228,23 @@ void grade_range(int fd, off_t begin, off_t end, Fails& out)
             line_start += line_end - p + 1;
             p = line_end + 1;
             if (nl == nullptr) {
-                return;
+                done = true;
+                break;
             }
+        }
+        if (done) {
+            break;
         }
         held = static_cast<std::size_t>(last - p);
         std::memmove(buf.data(), p, held);
     }
+    // Lines were added in file order, so their starts break ties between equal names.
+    std::sort(out.lines.begin(), out.lines.end(), [&out](const Line& x, const Line& y) {
+        if (name_before(out, x, out, y)) {
+            return true;
+        }
+        return !name_before(out, y, out, x) && x.start < y.start;
+    });
 }
 
 }  // namespace
@@ -136,38 +268,19 @@ int main(int argc, char* argv[])
     grade_range(fd, 0, middle, halves[0]);
     second.join();
 
-    // Sorted on the names' first eight bytes, then the rest, then their place.
-    struct Line {
-        std::uint64_t key;
-        std::string_view name;
-        std::string_view text;
-        std::size_t place;
-    };
-    std::vector<Line> lines;
-    for (const Fails& f : halves) {
-        std::size_t start = 0;
-        for (const std::size_t e : f.ends) {
-            const std::string_view text(f.text.data() + start, e - start);
-            const std::string_view name = text.substr(0, text.find(' '));
-            std::uint64_t key = 0;
-            for (std::size_t i = 0; i != 8; ++i) {
-                key = key << 8 | (i < name.size() ? static_cast<unsigned char>(name[i]) : 0U);
-            }
-            lines.push_back(Line{key, name, text, lines.size()});
-            start = e;
-        }
-    }
-    std::sort(lines.begin(), lines.end(), [](const Line& x, const Line& y) {
-        if (x.key != y.key) {
-            return x.key < y.key;
-        }
-        const int c = x.name.compare(y.name);
-        return c != 0 ? c < 0 : x.place < y.place;
-    });
+    // The halves merged, the first half's line first between equal names.
     std::string out;
     out.reserve(1 << 16);
-    for (const Line& line : lines) {
-        out += line.text;
+    const Line* x = halves[0].lines.data();
+    const Line* const x_end = x + halves[0].lines.size();
+    const Line* y = halves[1].lines.data();
+    const Line* const y_end = y + halves[1].lines.size();
+    while (x != x_end || y != y_end) {
+        const bool from_second =
+            x == x_end || (y != y_end && name_before(halves[1], *y, halves[0], *x));
+        const Fails& f = halves[from_second ? 1 : 0];
+        const Line& line = from_second ? *y++ : *x++;
+        out.append(f.text.data() + line.start, line.size);
         if (out.size() >= (1 << 16) - 64) {
             std::fwrite(out.data(), 1, out.size(), stdout);
             out.clear();

@@ -94,6 +94,49 @@ double score(std::string_view field, std::size_t line, std::size_t index)
     return x;
 }
 
+void skip_blanks(const char*& p, const char* last)
+{
+    while (p != last && is_blank(*p)) {
+        ++p;
+    }
+}
+
+// The score of the field at p, read whole as parse_score reads it, once the quick reading
+// below has not taken it; p moves past the field.
+__attribute__((noinline, cold)) double whole_field_score(const char*& p, const char* last,
+                                                         std::size_t line, std::size_t index)
+{
+    const std::string_view field = next_field(p, last);
+    if (index == 0) {
+        double x = 0;
+        if (parse_score(field.data(), field.data() + field.size(), x) != Number_parse::ok) {
+            refuse_midterm(field, p, last, line);
+        }
+        return x;
+    }
+    return score(field, line, index);
+}
+
+// The score of the field that starts at p, a byte that is not blank; p moves past the
+// field. The number is read once, as far as it goes: where a blank or the line's end
+// follows it, it was the whole field.
+inline double next_score(const char*& p, const char* last, std::size_t line, std::size_t index)
+{
+    // Most scores are short decimals, which read_number would read first and alone: such a
+    // number is exact, and so is never a nonzero number read as zero.
+    if (const Number_read quick = read_short_decimal(p, last);
+        quick.end != p && (quick.end == last || is_blank(*quick.end))) {
+        p = quick.end;
+        return quick.value;
+    }
+    const Number_read r = read_number(p, last);
+    if ((r.end == last || is_blank(*r.end)) && score_result(p, r) == Number_parse::ok) {
+        p = r.end;
+        return r.value;
+    }
+    return whole_field_score(p, last, line, index);
+}
+
 }  // namespace
 
 // Flattened, so that finding the fields and reading the scores run as one loop.
@@ -114,32 +157,50 @@ __attribute__((flatten)) bool parse_class_line(std::string_view text, std::size_
     }
 
     const char* p = begin;
-    const std::string_view name = next_field(p, last);
+    skip_blanks(p, last);
+    // name_fault finds nothing in printable ASCII: only a name with some other byte, which
+    // the scan notes as it goes, is looked at again.
+    const char* const name_start = p;
+    const auto printable_ascii = [](char c) {
+        return static_cast<unsigned char>(c - '!') < static_cast<unsigned char>('~' - '!' + 1);
+    };
+    while (p != last && printable_ascii(*p)) {
+        ++p;
+    }
+    // Anything but a blank or the line's end here is some other byte, and the name goes on.
+    const bool other_bytes = p != last && !is_blank(*p);
+    while (p != last && !is_blank(*p)) {
+        ++p;
+    }
+    const std::string_view name(name_start, static_cast<std::size_t>(p - name_start));
     if (name.empty() || name.front() == '#') {
         return false;
     }
-    check_name(name, line);
+    if (other_bytes) {
+        check_name(name, line);
+    }
 
-    const std::string_view midterm = next_field(p, last);
-    if (midterm.empty()) {
+    skip_blanks(p, last);
+    if (p == last) {
         throw Class_file_error(line, std::string(name), quoted(name) + " has no midterm score");
     }
-    double m = 0;
-    if (parse_score(midterm.data(), midterm.data() + midterm.size(), m) != Number_parse::ok) {
-        refuse_midterm(midterm, p, last, line);
-    }
-    const std::string_view final = next_field(p, last);
-    if (final.empty()) {
+    const char* const midterm_start = p;
+    const double m = next_score(p, last, line, 0);
+    const std::string_view midterm(midterm_start, static_cast<std::size_t>(p - midterm_start));
+    skip_blanks(p, last);
+    if (p == last) {
         throw Class_file_error(line, std::string(name), quoted(name) + " has no final score");
     }
-    const double f = score(final, line, 1);
+    const char* const final_start = p;
+    const double f = next_score(p, last, line, 1);
+    const std::string_view final(final_start, static_cast<std::size_t>(p - final_start));
 
     hw.scores.clear();
     hw.texts.clear();
-    for (std::string_view field = next_field(p, last); !field.empty();
-         field = next_field(p, last)) {
-        hw.scores.push_back(score(field, line, hw.scores.size() + 2));
-        hw.texts.push_back(field);
+    for (skip_blanks(p, last); p != last; skip_blanks(p, last)) {
+        const char* const start = p;
+        hw.scores.push_back(next_score(p, last, line, hw.scores.size() + 2));
+        hw.texts.emplace_back(start, static_cast<std::size_t>(p - start));
     }
     if (hw.scores.empty()) {
         throw Class_file_error(line, std::string(name), quoted(name) + ": " + kNoHomework);

@@ -118,30 +118,20 @@ bool exactly_less(std::string_view x, std::string_view y)
     return sign_a > 0 ? magnitude < 0 : magnitude > 0;
 }
 
-// The double a score's text reads as.
-double value_of(std::string_view text)
+// The texts of the middle homework scores of [first, last), low <= high, in exact order:
+// the values found the middle ones, and exact order only refines the order of the values,
+// so the exact middle ones are among the scores whose value is t.low or t.high.
+void middle_texts(Exact_grade& exact, const Grade_terms& t, const Typed_score* first,
+                  const Typed_score* last, std::string_view& low, std::string_view& high)
 {
-    double x = 0;
-    parse_number(text.data(), text.data() + text.size(), x);
-    return x;
-}
-
-// The texts of the middle homework scores, low <= high, in exact order: the doubles of t
-// found the middle ones, and exact order only refines the order of the doubles, so the
-// exact middle ones are among the scores whose double is t.low or t.high.
-void middle_texts(Exact_grade& exact, const Grade_terms& t,
-                  const std::vector<std::string_view>& homework, std::string_view& low,
-                  std::string_view& high)
-{
-    const std::size_t n = homework.size();
+    const auto n = static_cast<std::size_t>(last - first);
     std::size_t below = 0;
     exact.candidates.clear();
-    for (const std::string_view text : homework) {
-        const double x = value_of(text);
-        if (x < t.low) {
+    for (const Typed_score* s = first; s != last; ++s) {
+        if (s->value < t.low) {
             ++below;
-        } else if (x == t.low || x == t.high) {
-            exact.candidates.push_back(text);
+        } else if (s->value == t.low || s->value == t.high) {
+            exact.candidates.push_back(s->text);
         }
     }
     std::sort(exact.candidates.begin(), exact.candidates.end(), exactly_less);
@@ -149,6 +139,18 @@ void middle_texts(Exact_grade& exact, const Grade_terms& t,
     const std::size_t low_index = n % 2 == 0 ? high_index - 1 : high_index;
     low = exact.candidates.at(low_index - below);
     high = exact.candidates.at(high_index - below);
+}
+
+// The homework of typed as scores beside their texts, each text read for its value.
+const std::vector<Typed_score>& read_homework(Exact_grade& exact, const Typed_scores& typed)
+{
+    exact.homework.clear();
+    for (const std::string_view text : *typed.homework) {
+        double x = 0;
+        parse_number(text.data(), text.data() + text.size(), x);
+        exact.homework.push_back(Typed_score{x, text});
+    }
+    return exact.homework;
 }
 
 // The shortest decimal text of a finite double, into text.
@@ -235,47 +237,96 @@ void round_half_even(std::string_view digits, std::size_t precision, long& first
     }
 }
 
-// Writes digits (whose first has decimal exponent first_exponent) as %g would at the
-// given precision: fixed unless the exponent is below -4 or not below the precision,
-// without trailing zeros.
-void append_general(std::string& out, bool negative, std::string_view digits, long first_exponent,
-                    std::size_t precision)
+// How %g lays out a number of count digits (no trailing zero) whose first has the decimal
+// exponent first_exponent, at a precision: fixed unless the exponent is below -4 or not
+// below the precision.
+struct General_form {
+    bool scientific;
+    std::size_t whole;            // digits before the point, in the fixed form
+    std::size_t exponent_digits;  // in the scientific form: at least two, as %g writes them
+    std::size_t size;             // of the whole text
+};
+
+General_form general_form(bool negative, std::size_t count, long first_exponent,
+                          std::size_t precision)
 {
-    const std::size_t last = digits.find_last_not_of('0');
-    digits = digits.substr(0, last == std::string_view::npos ? 1 : last + 1);
-    if (negative) {
-        out += '-';
+    General_form form{first_exponent < -4 || first_exponent >= static_cast<long>(precision), 0, 2,
+                      negative ? 1U : 0U};
+    const long magnitude = first_exponent < 0 ? -first_exponent : first_exponent;
+    for (long m = magnitude / 100; m != 0; m /= 10) {
+        ++form.exponent_digits;
     }
-    if (first_exponent < -4 || first_exponent >= static_cast<long>(precision)) {
-        out += digits[0];
-        if (digits.size() > 1) {
-            out += '.';
-            out.append(digits.data() + 1, digits.size() - 1);
-        }
-        out += first_exponent < 0 ? "e-" : "e+";
-        const long magnitude = first_exponent < 0 ? -first_exponent : first_exponent;
-        if (magnitude < 10) {
-            out += '0';
-        }
-        out += std::to_string(magnitude);
+    if (form.scientific) {
+        form.size += count + (count > 1 ? 1 : 0) + 2 + form.exponent_digits;
     } else if (first_exponent < 0) {
-        out += "0.";
-        out.append(static_cast<std::size_t>(-first_exponent - 1), '0');
-        out += digits;
+        form.size += 2 + static_cast<std::size_t>(-first_exponent - 1) + count;
     } else {
-        const auto whole = static_cast<std::size_t>(first_exponent) + 1;
-        if (digits.size() <= whole) {
-            out += digits;
-            out.append(whole - digits.size(), '0');
-        } else {
-            out += digits.substr(0, whole);
-            out += '.';
-            out.append(digits.data() + whole, digits.size() - whole);
+        form.whole = static_cast<std::size_t>(first_exponent) + 1;
+        form.size += count <= form.whole ? form.whole : count + 1;
+    }
+    return form;
+}
+
+// Writes the number as form lays it out, from p on.
+void write_general(char* p, bool negative, std::string_view digits, long first_exponent,
+                   const General_form& form)
+{
+    const auto copy = [&p](std::string_view text) {
+        for (const char c : text) {
+            *p++ = c;
         }
+    };
+    if (negative) {
+        *p++ = '-';
+    }
+    if (form.scientific) {
+        *p++ = digits[0];
+        if (digits.size() > 1) {
+            *p++ = '.';
+            copy(digits.substr(1));
+        }
+        *p++ = 'e';
+        *p++ = first_exponent < 0 ? '-' : '+';
+        long m = first_exponent < 0 ? -first_exponent : first_exponent;
+        for (char* q = p + form.exponent_digits; q != p; m /= 10) {
+            *--q = static_cast<char>('0' + m % 10);
+        }
+    } else if (first_exponent < 0) {
+        *p++ = '0';
+        *p++ = '.';
+        p = std::fill_n(p, -first_exponent - 1, '0');
+        copy(digits);
+    } else if (digits.size() <= form.whole) {
+        copy(digits);
+        std::fill_n(p, form.whole - digits.size(), '0');
+    } else {
+        copy(digits.substr(0, form.whole));
+        *p++ = '.';
+        copy(digits.substr(form.whole));
     }
 }
 
 }  // namespace
+
+void append_general(std::string& out, bool negative, std::string_view digits, long first_exponent,
+                    std::size_t precision)
+{
+    while (digits.size() > 1 && digits.back() == '0') {
+        digits.remove_suffix(1);
+    }
+    const General_form form = general_form(negative, digits.size(), first_exponent, precision);
+    // A grade of a few digits, as most are, is written on the stack and appended at once;
+    // a longer one grows the line once.
+    char local[32];
+    if (form.size <= sizeof local) {
+        write_general(local, negative, digits, first_exponent, form);
+        out.append(local, form.size);
+        return;
+    }
+    const std::size_t at = out.size();
+    out.resize(at + form.size);
+    write_general(&out[at], negative, digits, first_exponent, form);
+}
 
 void set_exact_grade(Exact_grade& exact, const Grade_terms& t, const Typed_scores* typed)
 {
@@ -286,7 +337,9 @@ void set_exact_grade(Exact_grade& exact, const Grade_terms& t, const Typed_score
     if (typed != nullptr) {
         texts[0] = typed->midterm;
         texts[1] = typed->final;
-        middle_texts(exact, t, *typed->homework, texts[3], texts[2]);
+        const std::vector<Typed_score>& homework = read_homework(exact, *typed);
+        middle_texts(exact, t, homework.data(), homework.data() + homework.size(), texts[3],
+                     texts[2]);
         if (typed->homework->size() % 2 != 0) {
             weights = {4, 8, 8, 0};
         }

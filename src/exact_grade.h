@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "grade_terms.h"
+#include "typed_score.h"
 
 namespace fails_bench {
 
@@ -39,6 +40,7 @@ struct Exact_grade {
     std::string shortest[4];
     std::string shown;
     std::vector<std::string_view> candidates;
+    std::vector<Typed_score> homework;
     std::vector<std::uint32_t> plus;
     std::vector<std::uint32_t> minus;
 };
@@ -50,6 +52,13 @@ void set_exact_grade(Exact_grade& exact, const Grade_terms& t, const Typed_score
 
 // True when the exact grade is below 60.
 bool exact_fails(const Exact_grade& exact);
+
+// Appends digits, whose first has the decimal exponent first_exponent and is not zero, as
+// printf's %g writes them at this precision: fixed unless the exponent is below -4 or not
+// below the precision, and without trailing zeros. The one writer of a grade's text, for
+// every way of working it out.
+void append_general(std::string& out, bool negative, std::string_view digits, long first_exponent,
+                    std::size_t precision);
 
 // Appends the exact grade, rounded half-even to 12 significant digits, in the form of
 // printf's %g without trailing zeros. When failing and that would read 60 or more, as

@@ -17,16 +17,21 @@
 
 namespace fails_bench {
 
-// One line of the report: the name, then the rest of the line as the report form writes
-// it (" grade" or ",grade", and the result with --all) and its LF, from offset in its
-// part's text. key holds the name's first eight bytes, which order most lines without
-// reaching into the text. Sixteen bytes a line: the line's end is its first LF after the
-// name, since neither a name nor a grade holds one.
+// One line of the report, written in its part's text as the report shows it, LF included:
+// the name, then the rest of the line (" grade" or ",grade", and the result with --all).
+// Where the CSV form writes the name otherwise (quoted, or kept from a spreadsheet's
+// formulas), the name as read comes first, apart, and the line after it. key holds the
+// name's first eight bytes, which order most lines without reaching into the text. Sixteen
+// bytes a line: the line's end is its first LF, since neither a name nor a grade holds one.
 struct Fail_line {
     std::uint64_t key;
-    std::uint32_t offset;
-    std::uint32_t name_length;
+    std::uint32_t offset;     // of the name in its part's text
+    std::uint32_t name_size;  // the name's length, with kWrittenApart where it is set
 };
+
+// Set in Fail_line::name_size where the line follows the name, written otherwise; a name
+// is no longer than a line, far below it.
+constexpr std::uint32_t kWrittenApart = std::uint32_t{1} << 31;
 
 // The report lines of one part of the class.
 struct Report_part {
@@ -47,7 +52,8 @@ struct Report_style {
 };
 
 // Adds the line of a student, whose scores t (typed as typed, when not null) were judged
-// as v, to part; exact is what judge worked out, if anything.
+// as v, to part, written whole in the report's form; exact is what judge worked out, if
+// anything.
 void add_fail(Report_part& part, std::string_view name, const Grade_terms& t, const Verdict& v,
               Exact_grade& exact, const Typed_scores* typed, Report_style style = {});
 
@@ -55,10 +61,9 @@ void add_fail(Report_part& part, std::string_view name, const Grade_terms& t, co
 // name in the order they were added.
 void finish_part(Report_part& part);
 
-// Calls emit with each line of the report, LF included, in name order: the parts' lines,
-// each part finished, merged so that lines with the same name keep the order of their
-// parts.
-// In the CSV form, the header line comes first and each name is quoted where RFC 4180 asks.
+// Calls emit with each line of the report, LF included, in name order, after the form's
+// header if it has one: the parts' lines, each part finished, merged so that lines with
+// the same name keep the order of their parts.
 void for_each_line(const Fail_report& report, const std::function<void(std::string_view)>& emit,
                    Report_style style = {});
 

@@ -3,8 +3,12 @@
 #ifndef FAILS_BENCH_SRC_GRADE_TERMS_H
 #define FAILS_BENCH_SRC_GRADE_TERMS_H
 
+#include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <limits>
+
+#include "typed_score.h"
 
 namespace fails_bench {
 
@@ -42,9 +46,66 @@ struct Grade_terms {
     double high;
 };
 
+// The one way the middle scores are found, whatever a score is kept with: value gives a
+// score's value.
+template <class Score, class Value>
+inline Grade_terms middle_terms(double midterm, double final, Score* first, Score* last,
+                                Value value)
+{
+    if (first == last) {
+        refuse_no_homework();
+    }
+    const std::ptrdiff_t n = last - first;
+    if (n == 1) {
+        return Grade_terms{midterm, final, value(*first), value(*first)};
+    }
+    Score* const mid = first + n / 2;
+    // Of a few scores, as most students have, the smallest up to the middle are put in
+    // order outright, by insertion: fewer steps than nth_element takes to choose its
+    // pivots. A score past them that is smaller than the largest of them takes its place
+    // there, and the largest moves out to the score's.
+    constexpr std::ptrdiff_t kSortedUpTo = 12;
+    if (n <= kSortedUpTo) {
+        Score* const kept = mid + 1;
+        const auto insert = [first, &value](Score* at, const Score& x) {
+            Score* q = at;
+            for (; q != first && value(x) < value(q[-1]); --q) {
+                *q = q[-1];
+            }
+            *q = x;
+        };
+        for (Score* p = first + 1; p != kept; ++p) {
+            insert(p, Score(*p));
+        }
+        for (Score* p = kept; p != last; ++p) {
+            if (value(*p) < value(*mid)) {
+                const Score x = *p;
+                *p = *mid;
+                insert(mid, x);
+            }
+        }
+        return Grade_terms{midterm, final, value(n % 2 == 0 ? mid[-1] : *mid), value(*mid)};
+    }
+    const auto less = [&value](const Score& x, const Score& y) { return value(x) < value(y); };
+    std::nth_element(first, mid, last, less);
+    const double high = value(*mid);
+    const double low = n % 2 == 0 ? value(*std::max_element(first, mid, less)) : high;
+    return Grade_terms{midterm, final, low, high};
+}
+
 // Finds the middle homework scores of [first, last), reordering it in place; throws
 // std::domain_error kNoHomework when it is empty.
-Grade_terms grade_terms(double midterm, double final, double* first, double* last);
+inline Grade_terms grade_terms(double midterm, double final, double* first, double* last)
+{
+    return middle_terms(midterm, final, first, last, [](double x) { return x; });
+}
+
+// The same of scores each beside its text, which moves with it: the middle ones are then
+// known with their texts, which exact arithmetic needs, without reading any text again.
+inline Grade_terms grade_terms(double midterm, double final, Typed_score* first, Typed_score* last)
+{
+    return middle_terms(midterm, final, first, last, [](const Typed_score& s) { return s.value; });
+}
 
 // The grade of t in double, as grade() of the record computes it.
 inline double grade(const Grade_terms& t)

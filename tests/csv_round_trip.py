@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Reads grade_class's --output csv back with Python's csv module and checks that it holds
 the same names, grades and results as the text report of the same class, for the gradebook's
-exports and for a class of names that need quoting. Exits non-zero on any difference."""
+exports and for a class of names that need quoting, or a ' before them so that a spreadsheet
+shows them as text rather than run them. Exits non-zero on any difference."""
 import argparse
 import csv
 import io
@@ -14,7 +15,12 @@ import tempfile
 AWKWARD_NAMES = [
     'Smith, Jr., John', 'Robert "Bob" O\'Neil', '"', ',', 'Mary Ann', ' Ann ', 'Zoë',
     '李, 小龙', 'a;b', 'x""y', 'Ng',
+    # A spreadsheet would take these for formulas.
+    '=HYPERLINK("http://x","y")', '@SUM(A1)', '+cmd', '-1', '=1+2',
 ]
+
+# The first characters of a cell that a spreadsheet runs as a formula (OWASP's list).
+FORMULA_STARTS = ("=", "+", "-", "@", "\t", "\r")
 
 
 def run(program, args):
@@ -26,10 +32,13 @@ def run(program, args):
 
 
 def text_rows(report, all_students):
-    """The text report's lines as rows: the grade, and the result with --all, hold no space."""
+    """The text report's lines as rows, as the CSV report should read back: the grade, and
+    the result with --all, hold no space; a name a spreadsheet would run has a ' before it."""
     rows = []
     for line in report.splitlines():
         parts = line.rsplit(" ", 2 if all_students else 1)
+        if parts[0].startswith(FORMULA_STARTS):
+            parts[0] = "'" + parts[0]
         rows.append(parts)
     return rows
 

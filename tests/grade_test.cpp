@@ -5,6 +5,7 @@
 
 #include <limits>
 #include <stdexcept>
+#include <string>
 #include <vector>
 
 #include "grade_terms.h"
@@ -109,6 +110,43 @@ TEST(Grade, TermsHoldTheMiddleScores)
     double* none = nullptr;
     EXPECT_THAT([&] { grade_terms(1, 2, none, none); },
                 ThrowsMessage<std::domain_error>(StrEq("student has done no homework")));
+}
+
+TEST(Grade, TypedScoresKeepTheirTextsWhileTheMiddleIsFound)
+{
+    // Few scores are put in order outright, many go through nth_element: each text must
+    // move with its value either way.
+    const struct {
+        std::vector<double> hw;
+        double low;
+        double high;
+    } cases[] = {
+        {{50}, 50, 50},
+        {{90, 10, 80, 20, 70, 30}, 30, 70},
+        {{5, 3, 5, 1, 4}, 4, 4},
+        {{14, 2, 13, 1, 12, 3, 11, 4, 10, 5, 9, 6, 8, 7}, 7, 8},
+        {{15, 2, 13, 1, 12, 3, 11, 4, 10, 5, 9, 6, 8, 7, 14, 0, 16}, 8, 8},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.hw));
+        std::vector<std::string> texts;
+        for (const double x : c.hw) {
+            texts.push_back(std::to_string(x));
+        }
+        std::vector<Typed_score> hw;
+        for (std::size_t i = 0; i != c.hw.size(); ++i) {
+            hw.push_back(Typed_score{c.hw[i], texts[i]});
+        }
+        const Grade_terms t = grade_terms(60, 50, hw.data(), hw.data() + hw.size());
+        EXPECT_EQ(t.low, c.low);
+        EXPECT_EQ(t.high, c.high);
+        std::vector<std::string> moved;
+        for (const Typed_score& s : hw) {
+            EXPECT_EQ(s.text, std::to_string(s.value));
+            moved.emplace_back(s.text);
+        }
+        EXPECT_THAT(moved, ::testing::UnorderedElementsAreArray(texts));
+    }
 }
 
 TEST(Grade, ScalarFormIsTheWeightedSum)

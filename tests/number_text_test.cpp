@@ -2,7 +2,9 @@
 
 #include <cmath>
 #include <limits>
+#include <random>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "number_parse.h"
@@ -48,6 +50,101 @@ TEST(ParseNumber, AcceptsOnlyAWholeFiniteDecimalNumber)
         double x = -1;
         EXPECT_EQ(parse_number(c.text.data(), c.text.data() + c.text.size(), x), c.result);
         EXPECT_EQ(x, c.x);
+    }
+}
+
+// How fast_float alone reads the start of text, with the leading plus that parse_number
+// takes: what read_number's quick path must agree with, byte for byte.
+Number_read fast_float_read(const std::string& text)
+{
+    const char* const first = text.data();
+    const char* const last = first + text.size();
+    const char* start = first;
+    if (start != last && *start == '+') {
+        ++start;
+        if (start != last && (*start == '+' || *start == '-')) {
+            return {Number_parse::invalid, 0, first};
+        }
+    }
+    double value = 0;
+    const fast_float::from_chars_result r = fast_float::from_chars(start, last, value);
+    if (r.ec != std::errc()) {
+        return {Number_parse::invalid, 0, first};
+    }
+    if (std::isnan(value)) {
+        return {Number_parse::invalid, 0, r.ptr};
+    }
+    double x = value;
+    const Number_parse result =
+        std::isfinite(value) ? Number_parse::ok : classify_infinite(start, r.ptr, value, x);
+    return {result, x, r.ptr};
+}
+
+void expect_read_as_fast_float(const std::string& text)
+{
+    SCOPED_TRACE("'" + text + "'");
+    const Number_read got = read_number(text.data(), text.data() + text.size());
+    const Number_read want = fast_float_read(text);
+    EXPECT_EQ(got.result, want.result);
+    EXPECT_EQ(got.end - text.data(), want.end - text.data());
+    // Bit for bit: the sign of a zero counts.
+    EXPECT_EQ(std::signbit(got.value), std::signbit(want.value));
+    EXPECT_EQ(got.value, want.value);
+}
+
+TEST(ReadNumber, ReadsEveryStartAsFastFloatDoes)
+{
+    // The edges of the quick path for short decimals, and what lies past them.
+    for (const std::string text : {"0",
+                                   "-0",
+                                   "-0.0",
+                                   "0.",
+                                   ".5",
+                                   "-.5",
+                                   "5.",
+                                   "-",
+                                   ".",
+                                   "-.",
+                                   "58.6",
+                                   "0.1",
+                                   "84.5 90",
+                                   "84.5\t90",
+                                   "12x",
+                                   "1.5.2",
+                                   "1.5e3",
+                                   "1.5E-3",
+                                   "1e",
+                                   "-+5",
+                                   "+5",
+                                   "+.5",
+                                   "123456789012345",
+                                   "12345678901234.5",
+                                   "0.000000000000001",
+                                   "1234567890123456",
+                                   "9007199254740993",
+                                   "00000000000000001",
+                                   "0.1000000000000000055511151231257827"}) {
+        expect_read_as_fast_float(text);
+    }
+    // Short strings of these bytes, and longer runs of digits with a point, which the quick
+    // path must leave to fast_float past fifteen digits; from a fixed seed.
+    std::mt19937 random(20240611);
+    const std::string bytes = "0123456789000.....--+eE x\t,";
+    std::uniform_int_distribution<std::size_t> length(0, 20);
+    std::uniform_int_distribution<std::size_t> pick(0, bytes.size() - 1);
+    std::uniform_int_distribution<int> digit('0', '9');
+    for (int i = 0; i != 100000; ++i) {
+        std::string text(length(random), ' ');
+        for (char& c : text) {
+            c = bytes[pick(random)];
+        }
+        expect_read_as_fast_float(text);
+        std::string digits(length(random) + 1, ' ');
+        for (char& c : digits) {
+            c = static_cast<char>(digit(random));
+        }
+        digits.insert(length(random) % digits.size(), ".");
+        expect_read_as_fast_float(digits);
     }
 }
 
