@@ -13,11 +13,6 @@ namespace fails_bench {
 
 namespace {
 
-bool is_blank(char c)
-{
-    return c == ' ' || c == '\t';
-}
-
 // The next field of [p, last), which starts at a non-blank byte; p moves past it.
 std::string_view next_field(const char*& p, const char* last)
 {
