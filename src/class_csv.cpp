@@ -251,13 +251,12 @@ void read_homework_cell(const Csv_layout& layout, std::size_t index, std::string
     const Mark mark = mark_of(field);
     if (mark == Mark::score) {
         std::string_view typed;
-        hw.scores.push_back(csv_score(layout, index, field, line, scratch, typed));
-        hw.texts.push_back(typed);
+        const double x = csv_score(layout, index, field, line, scratch, typed);
+        hw.scores.push_back(Typed_score{x, typed});
     } else if (mark == Mark::excused) {
         // Excused work counts neither for nor against: it is out of the median.
     } else if (layout.missing == Missing_marks::zero) {
-        hw.scores.push_back(0);
-        hw.texts.emplace_back("0");
+        hw.scores.push_back(Typed_score{0, "0"});
     } else if (layout.missing == Missing_marks::error && row.empty_homework == 0) {
         row.empty_homework = index + 1;
     }
@@ -429,7 +428,6 @@ __attribute__((flatten)) Csv_row parse_csv_line(std::string_view text, std::size
     scratch.clear();
     scratch.reserve(2 * static_cast<std::size_t>(last - p) + 2);
     hw.scores.clear();
-    hw.texts.clear();
 
     const std::size_t columns = layout.roles.size();
     Csv_cells row;

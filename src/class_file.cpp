@@ -191,11 +191,11 @@ __attribute__((flatten)) bool parse_class_line(std::string_view text, std::size_
     const std::string_view final(final_start, static_cast<std::size_t>(p - final_start));
 
     hw.scores.clear();
-    hw.texts.clear();
     for (skip_blanks(p, last); p != last; skip_blanks(p, last)) {
         const char* const start = p;
-        hw.scores.push_back(next_score(p, last, line, hw.scores.size() + 2));
-        hw.texts.emplace_back(start, static_cast<std::size_t>(p - start));
+        const double x = next_score(p, last, line, hw.scores.size() + 2);
+        hw.scores.push_back(
+            Typed_score{x, std::string_view(start, static_cast<std::size_t>(p - start))});
     }
     if (hw.scores.empty()) {
         throw Class_file_error(line, std::string(name), quoted(name) + ": " + kNoHomework);
@@ -214,7 +214,10 @@ void parse_class(std::string_view text, std::vector<Student_info>& students)
                               s.name.assign(fields.name.data(), fields.name.size());
                               s.midterm = fields.midterm;
                               s.final = fields.final;
-                              s.homework.assign(hw.scores.begin(), hw.scores.end());
+                              s.homework.clear();
+                              for (const Typed_score& h : hw.scores) {
+                                  s.homework.push_back(h.value);
+                              }
                           } catch (...) {
                               students.pop_back();
                               throw;

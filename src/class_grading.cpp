@@ -146,7 +146,7 @@ void grade_part(const Grading& g, std::string_view text, std::size_t index, Repo
             if (kind == Line_kind::student) {
                 const Grade_terms t = grade_terms(fields.midterm, fields.final, hw.scores.data(),
                                                   hw.scores.data() + hw.scores.size());
-                const Typed_scores typed{fields.midterm_text, fields.final_text, &hw.texts};
+                const Typed_scores typed{fields.midterm_text, fields.final_text, &hw.scores};
                 const Verdict v = judge(t, exact, &typed);
                 if (v.fails || style.all) {
                     add_fail(part, fields.name, t, v, exact, &typed, style);

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "line_frame.h"
+#include "typed_score.h"
 
 namespace fails_bench {
 
@@ -24,11 +25,11 @@ struct Class_line {
     std::string_view final_text;
 };
 
-// A student's homework as read: each score, and the text it was typed as, in the order of
-// the line. The texts let exact arithmetic work from what was typed.
+// A student's homework as read: each score beside the text it was typed as, in the order
+// of the line, so that the middle ones keep their texts however they are put in order:
+// exact arithmetic works from what was typed, and reads no text again.
 struct Homework {
-    std::vector<double> scores;
-    std::vector<std::string_view> texts;
+    std::vector<Typed_score> scores;
 };
 
 // Reads one line, given without its LF (a CR before it is taken off here); line is its

@@ -141,18 +141,6 @@ void middle_texts(Exact_grade& exact, const Grade_terms& t, const Typed_score* f
     high = exact.candidates.at(high_index - below);
 }
 
-// The homework of typed as scores beside their texts, each text read for its value.
-const std::vector<Typed_score>& read_homework(Exact_grade& exact, const Typed_scores& typed)
-{
-    exact.homework.clear();
-    for (const std::string_view text : *typed.homework) {
-        double x = 0;
-        parse_number(text.data(), text.data() + text.size(), x);
-        exact.homework.push_back(Typed_score{x, text});
-    }
-    return exact.homework;
-}
-
 // The shortest decimal text of a finite double, into text.
 std::string_view shortest_text(std::string& text, double x)
 {
@@ -337,7 +325,7 @@ void set_exact_grade(Exact_grade& exact, const Grade_terms& t, const Typed_score
     if (typed != nullptr) {
         texts[0] = typed->midterm;
         texts[1] = typed->final;
-        const std::vector<Typed_score>& homework = read_homework(exact, *typed);
+        const std::vector<Typed_score>& homework = *typed->homework;
         middle_texts(exact, t, homework.data(), homework.data() + homework.size(), texts[3],
                      texts[2]);
         if (typed->homework->size() % 2 != 0) {

@@ -25,7 +25,7 @@ namespace fails_bench {
 struct Typed_scores {
     std::string_view midterm;
     std::string_view final;
-    const std::vector<std::string_view>* homework;
+    const std::vector<Typed_score>* homework;
 };
 
 // An exact grade: (negative ? -1 : 1) × digits × 10^exponent, digits in decimal with no
@@ -40,7 +40,6 @@ struct Exact_grade {
     std::string shortest[4];
     std::string shown;
     std::vector<std::string_view> candidates;
-    std::vector<Typed_score> homework;
     std::vector<std::uint32_t> plus;
     std::vector<std::uint32_t> minus;
 };
