@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <string>
@@ -91,7 +92,7 @@ Class_source open_class_source(const Read_some& read_some, int fd, const Grading
     const Read_some rest = [state, &read_some](char* buf, std::size_t room) {
         if (state->head_at != state->head.size()) {
             const std::size_t n = std::min(room, state->head.size() - state->head_at);
-            std::memcpy(buf, state->head.data() + state->head_at, n);
+            std::copy_n(state->head.data() + state->head_at, n, buf);
             state->head_at += n;
             return n;
         }

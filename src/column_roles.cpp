@@ -91,6 +91,216 @@ std::string missing_list(const std::vector<std::string>& missing)
     return what;
 }
 
+// The header being read: its fields, what each title says, and where it stands.
+struct Header_view {
+    const std::vector<std::string>& headers;
+    std::vector<Title> titles;
+    std::size_t line;
+    std::string_view text;
+};
+
+std::vector<std::size_t> all_of_kind(const Header_view& h, Title_kind kind)
+{
+    std::vector<std::size_t> at;
+    for (std::size_t i = 0; i < h.titles.size(); ++i) {
+        if (h.titles[i].kind == kind) {
+            at.push_back(i);
+        }
+    }
+    return at;
+}
+
+// The columns each role takes; headers.size() for none.
+struct Role_columns {
+    std::size_t name;
+    std::size_t first;
+    std::size_t last;
+    std::size_t midterm;
+    std::size_t final;
+    std::vector<std::size_t> homework;
+};
+
+// The one column of a role, chosen by option where one is given, by kind otherwise.
+std::size_t one_column(const Header_view& h, const std::string& option, Title_kind kind,
+                       const char* role, const char* flag)
+{
+    return single(
+        option.empty() ? all_of_kind(h, kind) : named_by(option, flag, h.headers, h.line, h.text),
+        role, flag, h.headers, h.line, h.text);
+}
+
+// The name: 'Name' before 'Student' before the pair of first and last names.
+void choose_name(const Header_view& h, const Grading_options& options, Role_columns& c)
+{
+    const std::size_t none = h.headers.size();
+    c.name = one_column(h, options.name_column, Title_kind::name, "name", "--name");
+    if (c.name == none) {
+        c.name = one_column(h, "", Title_kind::student, "name", "--name");
+    }
+    if (c.name == none) {
+        c.first = one_column(h, "", Title_kind::first_name, "first name", "--name");
+        c.last = one_column(h, "", Title_kind::last_name, "last name", "--name");
+    }
+}
+
+// The homework columns: the options', or those titled as homework with a number; a
+// column that says homework and names no one piece of it is never guessed.
+std::vector<std::size_t> choose_homework(const Header_view& h, const Grading_options& options)
+{
+    std::vector<std::size_t> homework;
+    if (!options.homework_columns.empty()) {
+        for (const std::string& pattern : options.homework_columns) {
+            for (const std::size_t i : named_by(pattern, "--homework", h.headers, h.line, h.text)) {
+                if (std::find(homework.begin(), homework.end(), i) == homework.end()) {
+                    homework.push_back(i);
+                }
+            }
+        }
+        std::sort(homework.begin(), homework.end());
+        return homework;
+    }
+    homework = all_of_kind(h, Title_kind::homework);
+    const std::vector<std::size_t> bare = all_of_kind(h, Title_kind::homework_bare);
+    std::vector<std::size_t> unsure = all_of_kind(h, Title_kind::homework_like);
+    if (!homework.empty() || bare.size() > 1) {
+        unsure.insert(unsure.end(), bare.begin(), bare.end());
+    }
+    if (!unsure.empty()) {
+        std::sort(unsure.begin(), unsure.end());
+        refuse_header(h.line, h.text,
+                      "the header has columns that look like homework but name no one piece of "
+                      "it: " +
+                          with_headers(h.headers, unsure) +
+                          " (--homework=HEADER names the homework columns, and no others are "
+                          "taken)");
+    }
+    return homework.empty() ? bare : homework;
+}
+
+// Each column's role; a column given two is refused.
+std::vector<Column_role> assign_roles(const Header_view& h, const Role_columns& c)
+{
+    const std::size_t n = h.headers.size();
+    std::vector<Column_role> roles(n, Column_role::ignored);
+    const auto take = [&](std::size_t i, Column_role role) {
+        if (i == n) {
+            return;
+        }
+        if (roles[i] != Column_role::ignored) {
+            refuse_header(h.line, h.text,
+                          "the column " + quoted(trim_blanks(h.headers[i])) +
+                              " is given two roles: choose one with --name, --midterm, "
+                              "--final or --homework");
+        }
+        roles[i] = role;
+    };
+    take(c.name, Column_role::name);
+    take(c.first, Column_role::first_name);
+    take(c.last, Column_role::last_name);
+    take(c.midterm, Column_role::midterm);
+    take(c.final, Column_role::final);
+    for (const std::size_t i : c.homework) {
+        take(i, Column_role::homework);
+    }
+    for (std::size_t i = 0; i < n; ++i) {
+        if (roles[i] == Column_role::ignored && h.titles[i].kind == Title_kind::availability) {
+            roles[i] = Column_role::availability;
+        } else if (roles[i] == Column_role::ignored && h.titles[i].kind == Title_kind::username) {
+            roles[i] = Column_role::username;
+        }
+    }
+    return roles;
+}
+
+// Refuses a header that lacks a column the grade needs, naming each, and the headers seen.
+void check_complete(const Header_view& h, const Role_columns& c, char separator)
+{
+    const std::size_t n = h.headers.size();
+    std::vector<std::string> missing;
+    if (c.name == n && (c.first == n || c.last == n)) {
+        missing.emplace_back(c.first != n  ? "'last name'"
+                             : c.last != n ? "'first name'"
+                                           : "'name' (or 'student', or 'first name' and 'last "
+                                             "name')");
+    }
+    if (c.midterm == n) {
+        missing.emplace_back("'midterm'");
+    }
+    if (c.final == n) {
+        missing.emplace_back("'final'");
+    }
+    if (c.homework.empty()) {
+        missing.emplace_back("homework ('hw...' or 'homework...')");
+    }
+    if (!missing.empty()) {
+        refuse_header(h.line, h.text,
+                      "the header line has no column for " + missing_list(missing) +
+                          " (fields separated by " + separator_name(separator) +
+                          "); its columns are " + quoted_list(h.headers, 40));
+    }
+}
+
+bool is_ignored(Column_role r)
+{
+    return r == Column_role::ignored || r == Column_role::availability ||
+           r == Column_role::username;
+}
+
+bool is_name_kind(Title_kind k)
+{
+    return k == Title_kind::name || k == Title_kind::student || k == Title_kind::first_name ||
+           k == Title_kind::last_name;
+}
+
+// Whether what was taken rests on a guess: an option, a header that is not its role's own
+// name, a name column passed over, or a computed column left out that speaks of a score.
+bool taken_on_a_guess(const Header_view& h, const std::vector<Column_role>& roles,
+                      const Grading_options& options)
+{
+    if (!options.name_column.empty() || !options.midterm_column.empty() ||
+        !options.final_column.empty() || !options.homework_columns.empty()) {
+        return true;
+    }
+    for (std::size_t i = 0; i < roles.size(); ++i) {
+        const Title& t = h.titles[i];
+        const bool guess = is_ignored(roles[i])
+                               ? is_name_kind(t.kind) || (t.kind == Title_kind::computed &&
+                                                          mentions_a_score(h.headers[i]))
+                               : !t.exact;
+        if (guess) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// The note of which column took which role, and how many were ignored.
+std::string taken_note(const Header_view& h, const Role_columns& c,
+                       const std::vector<Column_role>& roles)
+{
+    const auto header = [&h](std::size_t i) { return quoted(trim_blanks(h.headers[i])); };
+    std::string note = "columns taken: name ";
+    note += c.name != h.headers.size() ? header(c.name) : header(c.last) + ", " + header(c.first);
+    std::vector<std::string> computed;
+    std::size_t ignored = 0;
+    for (std::size_t i = 0; i < roles.size(); ++i) {
+        if (is_ignored(roles[i])) {
+            ++ignored;
+            if (h.titles[i].kind == Title_kind::computed) {
+                computed.push_back(h.headers[i]);
+            }
+        }
+    }
+    note += "; midterm " + header(c.midterm) + "; final " + header(c.final) + "; homework " +
+            with_headers(h.headers, c.homework) + "; " + std::to_string(ignored) +
+            (ignored == 1 ? " column" : " columns") + " ignored";
+    if (!computed.empty()) {
+        note += ", " + std::to_string(computed.size()) + " of them computed (" +
+                quoted_list(computed, 6) + ")";
+    }
+    return note;
+}
+
 }  // namespace
 
 std::string separator_name(char separator)
@@ -112,180 +322,25 @@ std::size_t known_columns(const std::vector<std::string>& fields)
 Choice choose_roles(const std::vector<std::string>& headers, const Grading_options& options,
                     char separator, std::size_t line, std::string_view text)
 {
-    const std::size_t n = headers.size();
-    std::vector<Title> titles(n);
-    for (std::size_t i = 0; i < n; ++i) {
-        titles[i] = read_title(headers[i]);
+    Header_view h{headers, {}, line, text};
+    h.titles.reserve(headers.size());
+    for (const std::string& header : headers) {
+        h.titles.push_back(read_title(header));
     }
-    const auto all_of_kind = [&titles](Title_kind k) {
-        std::vector<std::size_t> at;
-        for (std::size_t i = 0; i < titles.size(); ++i) {
-            if (titles[i].kind == k) {
-                at.push_back(i);
-            }
-        }
-        return at;
-    };
-
-    // The name: 'Name' before 'Student' before the pair of first and last names.
-    std::size_t name = n;
-    std::size_t first = n;
-    std::size_t last = n;
-    if (!options.name_column.empty()) {
-        name = single(named_by(options.name_column, "--name", headers, line, text), "name",
-                      "--name", headers, line, text);
-    } else {
-        name = single(all_of_kind(Title_kind::name), "name", "--name", headers, line, text);
-        if (name == n) {
-            name = single(all_of_kind(Title_kind::student), "name", "--name", headers, line, text);
-        }
-        if (name == n) {
-            first = single(all_of_kind(Title_kind::first_name), "first name", "--name", headers,
-                           line, text);
-            last = single(all_of_kind(Title_kind::last_name), "last name", "--name", headers, line,
-                          text);
-        }
+    const std::size_t none = headers.size();
+    Role_columns c{none, none, none, none, none, {}};
+    choose_name(h, options, c);
+    c.midterm = one_column(h, options.midterm_column, Title_kind::midterm, "midterm", "--midterm");
+    c.final = one_column(h, options.final_column, Title_kind::final, "final", "--final");
+    c.homework = choose_homework(h, options);
+    std::vector<Column_role> roles = assign_roles(h, c);
+    check_complete(h, c, separator);
+    Choice choice;
+    if (taken_on_a_guess(h, roles, options)) {
+        choice.notes.push_back(taken_note(h, c, roles));
     }
-    const std::size_t midterm =
-        options.midterm_column.empty()
-            ? single(all_of_kind(Title_kind::midterm), "midterm", "--midterm", headers, line, text)
-            : single(named_by(options.midterm_column, "--midterm", headers, line, text), "midterm",
-                     "--midterm", headers, line, text);
-    const std::size_t final =
-        options.final_column.empty()
-            ? single(all_of_kind(Title_kind::final), "final", "--final", headers, line, text)
-            : single(named_by(options.final_column, "--final", headers, line, text), "final",
-                     "--final", headers, line, text);
-
-    std::vector<std::size_t> homework;
-    std::vector<std::string> notes;
-    if (!options.homework_columns.empty()) {
-        for (const std::string& h : options.homework_columns) {
-            for (const std::size_t i : named_by(h, "--homework", headers, line, text)) {
-                if (std::find(homework.begin(), homework.end(), i) == homework.end()) {
-                    homework.push_back(i);
-                }
-            }
-        }
-        std::sort(homework.begin(), homework.end());
-    } else {
-        homework = all_of_kind(Title_kind::homework);
-        const std::vector<std::size_t> bare = all_of_kind(Title_kind::homework_bare);
-        const std::vector<std::size_t> like = all_of_kind(Title_kind::homework_like);
-        if (!like.empty() || (!bare.empty() && !homework.empty()) || bare.size() > 1) {
-            std::vector<std::size_t> unsure = like;
-            if (!homework.empty() || bare.size() > 1) {
-                unsure.insert(unsure.end(), bare.begin(), bare.end());
-            }
-            std::sort(unsure.begin(), unsure.end());
-            refuse_header(line, text,
-                          "the header has columns that look like homework but name no one "
-                          "piece of it: " +
-                              with_headers(headers, unsure) +
-                              " (--homework=HEADER names the homework columns, and no others "
-                              "are taken)");
-        }
-        if (homework.empty() && bare.size() == 1) {
-            homework = bare;
-        }
-    }
-
-    // Every column an option or a rule gave two roles is refused.
-    std::vector<Column_role> roles(n, Column_role::ignored);
-    const auto take = [&](std::size_t i, Column_role role) {
-        if (i == n) {
-            return;
-        }
-        if (roles[i] != Column_role::ignored) {
-            refuse_header(line, text,
-                          "the column " + quoted(trim_blanks(headers[i])) +
-                              " is given two roles: choose one with --name, --midterm, "
-                              "--final or --homework");
-        }
-        roles[i] = role;
-    };
-    take(name, Column_role::name);
-    take(first, Column_role::first_name);
-    take(last, Column_role::last_name);
-    take(midterm, Column_role::midterm);
-    take(final, Column_role::final);
-    for (const std::size_t i : homework) {
-        take(i, Column_role::homework);
-    }
-    for (std::size_t i = 0; i < n; ++i) {
-        if (roles[i] == Column_role::ignored) {
-            if (titles[i].kind == Title_kind::availability) {
-                roles[i] = Column_role::availability;
-            } else if (titles[i].kind == Title_kind::username) {
-                roles[i] = Column_role::username;
-            }
-        }
-    }
-
-    std::vector<std::string> missing;
-    if (name == n && (first == n || last == n)) {
-        missing.emplace_back(first != n ? "'last name'"
-                             : last != n
-                                 ? "'first name'"
-                                 : "'name' (or 'student', or 'first name' and 'last name')");
-    }
-    if (midterm == n) {
-        missing.emplace_back("'midterm'");
-    }
-    if (final == n) {
-        missing.emplace_back("'final'");
-    }
-    if (homework.empty()) {
-        missing.emplace_back("homework ('hw...' or 'homework...')");
-    }
-    if (!missing.empty()) {
-        refuse_header(line, text,
-                      "the header line has no column for " + missing_list(missing) +
-                          " (fields separated by " + separator_name(separator) +
-                          "); its columns are " + quoted_list(headers, 40));
-    }
-
-    // Say what was taken wherever a header was not the role's own name, or a column was
-    // left out that looked like one.
-    bool guessed = !options.name_column.empty() || !options.midterm_column.empty() ||
-                   !options.final_column.empty() || !options.homework_columns.empty();
-    std::vector<std::string> computed;
-    std::size_t ignored = 0;
-    for (std::size_t i = 0; i < n; ++i) {
-        if (roles[i] == Column_role::ignored || roles[i] == Column_role::availability ||
-            roles[i] == Column_role::username) {
-            ++ignored;
-            const Title_kind k = titles[i].kind;
-            if (k == Title_kind::computed) {
-                computed.push_back(headers[i]);
-                // A total of the homework, left out, is said to be left out.
-                guessed = guessed || mentions_a_score(headers[i]);
-            }
-            guessed = guessed || k == Title_kind::name || k == Title_kind::student ||
-                      k == Title_kind::first_name || k == Title_kind::last_name;
-        } else {
-            guessed = guessed || !titles[i].exact;
-        }
-    }
-    if (guessed) {
-        std::string note = "columns taken: ";
-        if (name != n) {
-            note += "name " + quoted(trim_blanks(headers[name]));
-        } else {
-            note += "name " + quoted(trim_blanks(headers[last])) + ", " +
-                    quoted(trim_blanks(headers[first]));
-        }
-        note += "; midterm " + quoted(trim_blanks(headers[midterm])) + "; final " +
-                quoted(trim_blanks(headers[final])) + "; homework " +
-                with_headers(headers, homework) + "; " + std::to_string(ignored) +
-                (ignored == 1 ? " column" : " columns") + " ignored";
-        if (!computed.empty()) {
-            note += ", " + std::to_string(computed.size()) + " of them computed (" +
-                    quoted_list(computed, 6) + ")";
-        }
-        notes.push_back(note);
-    }
-    return Choice{std::move(roles), std::move(notes)};
+    choice.roles = std::move(roles);
+    return choice;
 }
 
 }  // namespace fails_bench

@@ -300,14 +300,12 @@ bool option_names(const std::string& pattern, const std::string& header)
     const std::string_view h = trim_blanks(header);
     std::string display;
     const std::string_view title = strip_decorations(h, display);
-    for (const std::string_view candidate : {h, title}) {
+    const auto names = [&pattern](std::string_view candidate) {
         const std::string text(candidate);
-        if (lowered(text) == lowered(pattern) ||
-            fnmatch(pattern.c_str(), text.c_str(), FNM_CASEFOLD) == 0) {
-            return true;
-        }
-    }
-    return false;
+        return lowered(text) == lowered(pattern) ||
+               fnmatch(pattern.c_str(), text.c_str(), FNM_CASEFOLD) == 0;
+    };
+    return names(h) || names(title);
 }
 
 bool same_header(std::string_view a, std::string_view b)

@@ -46,7 +46,7 @@ bool option_names(const std::string& pattern, const std::string& header);
 bool same_header(std::string_view a, std::string_view b);
 
 // text in ASCII lower case.
-std::string lowered(std::string_view text);
+std::string lowered(std::string_view s);
 
 }  // namespace fails_bench
 

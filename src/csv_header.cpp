@@ -95,13 +95,10 @@ std::vector<std::string_view> first_lines(std::string_view text, std::size_t mos
 bool is_points_label(std::string_view cell)
 {
     const std::string word = lowered(trim_blanks(cell));
-    for (const char* label : {"points possible", "points", "possible points", "max points",
-                              "maximum", "maximum points", "out of"}) {
-        if (word == label) {
-            return true;
-        }
-    }
-    return false;
+    const auto labels = {"points possible", "points",         "possible points", "max points",
+                         "maximum",         "maximum points", "out of"};
+    return std::any_of(labels.begin(), labels.end(),
+                       [&word](const char* label) { return word == label; });
 }
 
 // A platform's points row, right under the header: labelled as one ('Points Possible'),
@@ -140,143 +137,175 @@ bool is_points_row(const std::vector<std::string>& cells, const Csv_layout& layo
     return numbers && (labelled || (!named && all_hundred));
 }
 
-}  // namespace
+// Drops a UTF-8 byte-order mark at the start of the input's first line.
+std::string_view without_mark(std::string_view line, std::size_t index)
+{
+    if (index == 0 && line.size() >= 3 && std::memcmp(line.data(), "\xEF\xBB\xBF", 3) == 0) {
+        line.remove_prefix(3);
+    }
+    return line;
+}
 
-bool choose_layout(std::string_view text, const Grading_options& options, Csv_start& out)
+// Where a header was found among the first lines, and how it is split.
+struct Header_found {
+    bool found = false;
+    std::size_t at = 0;  // its index among the lines
+    char separator = 0;
+    std::vector<std::string> fields;
+};
+
+// A header stands among the first few lines, or there is none: a plain class's student
+// never names two columns.
+constexpr std::size_t kHeaderSearch = 10;
+
+// Looks for the header: the first line that names two known columns, after blank lines,
+// a 'sep=' line, or a title. plain is set where the lines say the class is plain.
+Header_found find_header(const std::vector<std::string_view>& lines, const Grading_options& options,
+                         bool& plain)
 {
     const bool insist = options.input == Input_kind::csv;
-    // A header stands among the first few lines, or there is none: a plain class's
-    // student never names two columns.
-    constexpr std::size_t kHeaderSearch = 10;
-    const std::vector<std::string_view> lines = first_lines(text, kHeaderSearch + 1);
-    char separator = options.separator;
-    std::size_t at = 0;
-    std::vector<std::string> fields;
-    bool found = false;
+    Header_found h;
+    h.separator = options.separator;
     for (std::size_t i = 0; i < lines.size() && i < kHeaderSearch; ++i) {
-        std::string_view line = lines[i];
-        if (i == 0 && line.size() >= 3 && std::memcmp(line.data(), "\xEF\xBB\xBF", 3) == 0) {
-            line.remove_prefix(3);
-        }
+        const std::string_view line = without_mark(lines[i], i);
         if (!line_fits(line.size())) {
-            if (!insist && i == 0) {
-                return false;
+            plain = !insist && i == 0;
+            if (plain) {
+                return h;
             }
             throw line_too_long(i + 1);
         }
-        if (i == 0 && options.separator == 0 && read_sep_line(line, separator)) {
-            continue;
-        }
-        if (line.empty() || is_blank_line(line)) {
+        if ((i == 0 && options.separator == 0 && read_sep_line(line, h.separator)) ||
+            line.empty() || is_blank_line(line)) {
             continue;
         }
         // A comment line of the plain format is never a header.
         if (!insist && line.front() == '#') {
-            return false;
+            plain = true;
+            return h;
         }
-        char sep = separator;
-        std::vector<std::string> f = sniff_header(line, sep);
-        if (known_columns(f) >= 2) {
-            separator = sep;
-            fields = std::move(f);
-            at = i;
-            found = true;
-            break;
-        }
-        if (!insist) {
-            // A plain student's line, or a title above a header still to come.
-            continue;
+        char separator = h.separator;
+        std::vector<std::string> fields = sniff_header(line, separator);
+        if (known_columns(fields) >= 2) {
+            h = Header_found{true, i, separator, std::move(fields)};
+            return h;
         }
     }
-    if (!found) {
-        if (!insist) {
-            return false;
-        }
-        // Told the class is CSV, its first line is the header, and says what it lacks.
-        std::size_t first = 0;
-        while (first < lines.size() && (lines[first].empty() || is_blank_line(lines[first]))) {
-            ++first;
-        }
-        at = first < lines.size() ? first : 0;
-        std::string_view line = lines.empty() ? std::string_view() : lines[at];
-        if (at == 0 && line.size() >= 3 && std::memcmp(line.data(), "\xEF\xBB\xBF", 3) == 0) {
-            line.remove_prefix(3);
-        }
-        if (separator == 0) {
-            fields = sniff_header(line, separator);
-        } else {
-            fields = header_fields(line, separator);
-        }
-    }
-    if (!found && !insist) {
-        return false;
-    }
-    const std::size_t header_line = at + 1;
-    std::string_view header_text = lines.empty() ? std::string_view() : lines[at];
+    plain = !insist;
+    return h;
+}
 
-    Csv_start start;
-    Csv_layout& layout = start.layout;
-    layout.separator = separator;
-    layout.missing = options.missing;
-    layout.incomplete = options.incomplete;
-    layout.headers = fields;
-    Choice choice = choose_roles(fields, options, separator, header_line, header_text);
-    layout.roles = std::move(choice.roles);
+// Told the class is CSV, its first line that is not blank is the header, which then says
+// what it lacks.
+Header_found insisted_header(const std::vector<std::string_view>& lines, Header_found h)
+{
+    std::size_t first = 0;
+    while (first < lines.size() && (lines[first].empty() || is_blank_line(lines[first]))) {
+        ++first;
+    }
+    h.at = first < lines.size() ? first : 0;
+    const std::string_view line =
+        lines.empty() ? std::string_view() : without_mark(lines[h.at], h.at);
+    h.fields =
+        h.separator == 0 ? sniff_header(line, h.separator) : header_fields(line, h.separator);
+    return h;
+}
+
+// Notes the lines above the header that were more than blank or a 'sep=' line.
+void note_lines_above(const std::vector<std::string_view>& lines, std::size_t at,
+                      const Grading_options& options, Csv_start& start)
+{
     for (std::size_t i = 0; i < at; ++i) {
-        if (!lines[i].empty() && !is_blank_line(lines[i]) &&
-            !(i == 0 && separator != 0 && options.separator == 0 && lines[i].size() < 8 &&
-              lowered(trim_blanks(lines[i])).rfind("sep=", 0) == 0)) {
+        const bool sep_line = i == 0 && options.separator == 0 && lines[i].size() < 8 &&
+                              lowered(trim_blanks(lines[i])).rfind("sep=", 0) == 0;
+        if (!lines[i].empty() && !is_blank_line(lines[i]) && !sep_line) {
             start.notes.emplace_back(i + 1, quoted(lines[i]) + " is above the header: left out");
         }
     }
-    for (std::string& note : choice.notes) {
-        start.notes.emplace_back(header_line, std::move(note));
-    }
+}
 
-    // Points rows, right under the header.
+// Checks a points row's maxima: a score column out of another number than 100, or one the
+// row marks as computed, is refused. row is its line.
+void check_points(const std::vector<std::string>& cells, const Csv_layout& layout, std::size_t row)
+{
+    for (std::size_t i = 0; i < cells.size(); ++i) {
+        const std::string_view cell = trim_blanks(cells[i]);
+        if (!is_score_role(layout.roles[i]) || cell.empty()) {
+            continue;
+        }
+        const std::string column = "column " + quoted(trim_blanks(layout.headers[i]));
+        if (lowered(cell) == "(read only)") {
+            throw Class_file_error(row, std::string(cell),
+                                   column +
+                                       " is marked (read only) in the points row: it is "
+                                       "computed, not a score (--midterm, --final or "
+                                       "--homework=HEADER names the right one)");
+        }
+        double points = 0;
+        parse_score(cell.data(), cell.data() + cell.size(), points);
+        if (points != 100) {
+            throw Class_file_error(row, std::string(cell),
+                                   column + " is out of " + quoted(cell) +
+                                       " points, as this points row says: grade_class grades "
+                                       "scores out of 100; give the column as a percentage, or "
+                                       "leave it out with --homework=HEADER naming the others");
+        }
+    }
+}
+
+// Reads the points rows right under the header, the at-th line, noting each; returns the
+// index of the first line after them.
+std::size_t read_points_rows(const std::vector<std::string_view>& lines, std::size_t at,
+                             Csv_start& start)
+{
+    const Csv_layout& layout = start.layout;
     std::size_t row = at + 1;
     while (row < lines.size() && row <= at + 2) {
-        const std::vector<std::string> cells = csv_fields(lines[row], separator);
+        const std::vector<std::string> cells = csv_fields(lines[row], layout.separator);
         if (!is_points_row(cells, layout)) {
             break;
         }
-        for (std::size_t i = 0; i < cells.size(); ++i) {
-            const std::string_view cell = trim_blanks(cells[i]);
-            if (!is_score_role(layout.roles[i]) || cell.empty()) {
-                continue;
-            }
-            if (lowered(cell) == "(read only)") {
-                throw Class_file_error(
-                    row + 1, std::string(cell),
-                    "column " + quoted(trim_blanks(layout.headers[i])) +
-                        " is marked (read only) in the points row: it is computed, not a "
-                        "score (--midterm, --final or --homework=HEADER names the right one)");
-            }
-            double points = 0;
-            parse_score(cell.data(), cell.data() + cell.size(), points);
-            if (points != 100) {
-                throw Class_file_error(
-                    row + 1, std::string(cell),
-                    "column " + quoted(trim_blanks(layout.headers[i])) + " is out of " +
-                        quoted(cell) +
-                        " points, as this points row says: grade_class grades scores out of "
-                        "100; give the column as a percentage, or leave it out with "
-                        "--homework=HEADER naming the others");
-            }
-        }
-        std::string label;
-        for (std::size_t i = 0; i < cells.size() && label.empty(); ++i) {
-            if (is_points_label(cells[i])) {
-                label = quoted(trim_blanks(cells[i])) + " ";
-            }
-        }
-        start.notes.emplace_back(row + 1, (label.empty() ? "a row with no name and 100 in every "
-                                                           "score column "
-                                                         : label) +
-                                              "is a points row, not a student: left out");
+        check_points(cells, layout, row + 1);
+        const auto label = std::find_if(cells.begin(), cells.end(), is_points_label);
+        start.notes.emplace_back(
+            row + 1, (label == cells.end() ? std::string("a row with no name and 100 in every "
+                                                         "score column ")
+                                           : quoted(trim_blanks(*label)) + " ") +
+                         "is a points row, not a student: left out");
         ++row;
     }
-    start.first_row = row + 1;
+    return row;
+}
+
+}  // namespace
+
+bool choose_layout(std::string_view text, const Grading_options& options, Csv_start& out)
+{
+    const std::vector<std::string_view> lines = first_lines(text, kHeaderSearch + 1);
+    bool plain = false;
+    Header_found h = find_header(lines, options, plain);
+    if (plain) {
+        return false;
+    }
+    if (!h.found) {
+        h = insisted_header(lines, std::move(h));
+    }
+    const std::size_t header_line = h.at + 1;
+    const std::string_view header_text = lines.empty() ? std::string_view() : lines[h.at];
+
+    Csv_start start;
+    Csv_layout& layout = start.layout;
+    layout.separator = h.separator;
+    layout.missing = options.missing;
+    layout.incomplete = options.incomplete;
+    layout.headers = h.fields;
+    Choice choice = choose_roles(h.fields, options, h.separator, header_line, header_text);
+    layout.roles = std::move(choice.roles);
+    note_lines_above(lines, h.at, options, start);
+    for (std::string& note : choice.notes) {
+        start.notes.emplace_back(header_line, std::move(note));
+    }
+    start.first_row = read_points_rows(lines, h.at, start) + 1;
 
     // The decimal mark, from the options or from the score cells.
     layout.decimal_comma =
