@@ -34,6 +34,12 @@ struct Part_outcome {
 
 namespace {
 
+// What a part's report takes: its text's bytes and its lines.
+struct Report_size {
+    std::size_t text = 0;
+    std::size_t lines = 0;
+};
+
 // What grading a class keeps from one part to the next. The input is read, and the report's
 // parts and their outcomes added, only in the pool's takes, one at a time; a part and its
 // outcome belong to the thread that took it until it has graded them.
@@ -48,12 +54,7 @@ struct Grading {
     std::deque<Part_outcome> outcomes;
     // Set from the first part before any helper starts, and only read after.
     Line_format format;
-};
-
-// What a part's report takes: its text's bytes and its lines.
-struct Report_size {
-    std::size_t text = 0;
-    std::size_t lines = 0;
+    Report_size first_room;  // the room the first part's report was built in
 };
 
 // Room enough to measure a report in, a few pieces at a time.
@@ -122,6 +123,13 @@ std::size_t grade_lines(const Grading& g, std::string_view text, std::size_t ind
     return lines;
 }
 
+// Frees the room of a part's report: a string assigned an empty one keeps its room.
+void free_room(Report_part& part)
+{
+    Report_part gone;
+    std::swap(gone, part);
+}
+
 // Grades a part into done, its report put in name order.
 void grade_part(const Grading& g, std::string_view text, std::size_t index, Report_part& done,
                 Part_outcome& outcome, Worker& w)
@@ -144,10 +152,10 @@ void grade_part(const Grading& g, std::string_view text, std::size_t index, Repo
 void grade_part_sparingly(const Grading& g, std::string_view text, std::size_t index,
                           Report_part& done, Part_outcome& outcome, Worker& w)
 {
-    w.building = Report_part{};
+    free_room(w.building);
     Report_size size;
     grade_lines(g, text, index, w.building, outcome, w, &size);
-    w.building = Report_part{};
+    free_room(w.building);
     done.text.reserve(size.text);
     done.lines.reserve(size.lines);
     outcome.lines = grade_lines(g, text, index, done, outcome, w, nullptr);
@@ -206,7 +214,7 @@ Pool_take take_class_part(Grading& g, std::vector<char>& buffer, Pool_part& part
 
 // Grades a part for the pool, keeping what went wrong in its outcome. Returns false when
 // it could not be graded: no part after it counts.
-bool grade_class_part(const Grading& g, const Pool_part& part, Worker& w, Grade_mode mode)
+bool grade_class_part(Grading& g, const Pool_part& part, Worker& w, Grade_mode mode)
 {
     Part_outcome& outcome = *part.outcome;
     const std::string_view text(w.buffer.data(), part.size);
@@ -215,11 +223,15 @@ bool grade_class_part(const Grading& g, const Pool_part& part, Worker& w, Grade_
             grade_part_sparingly(g, text, part.index, *part.report, outcome, w);
         } else {
             grade_part(g, text, part.index, *part.report, outcome, w);
+            if (part.index == 0) {
+                // Graded before any helper starts, and read as they start.
+                g.first_room = {w.building.text.capacity(), w.building.lines.capacity()};
+            }
         }
     } catch (const std::bad_alloc&) {
         if (mode == Grade_mode::shared) {
             // Graded again from nothing once the other threads are gone.
-            *part.report = Report_part{};
+            free_room(*part.report);
             outcome = Part_outcome{};
             throw;
         }
@@ -279,7 +291,13 @@ Graded grade_class_report(const Read_some& read_some, const Grading_options& opt
     work.grade = [&g](const Pool_part& part, Worker& w, Grade_mode mode) {
         return grade_class_part(g, part, w, mode);
     };
-    work.buffer_bytes = g.in.block_bytes + kLineRoom;
+    work.prepare = [&g](Worker& w) {
+        w.buffer.resize(g.in.block_bytes + kLineRoom);
+        // A helper's room made at once, not grown by doubling from nothing: grown, its
+        // cast-off blocks would be left as holes in the heap once it stops.
+        w.building.text.reserve(g.first_room.text);
+        w.building.lines.reserve(g.first_room.lines);
+    };
     run_pool(work, pool_threads(options.threads));
 
     tell_notes(g, options);

@@ -56,7 +56,7 @@ struct Pool {
     std::vector<Helper> helpers;      // started and not yet joined
     unsigned running = 0;             // helpers not yet stopped
     // Out of memory with helpers running: they take no more parts and stop, and no more
-    // start; the caller grades on alone once it has joined them.
+    // start; the caller grades on alone, sparingly, once it has joined them.
     bool shrink = false;
     std::vector<Returned_part> returned;  // room for one a helper, made when it starts
     std::size_t taken = 0;                // parts taken
@@ -114,7 +114,7 @@ void start_helper(Pool& pool)
     try {
         auto start =
             std::make_unique<Helper_start>(Helper_start{&pool, std::make_unique<Worker>()});
-        start->w->buffer.resize(pool.work.buffer_bytes);
+        pool.work.prepare(*start->w);
         pool.helpers.reserve(pool.helpers.size() + 1);
         pool.returned.reserve(pool.helpers.size() + 1);
         Helper helper{{}, map_stack(kHelperStack), kHelperStack};
@@ -167,7 +167,9 @@ bool take_new_part(Pool& pool, std::vector<char>& buffer, Pool_part& part)
         pool.ended = true;
         return took == Pool_take::last;
     }
-    start_helper(pool);
+    if (part.index != 0) {
+        start_helper(pool);
+    }
     return true;
 }
 
@@ -178,7 +180,7 @@ bool grade_taken(Pool& pool, Worker& w, const Pool_part& part)
     try {
         more = pool.work.grade(part, w, Grade_mode::shared);
     } catch (const std::bad_alloc&) {
-        // Given back, for the caller to grade alone once every helper is gone.
+        // Given back, for the caller to grade sparingly once every helper is gone.
         const std::lock_guard<std::mutex> lock(pool.mutex);
         pool.shrink = true;
         pool.returned.push_back(Returned_part{part, std::move(w.buffer)});
@@ -327,7 +329,7 @@ void run_pool(const Pool_work& work, unsigned threads)
     Pool pool(work, std::max(1U, threads));
     try {
         auto w = std::make_unique<Worker>();
-        w->buffer.resize(work.buffer_bytes);
+        work.prepare(*w);
         grade_as_caller(pool, *w);
     } catch (...) {
         // No helper outlives the pool it works for.

@@ -106,7 +106,7 @@ struct Fake_work {
         work.grade = [this](const Pool_part& part, Worker& w, Grade_mode mode) {
             return grade(part, w, mode);
         };
-        work.buffer_bytes = 16;
+        work.prepare = [](Worker& w) { w.buffer.resize(16); };
         return work;
     }
 
