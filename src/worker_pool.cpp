@@ -19,10 +19,10 @@ namespace fails_bench {
 namespace {
 
 // The size of a helper's stack; the sanitizers need more.
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
 constexpr std::size_t kHelperStack = std::size_t{8} << 20;
 #elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
 constexpr std::size_t kHelperStack = std::size_t{8} << 20;
 #else
 constexpr std::size_t kHelperStack = std::size_t{256} << 10;
