@@ -60,65 +60,74 @@ struct Grading {
 // Room enough to measure a report in, a few pieces at a time.
 constexpr std::size_t kMeasuringRoom = std::size_t{16} << 10;
 
-// Grades every line of a part, the index-th, adding the failing students (every student,
-// with options.all) to report; a line that breaks the format is kept in outcome, and the
-// next is read. Returns the number of lines. With measure, only counts the report into it,
-// emptying report as it fills, and keeps nothing in outcome.
+// Reads and judges one line of a part, line its number within the part, adding the
+// student's line to report if the student fails (any student, with options.all). A line
+// that breaks the format, a row left out and a student who cannot be graded are kept in
+// outcome, unless it is null.
+void grade_line(const Grading& g, std::string_view line_text, std::size_t line, Report_part& report,
+                Part_outcome* outcome, Worker& w)
+{
+    const Line_format& format = g.format;
+    Line_scratch& scratch = w.scratch;
+    try {
+        Class_line fields{};
+        const Line_kind kind = format.read(format, line_text, line, fields, scratch);
+        if (kind == Line_kind::student) {
+            Homework& hw = scratch.homework;
+            const Grade_terms t = grade_terms(fields.midterm, fields.final, hw.scores.data(),
+                                              hw.scores.data() + hw.scores.size());
+            const Typed_scores typed{fields.midterm_text, fields.final_text, &hw.texts};
+            const Verdict v = judge(t, w.exact, &typed);
+            if (v.fails || g.options.all) {
+                add_fail(report, fields.name, t, v, w.exact, &typed,
+                         Report_style{g.options.output, g.options.all});
+            }
+        } else if (kind == Line_kind::left_out && outcome != nullptr) {
+            outcome->left_out.emplace_back(line,
+                                           quoted(fields.name) + " is left out: " + scratch.why);
+        }
+    } catch (const Ungraded_student& e) {
+        if (outcome != nullptr && format.incomplete == Incomplete::report) {
+            outcome->ungraded.push_back(e);
+        } else if (outcome != nullptr) {
+            note_fault(outcome->faults, e);
+        }
+    } catch (const Class_file_error& e) {
+        if (outcome != nullptr) {
+            note_fault(outcome->faults, e);
+        }
+    }
+}
+
+// Counts what report holds into size, and empties it.
+void count_report(Report_part& report, Report_size& size)
+{
+    size.text += report.text.size();
+    size.lines += report.lines.size();
+    report.text.clear();
+    report.lines.clear();
+}
+
+// Grades every line of a part, the index-th, into report and outcome as grade_line does.
+// Returns the number of lines. With measure, only counts the report into it, emptying
+// report as it fills, and keeps nothing in outcome.
 std::size_t grade_lines(const Grading& g, std::string_view text, std::size_t index,
                         Report_part& report, Part_outcome& outcome, Worker& w, Report_size* measure)
 {
-    const Report_style style{g.options.output, g.options.all};
-    const Line_format& format = g.format;
     // The header, and any lines above it or points rows under it, are in the first part.
-    const std::size_t first_line = index == 0 ? format.first_row : 1;
-    Line_scratch& scratch = w.scratch;
-    Homework& hw = scratch.homework;
-    Exact_grade& exact = w.exact;
+    const std::size_t first_line = index == 0 ? g.format.first_row : 1;
+    Part_outcome* const kept = measure == nullptr ? &outcome : nullptr;
     const std::size_t lines =
         for_each_text_line(text, [&](std::string_view line_text, std::size_t line) {
-            if (line < first_line) {
-                return;
-            }
-            try {
-                Class_line fields{};
-                const Line_kind kind = format.read(format, line_text, line, fields, scratch);
-                if (kind == Line_kind::student) {
-                    const Grade_terms t =
-                        grade_terms(fields.midterm, fields.final, hw.scores.data(),
-                                    hw.scores.data() + hw.scores.size());
-                    const Typed_scores typed{fields.midterm_text, fields.final_text, &hw.texts};
-                    const Verdict v = judge(t, exact, &typed);
-                    if (v.fails || style.all) {
-                        add_fail(report, fields.name, t, v, exact, &typed, style);
-                    }
-                } else if (kind == Line_kind::left_out && measure == nullptr) {
-                    outcome.left_out.emplace_back(
-                        line, quoted(fields.name) + " is left out: " + scratch.why);
-                }
-            } catch (const Ungraded_student& e) {
-                if (measure != nullptr) {
-                    return;
-                }
-                if (format.incomplete == Incomplete::report) {
-                    outcome.ungraded.push_back(e);
-                } else {
-                    note_fault(outcome.faults, e);
-                }
-            } catch (const Class_file_error& e) {
-                if (measure == nullptr) {
-                    note_fault(outcome.faults, e);
-                }
+            if (line >= first_line) {
+                grade_line(g, line_text, line, report, kept, w);
             }
             if (measure != nullptr && report.text.size() >= kMeasuringRoom) {
-                measure->text += report.text.size();
-                measure->lines += report.lines.size();
-                report.text.clear();
-                report.lines.clear();
+                count_report(report, *measure);
             }
         });
     if (measure != nullptr) {
-        measure->text += report.text.size();
-        measure->lines += report.lines.size();
+        count_report(report, *measure);
     }
     return lines;
 }

@@ -228,6 +228,39 @@ Grade_mode caller_mode(const Pool& pool)
     return pool.helpers.empty() ? Grade_mode::alone : Grade_mode::shared;
 }
 
+// Takes the last part given back into buffer, with pool.mutex held. Returns false, the
+// part dropped, when it comes after one that ended the input.
+bool take_returned(Pool& pool, std::vector<char>& buffer, Pool_part& part)
+{
+    Returned_part& back = pool.returned.back();
+    const bool needed = back.part.index <= pool.stop_after;
+    if (needed) {
+        part = back.part;
+        buffer.swap(back.text);
+    }
+    pool.returned.pop_back();
+    return needed;
+}
+
+// Takes the next part of the input for the caller's thread, with pool.mutex held, mode
+// saying how it grades. Returns false when there was none, or when memory ran out with
+// helpers running, which are then to stop. Throws std::bad_alloc when a take fails alone.
+bool caller_takes_new(Pool& pool, std::vector<char>& buffer, Pool_part& part, Grade_mode& mode)
+{
+    try {
+        if (take_new_part(pool, buffer, part)) {
+            mode = caller_mode(pool);
+            return true;
+        }
+    } catch (const std::bad_alloc&) {
+        if (mode != Grade_mode::shared) {
+            throw;
+        }
+        pool.shrink = true;
+    }
+    return false;
+}
+
 // Takes the next part for the caller's thread into buffer: once memory has run out, only
 // after every helper has been joined, and then the parts they gave back first. At the end
 // of the input, waits for the helpers, which may still give parts back. Returns false when
@@ -242,37 +275,19 @@ bool next_part(Pool& pool, std::vector<char>& buffer, Pool_part& part, Grade_mod
         }
         mode = caller_mode(pool);
         if (!pool.returned.empty()) {
-            Returned_part& back = pool.returned.back();
-            part = back.part;
-            const bool needed = part.index <= pool.stop_after;
-            if (needed) {
-                buffer.swap(back.text);
-            }
-            pool.returned.pop_back();
-            if (needed) {
+            if (take_returned(pool, buffer, part)) {
                 return true;
             }
-            continue;
-        }
-        if (!no_more_parts(pool)) {
-            try {
-                if (take_new_part(pool, buffer, part)) {
-                    mode = caller_mode(pool);
-                    return true;
-                }
-            } catch (const std::bad_alloc&) {
-                if (mode != Grade_mode::shared) {
-                    throw;
-                }
-                pool.shrink = true;
+        } else if (!no_more_parts(pool)) {
+            if (caller_takes_new(pool, buffer, part, mode)) {
+                return true;
             }
-            continue;
-        }
-        if (pool.running == 0) {
+        } else if (pool.running == 0) {
             join_helpers(pool, lock);
             return false;
+        } else {
+            pool.stopped.wait(lock, [&pool] { return pool.running == 0 || pool.shrink; });
         }
-        pool.stopped.wait(lock, [&pool] { return pool.running == 0 || pool.shrink; });
     }
 }
 
