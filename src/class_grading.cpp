@@ -1,24 +1,15 @@
 #include "fails_bench/class_grading.h"
 
-#include <pthread.h>
-#include <sys/mman.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
-#include <condition_variable>
-#include <cstring>
 #include <deque>
 #include <exception>
-#include <iterator>
-#include <limits>
-#include <memory>
-#include <mutex>
 #include <new>
 #include <string>
 #include <string_view>
 #include <system_error>
-#include <thread>
 #include <utility>
 #include <vector>
 
@@ -30,10 +21,9 @@
 #include "input_parts.h"
 #include "line_format.h"
 #include "verdict.h"
+#include "worker_pool.h"
 
 namespace fails_bench {
-
-namespace {
 
 // How the grading of one part ended: how many lines it held, the first faults in its
 // lines, numbered within the part, and how many more; or what else went wrong.
@@ -47,79 +37,114 @@ struct Part_outcome {
     std::vector<Ungraded_student> ungraded;  // with Incomplete::report
 };
 
-// What one thread grades with, made before the thread starts, so that a thread that could
-// not have its buffers never starts.
-struct Worker {
-    std::vector<char> buffer;
-    Line_scratch scratch;
-    Exact_grade exact;
-    Report_part building;  // the report of the part being graded
+namespace {
+
+// What a part's report takes: its text's bytes and its lines.
+struct Report_size {
+    std::size_t text = 0;
+    std::size_t lines = 0;
 };
 
-// The size of a helper's stack; the sanitizers need more.
-#if defined(__SANITIZE_ADDRESS__)
-constexpr std::size_t kHelperStack = std::size_t{8} << 20;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr std::size_t kHelperStack = std::size_t{8} << 20;
-#else
-constexpr std::size_t kHelperStack = std::size_t{256} << 10;
-#endif
-#else
-constexpr std::size_t kHelperStack = std::size_t{256} << 10;
-#endif
-
-// A helper thread, on a stack of its own making: a grading thread recurses no deeper than a
-// sort, and the default stack of several MiB, kept mapped by the C library after the thread
-// ends, is address space that a limit on it counts.
-struct Helper {
-    pthread_t thread;
-    void* stack;
-    std::size_t stack_bytes;
-};
-
-// A part that a thread gave back when it ran out of memory, its text as it was taken.
-struct Returned_part {
-    std::size_t index;
-    std::vector<char> text;
-    std::size_t size;
-};
-
-// What the threads share; every member is guarded by mutex, but the parts and outcomes
-// themselves, which belong to the thread that took them until it has graded them.
+// What grading a class keeps from one part to the next. The input is read, and the report's
+// parts and their outcomes added, only in the pool's takes, one at a time; a part and its
+// outcome belong to the thread that took it until it has graded them.
 struct Grading {
-    Grading(const Read_some& read, const Grading_options& given, unsigned most_threads,
-            Fail_report& out)
-        : options(given), in(read, given.block_bytes), max_threads(most_threads), report(out)
+    Grading(const Read_some& read, const Grading_options& given, Fail_report& out)
+        : options(given), in(read, given.block_bytes), report(out)
     {
     }
     const Grading_options& options;
     Input_parts in;
-    unsigned max_threads;  // the main thread among them
     Fail_report& report;
-    std::mutex mutex;
-    // Started one at a time, each when a part is taken and more input may follow: a class
-    // of one block never starts a thread.
-    std::vector<Helper> helpers;
-    unsigned active = 1;              // threads still grading, the main one among them
-    bool shrink = false;              // out of memory: helpers take no more parts
-    std::condition_variable changed;  // a helper stopped, or gave a part back
-    // A helper that runs out of memory gives its part back and stops, so that more threads
-    // never make a class that one thread grades fail: the main thread grades what was given
-    // back, alone, or fails as one thread alone would.
-    std::vector<Returned_part> returned;
-    bool ended = false;          // every part has been taken
-    std::exception_ptr failure;  // out of memory before a part could be taken
-    // No part after one that could not be graded is taken.
-    std::size_t stop_after = std::numeric_limits<std::size_t>::max();
     std::deque<Part_outcome> outcomes;
     // Set from the first part before any helper starts, and only read after.
     Line_format format;
+    Report_size first_room;  // the room the first part's report was built in
 };
 
-// Grades every line of a part, the index-th, adding the failing students (every student,
-// with options.all) to its report; a line that breaks the format is kept in outcome, and
-// the next is read.
+// Room enough to measure a report in, a few pieces at a time.
+constexpr std::size_t kMeasuringRoom = std::size_t{16} << 10;
+
+// Reads and judges one line of a part, line its number within the part, adding the
+// student's line to report if the student fails (any student, with options.all). A line
+// that breaks the format, a row left out and a student who cannot be graded are kept in
+// outcome, unless it is null.
+void grade_line(const Grading& g, std::string_view line_text, std::size_t line, Report_part& report,
+                Part_outcome* outcome, Worker& w)
+{
+    const Line_format& format = g.format;
+    Line_scratch& scratch = w.scratch;
+    try {
+        Class_line fields{};
+        const Line_kind kind = format.read(format, line_text, line, fields, scratch);
+        if (kind == Line_kind::student) {
+            Homework& hw = scratch.homework;
+            const Grade_terms t = grade_terms(fields.midterm, fields.final, hw.scores.data(),
+                                              hw.scores.data() + hw.scores.size());
+            const Typed_scores typed{fields.midterm_text, fields.final_text, &hw.scores};
+            const Verdict v = judge(t, w.exact, &typed);
+            if (v.fails || g.options.all) {
+                add_fail(report, fields.name, t, v, w.exact, &typed,
+                         Report_style{g.options.output, g.options.all});
+            }
+        } else if (kind == Line_kind::left_out && outcome != nullptr) {
+            outcome->left_out.emplace_back(line,
+                                           quoted(fields.name) + " is left out: " + scratch.why);
+        }
+    } catch (const Ungraded_student& e) {
+        if (outcome != nullptr && format.incomplete == Incomplete::report) {
+            outcome->ungraded.push_back(e);
+        } else if (outcome != nullptr) {
+            note_fault(outcome->faults, e);
+        }
+    } catch (const Class_file_error& e) {
+        if (outcome != nullptr) {
+            note_fault(outcome->faults, e);
+        }
+    }
+}
+
+// Counts what report holds into size, and empties it.
+void count_report(Report_part& report, Report_size& size)
+{
+    size.text += report.text.size();
+    size.lines += report.lines.size();
+    report.text.clear();
+    report.lines.clear();
+}
+
+// Grades every line of a part, the index-th, into report and outcome as grade_line does.
+// Returns the number of lines. With measure, only counts the report into it, emptying
+// report as it fills, and keeps nothing in outcome.
+std::size_t grade_lines(const Grading& g, std::string_view text, std::size_t index,
+                        Report_part& report, Part_outcome& outcome, Worker& w, Report_size* measure)
+{
+    // The header, and any lines above it or points rows under it, are in the first part.
+    const std::size_t first_line = index == 0 ? g.format.first_row : 1;
+    Part_outcome* const kept = measure == nullptr ? &outcome : nullptr;
+    const std::size_t lines =
+        for_each_text_line(text, [&](std::string_view line_text, std::size_t line) {
+            if (line >= first_line) {
+                grade_line(g, line_text, line, report, kept, w);
+            }
+            if (measure != nullptr && report.text.size() >= kMeasuringRoom) {
+                count_report(report, *measure);
+            }
+        });
+    if (measure != nullptr) {
+        count_report(report, *measure);
+    }
+    return lines;
+}
+
+// Frees the room of a part's report: a string assigned an empty one keeps its room.
+void free_room(Report_part& part)
+{
+    Report_part gone;
+    std::swap(gone, part);
+}
+
+// Grades a part into done, its report put in name order.
 void grade_part(const Grading& g, std::string_view text, std::size_t index, Report_part& done,
                 Part_outcome& outcome, Worker& w)
 {
@@ -129,45 +154,26 @@ void grade_part(const Grading& g, std::string_view text, std::size_t index, Repo
     Report_part& part = w.building;
     part.text.clear();
     part.lines.clear();
-    const Report_style style{g.options.output, g.options.all};
-    const Line_format& format = g.format;
-    // The header, and any lines above it or points rows under it, are in the first part.
-    const std::size_t first_line = index == 0 ? format.first_row : 1;
-    Line_scratch& scratch = w.scratch;
-    Homework& hw = scratch.homework;
-    Exact_grade& exact = w.exact;
-    outcome.lines = for_each_text_line(text, [&](std::string_view line_text, std::size_t line) {
-        if (line < first_line) {
-            return;
-        }
-        try {
-            Class_line fields{};
-            const Line_kind kind = format.read(format, line_text, line, fields, scratch);
-            if (kind == Line_kind::student) {
-                const Grade_terms t = grade_terms(fields.midterm, fields.final, hw.scores.data(),
-                                                  hw.scores.data() + hw.scores.size());
-                const Typed_scores typed{fields.midterm_text, fields.final_text, &hw.scores};
-                const Verdict v = judge(t, exact, &typed);
-                if (v.fails || style.all) {
-                    add_fail(part, fields.name, t, v, exact, &typed, style);
-                }
-            } else if (kind == Line_kind::left_out) {
-                outcome.left_out.emplace_back(line,
-                                              quoted(fields.name) + " is left out: " + scratch.why);
-            }
-        } catch (const Ungraded_student& e) {
-            if (format.incomplete == Incomplete::report) {
-                outcome.ungraded.push_back(e);
-            } else {
-                note_fault(outcome.faults, e);
-            }
-        } catch (const Class_file_error& e) {
-            note_fault(outcome.faults, e);
-        }
-    });
+    outcome.lines = grade_lines(g, text, index, part, outcome, w, nullptr);
     finish_part(part);
     done.text = part.text;
     done.lines = part.lines;
+}
+
+// Grades a part into done as grade_part does, with the least memory: no room kept for the
+// next part, the report measured first, then graded again straight into done, made at its
+// size. Twice the work, once threads have run out of memory.
+void grade_part_sparingly(const Grading& g, std::string_view text, std::size_t index,
+                          Report_part& done, Part_outcome& outcome, Worker& w)
+{
+    free_room(w.building);
+    Report_size size;
+    grade_lines(g, text, index, w.building, outcome, w, &size);
+    free_room(w.building);
+    done.text.reserve(size.text);
+    done.lines.reserve(size.lines);
+    outcome.lines = grade_lines(g, text, index, done, outcome, w, nullptr);
+    finish_part(done);
 }
 
 // Decides from the first part of the input, [first, last), how the class is written.
@@ -180,228 +186,75 @@ void read_format(Grading& g, const char* first, const char* last, Part_outcome& 
         // Lines read under a header that cannot be read would give only false faults.
         note_fault(outcome.faults, e);
         outcome.refused = true;
-        g.ended = true;
     }
 }
 
-void grade_parts(Grading& g, std::unique_ptr<Worker> w, bool main_thread) noexcept;
-
-// What a helper thread starts with.
-struct Helper_start {
-    Grading* g;
-    std::unique_ptr<Worker> w;
-};
-
-void* run_helper(void* arg)
+// Takes the next part of the input into buffer, for the pool.
+Pool_take take_class_part(Grading& g, std::vector<char>& buffer, Pool_part& part)
 {
-    const std::unique_ptr<Helper_start> start(static_cast<Helper_start*>(arg));
-    grade_parts(*start->g, std::move(start->w), false);
-    return nullptr;
-}
-
-// Maps a helper's stack, with a guard page below it; nullptr when there is no room.
-void* map_stack(std::size_t bytes)
-{
-    void* const p =
-        mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (p == MAP_FAILED) {
-        return nullptr;
+    // Everything the part needs that can run out before any of the input is read, so that
+    // running out takes nothing from it: the pool tries again, alone.
+    if (buffer.size() < g.in.carry.size() + g.in.block_bytes) {
+        buffer.resize(g.in.carry.size() + g.in.block_bytes + kLineRoom);
     }
-    mprotect(p, static_cast<std::size_t>(sysconf(_SC_PAGESIZE)), PROT_NONE);
-    return p;
-}
-
-// Starts one more thread, if the options allow one and this one can be had; with g.mutex
-// held. A thread or buffers that cannot be had leave the work to those running.
-void start_helper(Grading& g)
-{
-    if (g.shrink || g.helpers.size() + 1 >= g.max_threads) {
-        return;
-    }
+    Report_part& report = g.report.parts.emplace_back();
     try {
-        auto start = std::make_unique<Helper_start>(Helper_start{&g, std::make_unique<Worker>()});
-        start->w->buffer.resize(g.in.block_bytes + kLineRoom);
-        g.helpers.reserve(g.helpers.size() + 1);
-        g.returned.reserve(g.helpers.size() + 1);
-        Helper helper{{}, map_stack(kHelperStack), kHelperStack};
-        if (helper.stack == nullptr) {
-            throw std::bad_alloc();
-        }
-        pthread_attr_t attr;
-        int started = pthread_attr_init(&attr);
-        if (started == 0) {
-            started = pthread_attr_setstack(&attr, helper.stack, helper.stack_bytes);
-            if (started == 0) {
-                started = pthread_create(&helper.thread, &attr, run_helper, start.get());
-            }
-            pthread_attr_destroy(&attr);
-        }
-        if (started != 0) {
-            munmap(helper.stack, helper.stack_bytes);
-            throw std::bad_alloc();
-        }
-        static_cast<void>(start.release());  // the thread owns it now
-        g.helpers.push_back(helper);
-        ++g.active;
-    } catch (const std::exception&) {
-        g.max_threads = static_cast<unsigned>(g.helpers.size()) + 1;
-    }
-}
-
-// Waits, with lock on g.mutex, until the helpers have stopped, then joins them and gives
-// back their stacks: what is left is what one thread alone would hold.
-void join_helpers(Grading& g, std::unique_lock<std::mutex>& lock)
-{
-    g.shrink = true;
-    g.changed.wait(lock, [&g] { return g.active == 1; });
-    for (const Helper& h : g.helpers) {
-        pthread_join(h.thread, nullptr);
-        munmap(h.stack, h.stack_bytes);
-    }
-    g.helpers.clear();
-}
-
-// A helper's end, told to the main thread, which may wait for it; with g.mutex held.
-void leave(Grading& g, bool main_thread)
-{
-    if (!main_thread) {
-        --g.active;
-        g.changed.notify_all();
-    }
-}
-
-// A part that a thread has taken: its place in the input, its size in the thread's buffer,
-// and where its report and outcome go.
-struct Taken_part {
-    std::size_t index = 0;
-    std::size_t size = 0;
-    Report_part* part = nullptr;
-    Part_outcome* outcome = nullptr;
-};
-
-// Takes the last part given back into the main thread's buffer; with g.mutex held.
-void take_returned(Grading& g, std::vector<char>& buffer, Taken_part& t)
-{
-    Returned_part& back = g.returned.back();
-    t.index = back.index;
-    t.size = back.size;
-    buffer.swap(back.text);
-    g.returned.pop_back();
-    t.part = &g.report.parts[t.index];
-    t.outcome = &g.outcomes[t.index];
-}
-
-// Takes the next part of the input into buffer, with g.mutex held, and starts one more
-// thread while more input may follow. Returns false when the thread is to stop: there was
-// no room for the part, a read failed, or the part ends the input.
-bool take_new_part(Grading& g, std::vector<char>& buffer, Taken_part& t)
-{
-    try {
-        t.index = g.outcomes.size();
-        t.part = &g.report.parts.emplace_back();
-        t.outcome = &g.outcomes.emplace_back();
+        g.outcomes.emplace_back();
     } catch (...) {
-        g.failure = std::current_exception();
-        g.ended = true;
-        return false;
+        g.report.parts.pop_back();
+        throw;
     }
+    Part_outcome& outcome = g.outcomes.back();
+    part.report = &report;
+    part.outcome = &outcome;
     try {
-        const Part_taken taken = take_part(g.in, buffer, t.index == 0, t.outcome->faults);
-        t.size = taken.size;
-        t.outcome->refused = taken.refused;
-        g.ended = g.ended || taken.ended;
-        if (t.index == 0 && !t.outcome->refused) {
-            read_format(g, buffer.data(), buffer.data() + t.size, *t.outcome);
+        const Part_taken taken = take_part(g.in, buffer, part.index == 0, outcome.faults);
+        part.size = taken.size;
+        outcome.refused = taken.refused;
+        if (part.index == 0 && !outcome.refused) {
+            read_format(g, buffer.data(), buffer.data() + part.size, outcome);
         }
+        if (outcome.refused) {
+            return Pool_take::none;
+        }
+        return taken.ended ? Pool_take::last : Pool_take::more;
     } catch (...) {
-        // A read that failed, or no memory for the line: kept where it happened.
-        t.outcome->error = std::current_exception();
-        g.ended = true;
-        return false;
+        // A read that failed, or no memory for the line once input was read: kept where it
+        // happened.
+        outcome.error = std::current_exception();
+        return Pool_take::none;
     }
-    if (t.outcome->refused) {
-        return false;
-    }
-    if (!g.ended) {
-        start_helper(g);
-    }
-    return true;
 }
 
-// Takes the next part for a thread to grade into buffer: for the main thread a part given
-// back comes first. Returns false, the thread's end told, when it is to stop.
-bool next_part(Grading& g, std::vector<char>& buffer, bool main_thread, Taken_part& t)
+// Grades a part for the pool, keeping what went wrong in its outcome. Returns false when
+// it could not be graded: no part after it counts.
+bool grade_class_part(Grading& g, const Pool_part& part, Worker& w, Grade_mode mode)
 {
-    std::unique_lock<std::mutex> lock(g.mutex);
-    const auto done = [&g] { return g.ended || g.outcomes.size() > g.stop_after; };
-    if (main_thread) {
-        // Parts given back come first; at the end, wait for the helpers' last parts.
-        g.changed.wait(lock,
-                       [&g, &done] { return !g.returned.empty() || g.active == 1 || !done(); });
-    }
-    if (main_thread && !g.returned.empty()) {
-        take_returned(g, buffer, t);
-        return true;
-    }
-    if (done() || (!main_thread && g.shrink) || !take_new_part(g, buffer, t)) {
-        leave(g, main_thread);
-        return false;
-    }
-    return true;
-}
-
-// Grades the part a thread took, keeping what went wrong in its outcome. Returns false
-// when the thread, a helper out of memory, gave the part back to the main thread and
-// stopped, its end told.
-bool grade_taken(Grading& g, Worker& w, bool main_thread, const Taken_part& t)
-{
-    for (bool retried = false;; retried = true) {
-        try {
-            grade_part(g, std::string_view(w.buffer.data(), t.size), t.index, *t.part, *t.outcome,
-                       w);
-        } catch (const std::bad_alloc&) {
-            // Out of memory with other threads running: a helper gives its part back to
-            // the main thread and stops; the main thread stops the helpers, and once they
-            // are gone tries once more alone, as one thread would have.
-            std::unique_lock<std::mutex> lock(g.mutex);
-            if (!retried && (!main_thread || !g.helpers.empty())) {
-                *t.part = Report_part{};
-                *t.outcome = Part_outcome{};
-                if (!main_thread) {
-                    g.shrink = true;
-                    g.returned.push_back(Returned_part{t.index, std::move(w.buffer), t.size});
-                    leave(g, main_thread);
-                    return false;
-                }
-                join_helpers(g, lock);
-                continue;
+    Part_outcome& outcome = *part.outcome;
+    const std::string_view text(w.buffer.data(), part.size);
+    try {
+        if (mode == Grade_mode::sparing) {
+            grade_part_sparingly(g, text, part.index, *part.report, outcome, w);
+        } else {
+            grade_part(g, text, part.index, *part.report, outcome, w);
+            if (part.index == 0) {
+                // Graded before any helper starts, and read as they start.
+                g.first_room = {w.building.text.capacity(), w.building.lines.capacity()};
             }
-            t.outcome->error = std::current_exception();
-        } catch (...) {
-            // Out of memory, most likely: kept where it happened.
-            t.outcome->error = std::current_exception();
         }
-        return true;
+    } catch (const std::bad_alloc&) {
+        if (mode == Grade_mode::shared) {
+            // Graded again from nothing once the other threads are gone.
+            free_room(*part.report);
+            outcome = Part_outcome{};
+            throw;
+        }
+        outcome.error = std::current_exception();
+    } catch (...) {
+        // Out of memory, most likely: kept where it happened.
+        outcome.error = std::current_exception();
     }
-}
-
-// One thread's work: take the next part, grade it, and so on to the end of the input or
-// the first part that could not be graded. Nothing escapes: every fault is kept in the
-// outcome of its part. The main thread, the caller's, stays to the end: it grades the
-// parts that helpers gave back, and joins them.
-void grade_parts(Grading& g, std::unique_ptr<Worker> w, bool main_thread) noexcept
-{
-    for (;;) {
-        Taken_part taken;
-        if (!next_part(g, w->buffer, main_thread, taken) ||
-            !grade_taken(g, *w, main_thread, taken)) {
-            return;
-        }
-        if (taken.outcome->error) {
-            const std::lock_guard<std::mutex> lock(g.mutex);
-            g.stop_after = std::min(g.stop_after, taken.index);
-        }
-    }
+    return !outcome.error;
 }
 
 // What grading a class leaves besides its report.
@@ -474,26 +327,28 @@ Graded grade_class_report(const Read_some& read_some, int fd, const Grading_opti
 {
     Graded graded;
     Fail_report& report = graded.report;
-    const unsigned threads =
-        given.threads != 0 ? given.threads : std::max(1U, std::thread::hardware_concurrency());
     const Class_source source = open_class_source(read_some, fd, given);
     const Grading_options options = source.workbook ? workbook_options(source, given) : given;
     if (!source.workbook && !given.sheet.empty() && given.note) {
         given.note(0, "--sheet does not apply: the input is text, not a workbook");
     }
-    Grading g(source.text, options, threads, report);
-    auto main_worker = std::make_unique<Worker>();
-    main_worker->buffer.resize(g.in.block_bytes + kLineRoom);
-    grade_parts(g, std::move(main_worker), true);
-    {
-        // No part is taken once the main thread has stopped, so no thread starts after it.
-        std::unique_lock<std::mutex> lock(g.mutex);
-        join_helpers(g, lock);
-    }
+    Grading g(source.text, options, report);
+    Pool_work work;
+    work.take = [&g](std::vector<char>& buffer, Pool_part& part) {
+        return take_class_part(g, buffer, part);
+    };
+    work.grade = [&g](const Pool_part& part, Worker& w, Grade_mode mode) {
+        return grade_class_part(g, part, w, mode);
+    };
+    work.prepare = [&g](Worker& w) {
+        w.buffer.resize(g.in.block_bytes + kLineRoom);
+        // A helper's room made at once, not grown by doubling from nothing: grown, its
+        // cast-off blocks would be left as holes in the heap once it stops.
+        w.building.text.reserve(g.first_room.text);
+        w.building.lines.reserve(g.first_room.lines);
+    };
+    run_pool(work, pool_threads(options.threads));
 
-    if (g.failure) {
-        std::rethrow_exception(g.failure);
-    }
     tell_notes(g, options);
     // The faults in the order of the input, each numbered within its part numbered again
     // within the input; a part that could not be graded ends them.

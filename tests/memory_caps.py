@@ -1,9 +1,17 @@
 #!/usr/bin/env python3
-"""grade_class under limits on its address space: from 20 MB up, on 1, 2 and 8 threads and
-the default count, on an ordinary class and on one that exact arithmetic decides. Every run
-must print the whole report or say "out of memory" and exit 1, with nothing on standard
-output; and at every limit where one thread succeeds, the default count succeeds too.
-Exits non-zero on the first run that breaks that.
+"""grade_class under limits on its address space.
+
+From 20 MB up, on 1, 2 and 8 threads and the default count, on an ordinary class and on one
+that exact arithmetic decides: every run must print the whole report or say "out of memory"
+and exit 1, with nothing on standard output; and at every limit where one thread succeeds,
+the default count succeeds too.
+
+Then, on a class of failing students with long names and on one of near ties, the least
+limit at which one thread succeeds, found by bisection to a page: at it and at a few limits
+above it, 2, 8 and 9999 threads must succeed in every run, as more threads never make a
+class that one thread grades fail.
+
+Exits non-zero if any run breaks a rule.
 
 Usage: memory_caps.py --grade-class PATH [--work DIR]
 """
@@ -16,6 +24,12 @@ import tempfile
 
 CAPS_MB = range(20, 42, 2)
 THREADS = ["1", "2", "8", None]  # None: the default count
+
+PAGE = 4096
+# Above the least limit one thread needs: the same, a page, and up to a MiB.
+ABOVE_LEAST = [0, PAGE, 64 << 10, 256 << 10, 1 << 20]
+MORE_THREADS = ["2", "8", "9999"]
+RUNS = 4  # at each limit, for each thread count: the threads' timing differs each run
 
 
 def ordinary_class(path, students):
@@ -35,12 +49,94 @@ def exact_class(path, students):
             f.write(f"S{i % 1000} 60 60 59.9999999999999{i % 10}\n")
 
 
-def run(program, threads, cap_mb, path):
-    args = ["prlimit", f"--as={cap_mb * 1000 * 1000}", program]
+def long_name_class(path, students):
+    """Every student failing, each with a name of 100 letters (fixed seed): the report
+    grows as fast as the input is read."""
+    rng = random.Random(300)
+    with open(path, "w") as f:
+        for _ in range(students):
+            f.write("".join(rng.choice("abcdefghijklmnopqrstuvwxyz") for _ in range(100)) + " 10 20 30\n")
+
+
+def near_tie_class(path, students):
+    """One name, every grade a hair under 60, decided exactly."""
+    with open(path, "w") as f:
+        for i in range(students):
+            f.write(f"S 60 60 59.9999999999999{i % 10}\n")
+
+
+def run(program, threads, cap_bytes, path):
+    args = ["prlimit", f"--as={cap_bytes}", program]
     if threads is not None:
         args += ["--threads", threads]
     r = subprocess.run(args + [path], capture_output=True)
     return r.returncode, r.stdout, r.stderr
+
+
+def outcome(result, reference):
+    status, out, err = result
+    if status == 0 and out == reference:
+        return "ok"
+    if status == 1 and not out and err == b"grade_class: out of memory\n":
+        return "out of memory"
+    return f"exit {status}, {len(out)} bytes out, {err[:80]!r}"
+
+
+def reference_report(program, kind, path):
+    r = subprocess.run([program, path], capture_output=True)
+    if r.returncode != 0 or not r.stdout:
+        sys.exit(f"memory_caps: {kind}: grade_class failed without a limit: {r.stderr!r}")
+    return r.stdout
+
+
+def sweep_caps(program, kind, path):
+    """The rules from 20 MB up; returns the number of runs that broke them."""
+    reference = reference_report(program, kind, path)
+    bad = 0
+    for cap in CAPS_MB:
+        outcomes = {}
+        for threads in THREADS:
+            outcomes[threads] = outcome(run(program, threads, cap * 1000 * 1000, path), reference)
+            if outcomes[threads] not in ("ok", "out of memory"):
+                bad += 1
+        if outcomes["1"] == "ok" and outcomes[None] != "ok":
+            bad += 1
+        shown = ", ".join(f"{t or 'default'}: {o}" for t, o in outcomes.items())
+        print(f"{kind} class, {cap} MB: {shown}")
+    return bad
+
+
+def least_cap(program, path, reference):
+    """The least limit, to a page, at which one thread prints the whole report."""
+    fails, fits = 1 << 20, 1 << 30
+    if outcome(run(program, "1", fits, path), reference) != "ok":
+        sys.exit(f"memory_caps: {path}: one thread fails with {fits} bytes")
+    while fits - fails > PAGE:
+        middle = (fails + fits) // 2 // PAGE * PAGE
+        if outcome(run(program, "1", middle, path), reference) == "ok":
+            fits = middle
+        else:
+            fails = middle
+    return fits
+
+
+def more_threads_at_least_cap(program, kind, path):
+    """More threads at and above the least limit one thread needs; returns the number of
+    runs that did not print the whole report."""
+    reference = reference_report(program, kind, path)
+    least = least_cap(program, path, reference)
+    bad = 0
+    for above in ABOVE_LEAST:
+        cap = least + above
+        shown = []
+        for threads in ["1"] + MORE_THREADS:
+            results = [outcome(run(program, threads, cap, path), reference) for _ in range(RUNS)]
+            failed = [r for r in results if r != "ok"]
+            bad += len(failed)
+            shown.append(f"{threads}: {RUNS - len(failed)} of {RUNS} ok" +
+                         (f" ({failed[0]})" if failed else ""))
+        print(f"{kind} class, least limit for one thread {least} bytes + {above}: {', '.join(shown)}")
+    return bad
 
 
 def main():
@@ -49,36 +145,30 @@ def main():
     parser.add_argument("--work", help="where to write the classes (default: a temporary directory)")
     args = parser.parse_args()
     with tempfile.TemporaryDirectory(dir=args.work) as work:
-        classes = {"ordinary": os.path.join(work, "ordinary.txt"),
-                   "exact": os.path.join(work, "exact.txt")}
-        ordinary_class(classes["ordinary"], 800_000)
-        exact_class(classes["exact"], 200_000)
-        bad = 0
-        for kind, path in classes.items():
-            r = subprocess.run([args.grade_class, path], capture_output=True)
-            if r.returncode != 0 or not r.stdout:
-                sys.exit(f"memory_caps: {kind}: grade_class failed without a limit: {r.stderr!r}")
-            reference = r.stdout
-            for cap in CAPS_MB:
-                outcomes = {}
-                for threads in THREADS:
-                    status, out, err = run(args.grade_class, threads, cap, path)
-                    if status == 0 and out == reference:
-                        outcomes[threads] = "ok"
-                    elif status == 1 and not out and err == b"grade_class: out of memory\n":
-                        outcomes[threads] = "out of memory"
-                    else:
-                        outcomes[threads] = f"exit {status}, {len(out)} bytes out, {err[:80]!r}"
-                        bad += 1
-                if outcomes["1"] == "ok" and outcomes[None] != "ok":
-                    bad += 1
-                shown = ", ".join(f"{t or 'default'}: {o}" for t, o in outcomes.items())
-                print(f"{kind} class, {cap} MB: {shown}")
-        if bad:
-            sys.exit(f"memory_caps: {bad} runs broke the rule")
-        print("memory_caps: every run printed the whole report or said out of memory, and the "
-              "default thread count succeeded wherever one thread did")
-
+        path = os.path.join(work, "class.txt")
+        broken = 0
+        for kind, make, students in [("ordinary", ordinary_class, 800_000),
+                                     ("exact", exact_class, 200_000)]:
+            make(path, students)
+            broken += sweep_caps(args.grade_class, kind, path)
+        failed = 0
+        for kind, make, students in [("long-name", long_name_class, 40_000),
+                                     ("near-tie", near_tie_class, 100_000)]:
+            make(path, students)
+            failed += more_threads_at_least_cap(args.grade_class, kind, path)
+        if broken:
+            print(f"memory_caps: {broken} runs broke the rule", file=sys.stderr)
+        else:
+            print("memory_caps: every run printed the whole report or said out of memory, and "
+                  "the default thread count succeeded wherever one thread did")
+        if failed:
+            print(f"memory_caps: {failed} runs with more threads failed where one thread fits",
+                  file=sys.stderr)
+        else:
+            print("memory_caps: more threads succeeded at every limit from the least one thread "
+                  "needs")
+        if broken or failed:
+            sys.exit(1)
 
 if __name__ == "__main__":
     main()
