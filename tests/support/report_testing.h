@@ -1,7 +1,7 @@
 // Helpers shared by the tests and the fuzz targets of the class-file grading: an input
 // that comes in short reads, and the report worked out without it.
-#ifndef FAILS_BENCH_TESTS_REPORT_TESTING_H
-#define FAILS_BENCH_TESTS_REPORT_TESTING_H
+#ifndef FAILS_BENCH_TESTS_SUPPORT_REPORT_TESTING_H
+#define FAILS_BENCH_TESTS_SUPPORT_REPORT_TESTING_H
 
 #include <algorithm>
 #include <cstring>
