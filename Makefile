@@ -9,11 +9,21 @@ BENCH_FILTER ?=
 
 RELEASE := build/release
 
-# What each goal needs beyond a C++17 compiler, CMake and make (Debian package names; the
-# table in docs/building.md lists them all).
-RUN_PACKAGES   := libfast-float-dev
-TEST_PACKAGES  := $(RUN_PACKAGES) libgtest-dev libgmock-dev googletest libbenchmark-dev python3
-BENCH_PACKAGES := $(RUN_PACKAGES) libbenchmark-dev
+# Each goal first installs whatever is missing of what it needs: tools/install-deps GOAL, from
+# the one list, tools/packages.txt. make test's needs follow its preset.
+TEST_NEEDS = $(or $(TEST_NEEDS_$(PRESET)),test)
+TEST_NEEDS_clang     := clang
+TEST_NEEDS_libcxx    := libcxx
+TEST_NEEDS_ci-libcxx := libcxx
+TEST_NEEDS_fuzz      := fuzz
+TEST_NEEDS_ci-clang  := lint
+
+# Configures build/PRESET with its preset only when it has not been, when CMakePresets.json
+# changed since, or when arguments ask for something (`cmake --build` itself reconfigures
+# when a CMakeLists.txt changes). Usage: $(call configure,PRESET[,ARGS]).
+configure = $(if $(strip $(2) $(CMAKE_ARGS)),cmake --preset $(1) $(2) $(CMAKE_ARGS),@if \
+  [ ! -f build/$(1)/cmake_install.cmake ] || [ CMakePresets.json -nt build/$(1)/CMakeCache.txt ]; \
+  then echo "cmake --preset $(1)"; cmake --preset $(1); fi)
 
 .PHONY: grade_class install
 .PHONY: all help build run test fuzz bench plot docs docs-check docs-data clean class \
@@ -28,7 +38,7 @@ help:
 	@echo "make demo           the finding on this machine, x4 against x2: 4 s on two idle cores,"
 	@echo "                    18 s on two cores loaded six deep (and a first build of the library)"
 	@echo "make test           build and run every test of PRESET (release, clang, libcxx, asan,"
-	@echo "                    fuzz, ...): about 2 min on two cores for release"
+	@echo "                    fuzz, ...): @TEST_TIME@"
 	@echo "make bench          the cost study's timings into build/release/: 25 min on two idle"
 	@echo "                    cores (the suite's 20 runs 21 min, about 62 s each; then half a"
 	@echo "                    minute of cold-heap runs and 2.5 min of move times)"
@@ -47,16 +57,15 @@ help:
 	@echo "make class          a generated class file (STUDENTS, PASS_SHARE); class-csv: as CSV"
 
 build:
-	@tools/install-deps $(TEST_PACKAGES)
-	cmake --preset $(PRESET) $(CMAKE_ARGS)
+	@tools/install-deps $(TEST_NEEDS)
+	$(call configure,$(PRESET))
 	cmake --build --preset $(PRESET) -j $(JOBS)
 
 # grade_class for a teacher: the program alone, with just what it needs, then where it is.
-GRADE_PACKAGES := $(RUN_PACKAGES) libzip-dev libexpat1-dev
 grade_class:
-	@tools/install-deps $(GRADE_PACKAGES)
-	cmake --preset release $(CMAKE_ARGS)
-	cmake --build --preset release -j $(JOBS) --target grade_class
+	@tools/install-deps build
+	$(call configure,release)
+	cmake --build --preset release -j $(JOBS) --target fails_bench_grade_class
 	@echo "grade_class is $(CURDIR)/$(RELEASE)/grade_class (make install puts it on the path)"
 
 # The library, its headers and package files, and grade_class, under PREFIX.
@@ -66,16 +75,14 @@ install: grade_class
 	cmake --install $(RELEASE) --prefix "$(PREFIX)"
 
 run:
-	@tools/install-deps $(RUN_PACKAGES)
-	cmake --preset release $(CMAKE_ARGS)
-	cmake --build --preset release -j $(JOBS) --target ext_main
+	@tools/install-deps build
+	$(call configure,release)
+	cmake --build --preset release -j $(JOBS) --target fails_bench_ext_main
 	$(RELEASE)/ext_main
 
 test:
-	@tools/install-deps $(TEST_PACKAGES)
-	@if [ "$(PRESET)" = libcxx ] || [ "$(PRESET)" = fuzz ]; then \
-	  tools/install-deps clang $$(tools/clang-packages rt) $$(tools/clang-packages libcxx); fi
-	cmake --preset $(PRESET) $(CMAKE_ARGS)
+	@tools/install-deps $(TEST_NEEDS)
+	$(call configure,$(PRESET))
 	cmake --build --preset $(PRESET) -j $(JOBS)
 	ctest --preset $(PRESET)
 
@@ -86,9 +93,9 @@ test:
 # (move-time.csv). A filter times the suite alone.
 bench: export FAILS_BENCH_FILTER = $(value BENCH_FILTER)
 bench:
-	@tools/install-deps $(BENCH_PACKAGES) python3
-	cmake --preset release -DFAILS_BENCH_BUILD_BENCH=ON $(CMAKE_ARGS)
-	cmake --build --preset release -j $(JOBS) --target extract_bench move_time
+	@tools/install-deps bench
+	$(call configure,release,-DFAILS_BENCH_BUILD_BENCH=ON)
+	cmake --build --preset release -j $(JOBS) --target fails_bench_extract_bench fails_bench_move_time
 	tools/run_bench --program $(RELEASE)/bench/extract_bench --output $(RELEASE)/bench.json \
 	  --repetitions "$${REPETITIONS:-20}" --filter "$$FAILS_BENCH_FILTER"
 	@if [ -z "$$FAILS_BENCH_FILTER" ]; then \
@@ -96,7 +103,7 @@ bench:
 	    --output $(RELEASE)/bench-cold-heap.json && \
 	  libcxx=; \
 	  if command -v clang++ >/dev/null && cmake --preset libcxx -DFAILS_BENCH_BUILD_TESTS=OFF \
-	      $(CMAKE_ARGS) >/dev/null && cmake --build --preset libcxx -j $(JOBS) --target move_time; \
+	      $(CMAKE_ARGS) >/dev/null && cmake --build --preset libcxx -j $(JOBS) --target fails_bench_move_time; \
 	  then libcxx="--program libc++=build/libcxx/bench/move_time"; \
 	  else echo "make bench: no libc++ build (clang, libc++-N-dev): libstdc++ alone" >&2; fi; \
 	  tools/time_moves --output $(RELEASE)/move-time.csv \
@@ -111,9 +118,9 @@ bench:
 bench-loaded: RERUN_FLAGS := --beside-load
 bench-loaded bench-later: export FAILS_BENCH_FILTER = $(value BENCH_FILTER)
 bench-loaded bench-later:
-	@tools/install-deps $(BENCH_PACKAGES) python3
-	cmake --preset release -DFAILS_BENCH_BUILD_BENCH=ON $(CMAKE_ARGS)
-	cmake --build --preset release -j $(JOBS) --target extract_bench
+	@tools/install-deps bench
+	$(call configure,release,-DFAILS_BENCH_BUILD_BENCH=ON)
+	cmake --build --preset release -j $(JOBS) --target fails_bench_extract_bench
 	tools/run_bench $(RERUN_FLAGS) --program $(RELEASE)/bench/extract_bench \
 	  --output $(RELEASE)/$@.json --repetitions "$${REPETITIONS:-20}" \
 	  --filter "$$FAILS_BENCH_FILTER"
@@ -121,15 +128,15 @@ bench-loaded bench-later:
 # The finding in seconds: front insertion, the deque and split_fails at three doubling
 # sizes, beside the same ratios in the committed data.
 demo:
-	@tools/install-deps $(RUN_PACKAGES)
-	cmake --preset release $(CMAKE_ARGS)
-	cmake --build --preset release -j $(JOBS) --target demo
+	@tools/install-deps build
+	$(call configure,release)
+	cmake --build --preset release -j $(JOBS) --target fails_bench_demo
 	$(RELEASE)/bench/demo docs/data/bench.json
 
 # Your make bench beside the committed one, each quoted ratio with a significance test.
 CONTENDER ?= $(RELEASE)/bench.json
 compare:
-	@tools/install-deps python3-scipy python3-numpy
+	@tools/install-deps compare
 	@test -s "$(CONTENDER)" || { echo "make compare: no $(CONTENDER); run make bench" >&2; exit 1; }
 	$(PYTHON_STATS) tools/compare_bench --baseline docs/data/bench.json --contender "$(CONTENDER)" \
 	  $(if $(wildcard docs/data/bench-later.json),--other-session docs/data/bench-later.json)
@@ -139,12 +146,11 @@ compare:
 # and cache.csv). INSTRUCTION_SIZES=small keeps to the smallest sizes.
 INSTRUCTION_SIZES ?= all
 instructions:
-	@tools/install-deps $(RUN_PACKAGES) valgrind python3 clang
-	@tools/install-deps $$(tools/clang-packages libcxx)
-	cmake --preset release $(CMAKE_ARGS)
-	cmake --build --preset release -j $(JOBS) --target split_instructions
-	cmake --preset libcxx -DFAILS_BENCH_BUILD_TESTS=OFF $(CMAKE_ARGS)
-	cmake --build --preset libcxx -j $(JOBS) --target split_instructions
+	@tools/install-deps instructions
+	$(call configure,release)
+	cmake --build --preset release -j $(JOBS) --target fails_bench_split_instructions
+	$(call configure,libcxx)
+	cmake --build --preset libcxx -j $(JOBS) --target fails_bench_split_instructions
 	tools/count_instructions --output $(RELEASE) --program libstdc++=$(RELEASE)/bench/split_instructions \
 	  --program libc++=build/libcxx/bench/split_instructions $(if $(filter small,$(INSTRUCTION_SIZES)),--small)
 
@@ -156,7 +162,7 @@ instructions:
 PYTHON_STATS ?= /usr/bin/python3
 DOC_PAGES := --page README.md --page docs/cost_study.md --page docs/grade_class.md
 plot:
-	@tools/install-deps gnuplot-nox python3-scipy python3-numpy
+	@tools/install-deps docs
 	@for f in bench.json bench-cold-heap.json move-time.csv instructions.csv moves.csv cache.csv \
 	    grade-memory.csv; do \
 	  test -s $(RELEASE)/$$f || { echo "make plot: no $(RELEASE)/$$f; run make bench, make instructions and make grade-figures" >&2; exit 1; }; \
@@ -164,11 +170,11 @@ plot:
 	$(PYTHON_STATS) tools/cost_study --data $(RELEASE) --plots build/plots
 
 docs:
-	@tools/install-deps gnuplot-nox python3-scipy python3-numpy
+	@tools/install-deps docs
 	$(PYTHON_STATS) tools/cost_study --data docs/data --plots docs $(DOC_PAGES)
 
 docs-check:
-	@tools/install-deps gnuplot-nox python3-scipy python3-numpy
+	@tools/install-deps docs
 	$(PYTHON_STATS) tools/cost_study --data docs/data --plots docs $(DOC_PAGES) --check
 
 # Copies what make bench, make instructions and make grade-figures left in build/release
@@ -187,9 +193,8 @@ docs-data:
 # the committed seeds in fuzz/corpus are only read.
 FUZZ_SECONDS ?= 60
 fuzz:
-	@tools/install-deps clang $(RUN_PACKAGES)
-	@tools/install-deps $$(tools/clang-packages rt)
-	cmake --preset fuzz -DFAILS_BENCH_FUZZ_SECONDS=$(FUZZ_SECONDS) $(CMAKE_ARGS)
+	@tools/install-deps fuzz
+	$(call configure,fuzz,-DFAILS_BENCH_FUZZ_SECONDS=$(FUZZ_SECONDS))
 	cmake --build --preset fuzz -j $(JOBS)
 	ctest --preset fuzz --timeout $$(($(FUZZ_SECONDS) * 2 + 60))
 
@@ -216,9 +221,9 @@ class-csv:
 # build/release/grade-*.json and .csv (GRADE_SIZES students).
 GRADE_SIZES ?= 100000 1000000 10000000
 grade-figures:
-	@tools/install-deps $(RUN_PACKAGES) hyperfine valgrind time python3
-	cmake --preset release $(CMAKE_ARGS)
-	cmake --build --preset release -j $(JOBS) --target grade_class grade_floor
+	@tools/install-deps grade-figures
+	$(call configure,release)
+	cmake --build --preset release -j $(JOBS) --target fails_bench_grade_class fails_bench_grade_floor
 	tools/grade_class_figures --build $(RELEASE) --output $(RELEASE) --students $(GRADE_SIZES) \
 	  --share $(PASS_SHARE)
 
