@@ -9,18 +9,27 @@ BENCH_FILTER ?=
 
 RELEASE := build/release
 
-# What each goal needs beyond a C++17 compiler, CMake and make (Debian package names; the
-# table in docs/building.md lists them all).
-RUN_PACKAGES   := libfast-float-dev libzip-dev zlib1g-dev libexpat1-dev
-TEST_PACKAGES  := $(RUN_PACKAGES) libgtest-dev libgmock-dev googletest libbenchmark-dev python3
-BENCH_PACKAGES := $(RUN_PACKAGES) libbenchmark-dev
+# Each goal first installs whatever is missing of what it needs: tools/install-deps GOAL, from
+# the one list, tools/packages.txt. make test's needs follow its preset.
+TEST_NEEDS = $(or $(TEST_NEEDS_$(PRESET)),test)
+TEST_NEEDS_clang     := clang
+TEST_NEEDS_libcxx    := libcxx
+TEST_NEEDS_ci-libcxx := libcxx
+TEST_NEEDS_fuzz      := fuzz
+TEST_NEEDS_ci-clang  := lint
+
+# Configures build/PRESET with its preset only when it has not been, when CMakePresets.json
+# changed since, or when arguments ask for something (`cmake --build` itself reconfigures
+# when a CMakeLists.txt changes). Usage: $(call configure,PRESET[,ARGS]).
+configure = $(if $(strip $(2) $(CMAKE_ARGS)),cmake --preset $(1) $(2) $(CMAKE_ARGS),@if \
+  [ ! -f build/$(1)/cmake_install.cmake ] || [ CMakePresets.json -nt build/$(1)/CMakeCache.txt ]; \
+  then echo "cmake --preset $(1)"; cmake --preset $(1); fi)
 
 .PHONY: grade_class install
 
 # The cost study's one command (tools/fails_study), on Debian's python3 for python3-scipy.
 PYTHON_STATS ?= /usr/bin/python3
 STUDY := PYTHONDONTWRITEBYTECODE=1 PYTHONPATH=tools $(PYTHON_STATS) -m fails_study
-STUDY_PACKAGES := python3 python3-scipy python3-numpy
 
 .PHONY: all help build run test fuzz bench plot docs docs-check docs-data clean class \
   grade-figures instructions demo compare
@@ -34,7 +43,8 @@ help:
 	@echo "make demo           the finding on this machine, x4 against x2, checked: 4 s on two"
 	@echo "                    idle cores (and a first build of the library)"
 	@echo "make test           build and run every test of PRESET (release, clang, libcxx, asan,"
-	@echo "                    fuzz, ...): about 2 min on two cores for release"
+	@echo "                    fuzz, ...): 3.5 min from a fresh clone on two cores for release"
+	@echo "                    (2 min of building, 1.5 min of tests)"
 	@echo "make bench          the cost study's timings into build/release/: about 25 min on two"
 	@echo "                    idle cores (the suite's 20 repetitions, then half a minute of"
 	@echo "                    cold-heap runs and 2.5 min of move times)"
@@ -50,16 +60,15 @@ help:
 	@echo "make class          a generated class file (STUDENTS, PASS_SHARE); class-csv: as CSV"
 
 build:
-	@tools/install-deps $(TEST_PACKAGES)
-	cmake --preset $(PRESET) $(CMAKE_ARGS)
+	@tools/install-deps $(TEST_NEEDS)
+	$(call configure,$(PRESET))
 	cmake --build --preset $(PRESET) -j $(JOBS)
 
 # grade_class for a teacher: the program alone, with just what it needs, then where it is.
-GRADE_PACKAGES := $(RUN_PACKAGES) libzip-dev libexpat1-dev
 grade_class:
-	@tools/install-deps $(GRADE_PACKAGES)
-	cmake --preset release $(CMAKE_ARGS)
-	cmake --build --preset release -j $(JOBS) --target grade_class
+	@tools/install-deps build
+	$(call configure,release)
+	cmake --build --preset release -j $(JOBS) --target fails_bench_grade_class
 	@echo "grade_class is $(CURDIR)/$(RELEASE)/grade_class (make install puts it on the path)"
 
 # The library, its headers and package files, and grade_class, under PREFIX.
@@ -69,16 +78,14 @@ install: grade_class
 	cmake --install $(RELEASE) --prefix "$(PREFIX)"
 
 run:
-	@tools/install-deps $(RUN_PACKAGES)
-	cmake --preset release $(CMAKE_ARGS)
-	cmake --build --preset release -j $(JOBS) --target ext_main
+	@tools/install-deps build
+	$(call configure,release)
+	cmake --build --preset release -j $(JOBS) --target fails_bench_ext_main
 	$(RELEASE)/ext_main
 
 test:
-	@tools/install-deps $(TEST_PACKAGES)
-	@if [ "$(PRESET)" = libcxx ] || [ "$(PRESET)" = fuzz ]; then \
-	  tools/install-deps clang $$(tools/clang-packages rt) $$(tools/clang-packages libcxx); fi
-	cmake --preset $(PRESET) $(CMAKE_ARGS)
+	@tools/install-deps $(TEST_NEEDS)
+	$(call configure,$(PRESET))
 	cmake --build --preset $(PRESET) -j $(JOBS)
 	ctest --preset $(PRESET)
 
@@ -92,9 +99,9 @@ test:
 # where clang and libc++ are installed, on libc++ (move-time.csv).
 bench: export FAILS_BENCH_FILTER = $(value BENCH_FILTER)
 bench:
-	@tools/install-deps $(BENCH_PACKAGES) $(STUDY_PACKAGES)
-	cmake --preset release -DFAILS_BENCH_BUILD_BENCH=ON $(CMAKE_ARGS)
-	cmake --build --preset release -j $(JOBS) --target extract_bench move_time
+	@tools/install-deps bench compare
+	$(call configure,release,-DFAILS_BENCH_BUILD_BENCH=ON)
+	cmake --build --preset release -j $(JOBS) --target fails_bench_extract_bench fails_bench_move_time
 	nice -n -20 $(RELEASE)/bench/extract_bench --benchmark_filter="$${FAILS_BENCH_FILTER:--Parse}" \
 	  --benchmark_repetitions="$${REPETITIONS:-20}" --benchmark_enable_random_interleaving=true \
 	  --benchmark_min_time=0.05 --benchmark_display_aggregates_only=true \
@@ -104,7 +111,7 @@ bench:
 	  $(STUDY) cold-heap --program $(RELEASE)/bench/extract_bench --output $(RELEASE) && \
 	  libcxx=; \
 	  if command -v clang++ >/dev/null && cmake --preset libcxx -DFAILS_BENCH_BUILD_TESTS=OFF \
-	      $(CMAKE_ARGS) >/dev/null && cmake --build --preset libcxx -j $(JOBS) --target move_time; \
+	      $(CMAKE_ARGS) >/dev/null && cmake --build --preset libcxx -j $(JOBS) --target fails_bench_move_time; \
 	  then libcxx="--program libc++=build/libcxx/bench/move_time"; \
 	  else echo "make bench: no libc++ build (clang, libc++-N-dev): libstdc++ alone" >&2; fi; \
 	  $(STUDY) moves --output $(RELEASE)/move-time.csv \
@@ -115,9 +122,9 @@ bench:
 # three doubling sizes beside the committed docs/data/bench.csv; each method's growth from 256
 # students and their order checked as make compare checks them.
 demo:
-	@tools/install-deps $(RUN_PACKAGES)
-	cmake --preset release $(CMAKE_ARGS)
-	cmake --build --preset release -j $(JOBS) --target demo
+	@tools/install-deps build
+	$(call configure,release)
+	cmake --build --preset release -j $(JOBS) --target fails_bench_demo
 	$(RELEASE)/bench/demo docs/data/bench.csv
 
 # Your make bench beside the committed one: what should hold on any machine checked on yours
@@ -125,7 +132,7 @@ demo:
 # beside yours. CONTENDER is the directory of your bench.csv.
 CONTENDER ?= $(RELEASE)
 compare:
-	@tools/install-deps $(STUDY_PACKAGES)
+	@tools/install-deps compare
 	@test -s "$(CONTENDER)/bench.csv" || { echo "make compare: no $(CONTENDER)/bench.csv; run make bench" >&2; exit 1; }
 	$(STUDY) compare --baseline docs/data --contender "$(CONTENDER)"
 
@@ -134,12 +141,11 @@ compare:
 # and cache.csv). INSTRUCTION_SIZES=small keeps to the smallest sizes.
 INSTRUCTION_SIZES ?= all
 instructions:
-	@tools/install-deps $(RUN_PACKAGES) valgrind python3 clang
-	@tools/install-deps $$(tools/clang-packages libcxx)
-	cmake --preset release $(CMAKE_ARGS)
-	cmake --build --preset release -j $(JOBS) --target split_instructions
-	cmake --preset libcxx -DFAILS_BENCH_BUILD_TESTS=OFF $(CMAKE_ARGS)
-	cmake --build --preset libcxx -j $(JOBS) --target split_instructions
+	@tools/install-deps instructions
+	$(call configure,release)
+	cmake --build --preset release -j $(JOBS) --target fails_bench_split_instructions
+	$(call configure,libcxx)
+	cmake --build --preset libcxx -j $(JOBS) --target fails_bench_split_instructions
 	$(STUDY) instructions \
 	  --output $(RELEASE) --program libstdc++=$(RELEASE)/bench/split_instructions \
 	  --program libc++=build/libcxx/bench/split_instructions $(if $(filter small,$(INSTRUCTION_SIZES)),--small)
@@ -153,18 +159,18 @@ DOC_PAGES := --page README.md --page docs/cost_study.md --page docs/grade_class.
 STUDY_DATA := bench.csv bench-runs.csv.gz bench-context.json cold-heap.csv move-time.csv \
   instructions.csv moves.csv cache.csv grade-memory.csv
 plot:
-	@tools/install-deps gnuplot-nox $(STUDY_PACKAGES)
+	@tools/install-deps docs
 	@for f in $(STUDY_DATA); do \
 	  test -s $(RELEASE)/$$f || { echo "make plot: no $(RELEASE)/$$f; run make bench, make instructions and make grade-figures" >&2; exit 1; }; \
 	done
 	$(STUDY) docs --data $(RELEASE) --plots build/plots
 
 docs:
-	@tools/install-deps gnuplot-nox $(STUDY_PACKAGES)
+	@tools/install-deps docs
 	$(STUDY) docs --data docs/data --plots docs $(DOC_PAGES)
 
 docs-check:
-	@tools/install-deps gnuplot-nox $(STUDY_PACKAGES)
+	@tools/install-deps docs
 	$(STUDY) docs --data docs/data --plots docs $(DOC_PAGES) --check
 
 # Copies the summaries that make bench, make instructions and make grade-figures left in
@@ -177,9 +183,8 @@ docs-data:
 # the committed seeds in fuzz/corpus are only read.
 FUZZ_SECONDS ?= 60
 fuzz:
-	@tools/install-deps clang $(RUN_PACKAGES)
-	@tools/install-deps $$(tools/clang-packages rt)
-	cmake --preset fuzz -DFAILS_BENCH_FUZZ_SECONDS=$(FUZZ_SECONDS) $(CMAKE_ARGS)
+	@tools/install-deps fuzz
+	$(call configure,fuzz,-DFAILS_BENCH_FUZZ_SECONDS=$(FUZZ_SECONDS))
 	cmake --build --preset fuzz -j $(JOBS)
 	ctest --preset fuzz --timeout $$(($(FUZZ_SECONDS) * 2 + 60))
 
@@ -190,6 +195,7 @@ PASS_SHARE ?= 0.5
 CLASS_FILE := $(RELEASE)/class-$(STUDENTS)-$(PASS_SHARE).txt
 CLASS_CSV_FILE := $(RELEASE)/class-$(STUDENTS)-$(PASS_SHARE).csv
 class:
+	@tools/install-deps class
 	mkdir -p $(RELEASE)
 	$(STUDY) class --students $(STUDENTS) --share $(PASS_SHARE) > $(CLASS_FILE).part
 	mv $(CLASS_FILE).part $(CLASS_FILE)
@@ -206,9 +212,9 @@ class-csv:
 # build/release/grade-*.json and .csv (GRADE_SIZES students).
 GRADE_SIZES ?= 100000 1000000 10000000
 grade-figures:
-	@tools/install-deps $(RUN_PACKAGES) hyperfine valgrind time python3
-	cmake --preset release $(CMAKE_ARGS)
-	cmake --build --preset release -j $(JOBS) --target grade_class grade_floor
+	@tools/install-deps grade-figures
+	$(call configure,release)
+	cmake --build --preset release -j $(JOBS) --target fails_bench_grade_class fails_bench_grade_floor
 	$(STUDY) grade-figures --build $(RELEASE) --output $(RELEASE) --students $(GRADE_SIZES) \
 	  --share $(PASS_SHARE)
 

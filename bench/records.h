@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstring>
+#include <stdexcept>
 #include <string>
 #include <type_traits>
 #include <vector>
@@ -14,8 +15,6 @@
 #include "fails_bench/Student_info.h"
 #include "fails_bench/grade.h"
 #include "fails_bench/median.h"
-#include "grade_terms.h"
-#include "verdict.h"
 
 namespace cost_study {
 
@@ -60,17 +59,19 @@ static_assert(std::is_trivially_copyable<Flat72>::value &&
 inline bool fgrade(const Copy_only& s)
 {
     std::vector<double> hw = s.homework;
-    return fails(grade_terms(s.midterm, s.final, hw.data(), hw.data() + hw.size()));
+    return fails_bench::fgrade(s.midterm, s.final, hw.data(), hw.data() + hw.size());
 }
 
 inline bool fgrade(const Flat72& s)
 {
-    return fails(Grade_terms{s.midterm, s.final, s.homework[0], s.homework[1]});
+    double hw[2] = {s.homework[0], s.homework[1]};
+    return fails_bench::fgrade(s.midterm, s.final, hw, hw + 2);
 }
 
 inline bool fgrade(const Flat32& s)
 {
-    return fails(Grade_terms{s.midterm, s.final, s.homework, s.homework});
+    double hw = s.homework;
+    return fails_bench::fgrade(s.midterm, s.final, &hw, &hw + 1);
 }
 
 // Converts a student of the benchmark classes to each kind of record.
@@ -97,15 +98,19 @@ inline Copy_only to_record<Copy_only>(const Student_info& s)
 template <>
 inline Flat72 to_record<Flat72>(const Student_info& s)
 {
+    if (s.homework.empty()) {
+        throw std::domain_error("student has done no homework");
+    }
     std::vector<double> hw = s.homework;
-    const Grade_terms t = grade_terms(s.midterm, s.final, hw.data(), hw.data() + hw.size());
+    std::sort(hw.begin(), hw.end());
     Flat72 r{};
     std::memcpy(r.name, s.name.data(), std::min(s.name.size(), sizeof r.name));
     r.count = 2;
     r.midterm = s.midterm;
     r.final = s.final;
-    r.homework[0] = t.low;
-    r.homework[1] = t.high;
+    // The middle pair of an even count; the middle score twice of an odd one.
+    r.homework[0] = hw[(hw.size() - 1) / 2];
+    r.homework[1] = hw[hw.size() / 2];
     return r;
 }
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "fails_bench/class_file_error.h"
+#include "fails_bench/class_limits.h"
 
 namespace fails_bench {
 

@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "fails_bench/class_file_error.h"
+#include "fails_bench/class_limits.h"
 #include "fails_bench/printable.h"
 
 namespace fails_bench {

@@ -83,6 +83,58 @@ TEST(Grade, VerdictAtThePassMarkIsTheExactOne)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.s.name);
         EXPECT_EQ(fgrade(c.s), c.fails);
+        // The same scores held outside a record.
+        std::vector<double> hw = c.s.homework;
+        EXPECT_EQ(fgrade(c.s.midterm, c.s.final, hw.data(), hw.data() + hw.size()), c.fails);
+    }
+}
+
+TEST(Grade, ScoresGiveTheVerdictOfTheirMiddle)
+{
+    // Only the middle homework scores count: the whole homework, or its middle pair alone.
+    double whole[] = {100, 20, 0, 22};
+    double pair[] = {22, 20};
+    double middle[] = {21};
+    EXPECT_FALSE(fgrade(86, 86, whole, whole + 4));
+    EXPECT_FALSE(fgrade(86, 86, pair, pair + 2));
+    EXPECT_FALSE(fgrade(86, 86, middle, middle + 1));
+    double below[] = {100, 20, 0, 21.9999999999};
+    EXPECT_TRUE(fgrade(86, 86, below, below + 4));
+    EXPECT_THAT([] { fgrade(86, 86, nullptr, nullptr); },
+                ThrowsMessage<std::domain_error>(StrEq("student has done no homework")));
+}
+
+TEST(Grade, TextIsTheReportsGrade)
+{
+    const struct {
+        Student_info s;
+        const char* text;
+    } cases[] = {
+        {student("Whole", 90, 80, {70, 100, 85}), "84"},
+        {student("Zero", 0, 0, {0}), "0"},
+        // Exactly 60 reads 60, though the double lies a unit below it.
+        {student("Edge1", 86, 86, {21}), "60"},
+        {student("Pair", 86, 86, {20, 22}), "60"},
+        {student("Decimals", 59.9, 60.05, {60}), "60"},
+        // Twelve significant digits, rounded half-even on the exact grade.
+        {student("Round", 58.12345678915, 58.12345678915, {58.12345678915}), "58.1234567892"},
+        {student("Small", 1e-5, 1e-5, {1e-5}), "1e-05"},
+        // Failing a hair below 60: as many digits as keep it below.
+        {student("Hair", 60, 60, {59.9999999999999}), "59.99999999999996"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.s.name);
+        EXPECT_EQ(grade_text(c.s), c.text);
+    }
+    EXPECT_THAT([] { grade_text(student("Idle", 90, 90, {})); },
+                ThrowsMessage<std::domain_error>(StrEq("student has done no homework")));
+    const double inf = std::numeric_limits<double>::infinity();
+    for (const Student_info& s :
+         {student("Inf", inf, 60, {60}),
+          student("Nan", 60, 60, {std::numeric_limits<double>::quiet_NaN()})}) {
+        SCOPED_TRACE(s.name);
+        EXPECT_THAT([&] { grade_text(s); },
+                    ThrowsMessage<std::domain_error>(StrEq("score is not finite")));
     }
 }
 

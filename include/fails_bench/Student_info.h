@@ -1,4 +1,11 @@
 // Student_info: one student's record, its ordering by name, and reading it from text.
+//
+//   std::vector<fails_bench::Student_info> students;
+//   fails_bench::Student_info s;
+//   while (fails_bench::read(std::cin, s)) {
+//       students.push_back(s);
+//   }
+//   std::sort(students.begin(), students.end(), fails_bench::compare);
 #ifndef FAILS_BENCH_STUDENT_INFO_H
 #define FAILS_BENCH_STUDENT_INFO_H
 
@@ -19,8 +26,13 @@ struct Student_info {
 bool compare(const Student_info& x, const Student_info& y);
 
 // Reads one record: a name, the midterm and final scores, then every homework score
-// that follows. The stream fails when no whole record could be read; on a clean end
-// of input s keeps the values it had.
+// that follows, as the standard extractions (>>) read them under the stream's locale. The
+// stream fails when no whole record could be read. At a clean end of input s keeps the
+// values it had; a partial record overwrites the fields it reached: the name, and each
+// exam score read or refused before the stream failed, a score that is not a number
+// storing 0 and one out of range the largest double of its sign ("Ann 90" sets the name
+// and the midterm, "Ann x 80 70" the name and a midterm of 0). The homework is replaced
+// only when both exam scores were read.
 std::istream& read(std::istream& is, Student_info& s);
 
 // Reads homework scores up to the first token that is not a number, which stays in

@@ -5,6 +5,9 @@
 // the very start is ignored; blank lines and lines whose first non-blank character is
 // '#' are skipped. The name is the first field, whatever it looks like, and holds no
 // control character. Every other field is a whole, finite decimal number.
+//
+//   std::vector<fails_bench::Student_info> students =
+//       fails_bench::parse_class("Ann 90 80 70 60\nBob 40 50 30\n");  // Ann, then Bob
 #ifndef FAILS_BENCH_CLASS_FILE_H
 #define FAILS_BENCH_CLASS_FILE_H
 

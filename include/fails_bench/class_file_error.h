@@ -1,5 +1,12 @@
-// class_file_error: how reading a class file refuses a line, and the limits it reads
-// within; shared by every reader of class files.
+// class_file_error: how reading a class refuses it, line by line; shared by every reader of
+// class files. The program that reads a class formats these in the GNU form
+// "program: FILE:LINE: message":
+//
+//   try {
+//       students = fails_bench::parse_class(text);
+//   } catch (const fails_bench::Class_file_error& e) {
+//       std::cerr << "grade_file: " << path << ":" << e.line << ": " << e.what() << '\n';
+//   }
 #ifndef FAILS_BENCH_CLASS_FILE_ERROR_H
 #define FAILS_BENCH_CLASS_FILE_ERROR_H
 
@@ -9,10 +16,10 @@
 #include <utility>
 #include <vector>
 
-namespace fails_bench {
+// kMaxReportedErrors bounds Class_input_errors::errors.
+#include "fails_bench/class_limits.h"
 
-// The longest line accepted, not counting its line end.
-constexpr std::size_t kMaxLineBytes = std::size_t{1} << 20;
+namespace fails_bench {
 
 // A line that breaks the format. what() says what is wrong, quoting the offending field
 // made printable; line counts from 1, and field holds that field's raw bytes (empty
@@ -35,9 +42,6 @@ struct Ungraded_student : Class_file_error {
     }
     std::string name;
 };
-
-// How many of a class's faults an error reports line by line; the rest are counted.
-constexpr std::size_t kMaxReportedErrors = 20;
 
 // Every fault of a class read whole: the first kMaxReportedErrors of them in the order of
 // the input, and how many more there were. As a Class_file_error it is the first of them,

@@ -1,5 +1,16 @@
 // class_grading: a class read a block at a time and graded as it is read, on several
-// threads, keeping only what the report of its failing students needs.
+// threads, keeping only what the report of its failing students needs. This is what
+// grade_class runs; the options are in grading_options.h.
+//
+//   std::ifstream in("class.csv", std::ios::binary);
+//   fails_bench::Grading_options options;
+//   options.missing = fails_bench::Missing_marks::skip;
+//   fails_bench::grade_class_input(
+//       [&in](char* buf, std::size_t room) {
+//           in.read(buf, static_cast<std::streamsize>(room));
+//           return static_cast<std::size_t>(in.gcount());
+//       },
+//       [](std::string_view line) { std::cout << line; }, options);
 #ifndef FAILS_BENCH_CLASS_GRADING_H
 #define FAILS_BENCH_CLASS_GRADING_H
 

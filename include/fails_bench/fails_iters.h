@@ -1,5 +1,9 @@
 // fails_iters: splitting the failing students out of a class by inserting each passing one
-// at the front, the deliberately costly way the benchmark times.
+// at the front, the deliberately costly way the benchmark times. split_fails.h does the same
+// split in linear time.
+//
+//   std::vector<fails_bench::Student_info> fails = fails_bench::extract_fails(students);
+//   // students now holds the passing records, in reverse order
 #ifndef FAILS_BENCH_FAILS_ITERS_H
 #define FAILS_BENCH_FAILS_ITERS_H
 

@@ -1,5 +1,14 @@
 // grading_options: how a class is read and its report written, and the callbacks that carry
-// the class in and the report out; shared by the grading and the readers it drives.
+// the class in and the report out; shared by the grading (class_grading.h) and the readers it
+// drives, which take the options without the grading.
+//
+//   fails_bench::Grading_options options;
+//   options.input = fails_bench::Input_kind::csv;
+//   options.separator = ';';
+//   options.output = fails_bench::Report_form::csv;
+//   options.note = [](std::size_t line, std::string_view note) {
+//       std::cerr << "class.csv:" << line << ": " << note << '\n';
+//   };
 #ifndef FAILS_BENCH_GRADING_OPTIONS_H
 #define FAILS_BENCH_GRADING_OPTIONS_H
 

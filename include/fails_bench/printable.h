@@ -1,4 +1,6 @@
 // printable: untrusted text made safe to show on a terminal.
+//
+//   std::cerr << "grade_class: the name '" << fails_bench::printable(name) << "' is too long\n";
 #ifndef FAILS_BENCH_PRINTABLE_H
 #define FAILS_BENCH_PRINTABLE_H
 

@@ -1,4 +1,8 @@
 // split_fails: splitting the failing students out of a class in linear time.
+//
+//   std::vector<fails_bench::Student_info> students = fails_bench::parse_class(text);
+//   std::vector<fails_bench::Student_info> fails = fails_bench::split_fails(students);
+//   // students now holds the passing records; both keep the order of the class
 #ifndef FAILS_BENCH_SPLIT_FAILS_H
 #define FAILS_BENCH_SPLIT_FAILS_H
 

@@ -1,7 +1,7 @@
 // Helpers shared by the tests and the fuzz targets of the class-file grading: an input
 // that comes in short reads, and the report worked out without it.
-#ifndef FAILS_BENCH_TESTS_REPORT_TESTING_H
-#define FAILS_BENCH_TESTS_REPORT_TESTING_H
+#ifndef FAILS_BENCH_TESTS_SUPPORT_REPORT_TESTING_H
+#define FAILS_BENCH_TESTS_SUPPORT_REPORT_TESTING_H
 
 #include <algorithm>
 #include <cstring>
@@ -10,12 +10,9 @@
 #include <utility>
 #include <vector>
 
-#include "exact_grade.h"
 #include "fails_bench/class_file.h"
 #include "fails_bench/class_grading.h"
 #include "fails_bench/grade.h"
-#include "grade_terms.h"
-#include "verdict.h"
 
 namespace fails_bench {
 
@@ -66,12 +63,7 @@ inline std::string expected_report(const std::string& text)
     std::vector<std::pair<std::string, std::string>> fails;
     for (const Student_info& s : parse_class(text)) {
         if (fgrade(s)) {
-            std::vector<double> hw = s.homework;
-            const Grade_terms t = grade_terms(s.midterm, s.final, hw.data(), hw.data() + hw.size());
-            Exact_grade exact;
-            std::string grade_text;
-            append_grade(grade_text, t, judge(t, exact), exact);
-            fails.emplace_back(s.name, grade_text);
+            fails.emplace_back(s.name, grade_text(s));
         }
     }
     std::stable_sort(fails.begin(), fails.end(),

@@ -1,6 +1,7 @@
-// Helpers shared by the tests: building records and comparing them whole.
-#ifndef FAILS_BENCH_TESTS_STUDENT_TESTING_H
-#define FAILS_BENCH_TESTS_STUDENT_TESTING_H
+// Helpers shared by the tests, the fuzz targets and the benchmark's own test: building
+// records and comparing them whole.
+#ifndef FAILS_BENCH_TESTS_SUPPORT_STUDENT_TESTING_H
+#define FAILS_BENCH_TESTS_SUPPORT_STUDENT_TESTING_H
 
 #include <istream>
 #include <locale>
