@@ -311,13 +311,27 @@ TEST(GradeClass, HelpStatesTheRuleTheFormsAndTheExitStatuses)
 {
     const Outcome r = run_command(grade_class({"--help"}));
     EXPECT_EQ(r.status, 0);
-    for (const char* said :
-         {"20% of the midterm, 40% of the final and 40% of the median homework", "below 60 fails",
-          "--input=KIND", "--separator=SEP", "--decimal-comma", "--missing=HOW", "--output=FORM",
-          "--all", "--threads=N", "--version", "Exit status: 0", "1 when the input",
-          "2 for a usage error", "'first name' and 'last name'", "UTF-16", "--incomplete=HOW",
-          "3 when the report", "--encoding=NAME", "--sheet=NAME", "--decimal-point",
-          "--homework=HEADER"}) {
+    for (const char* said : {"20% of the midterm, 40% of the final and 40% of the median homework",
+                             "below 60 fails",
+                             "--input=KIND",
+                             "--separator=SEP",
+                             "--decimal-comma",
+                             "--missing=HOW",
+                             "--output=FORM",
+                             "--all",
+                             "--threads=N",
+                             "--version",
+                             "Exit status: 0",
+                             "1 when the input",
+                             "2 for a usage error",
+                             "'first name' and 'last name'",
+                             "UTF-16",
+                             "--incomplete=HOW",
+                             "3 when the report",
+                             "--encoding=NAME",
+                             "--sheet=NAME",
+                             "--decimal-point",
+                             "--homework=HEADER"}) {
         EXPECT_NE(r.out.find(said), std::string::npos) << said;
     }
 }
