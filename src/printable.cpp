@@ -15,6 +15,16 @@ bool is_format_control(unsigned char b0, unsigned char b1, unsigned char b2)
             (b1 == 0x81 && b2 >= 0xA6 && b2 <= 0xA9));
 }
 
+// Whether a valid UTF-8 sequence is a format control: U+061C, or one of is_format_control's.
+bool is_format_sequence(std::string_view seq)
+{
+    const auto byte = [&seq](std::size_t i) { return static_cast<unsigned char>(seq[i]); };
+    if (seq.size() == 2) {
+        return byte(0) == 0xD8 && byte(1) == 0x9C;
+    }
+    return seq.size() == 3 && is_format_control(byte(0), byte(1), byte(2));
+}
+
 // The length of the valid UTF-8 sequence of a printable character that starts text,
 // or 0 when its first byte must be escaped.
 std::size_t printable_sequence(std::string_view text)
@@ -59,13 +69,7 @@ std::size_t printable_sequence(std::string_view text)
             return 0;
         }
     }
-    if (length == 2 && b0 == 0xD8 && byte(1) == 0x9C) {
-        return 0;
-    }
-    if (length == 3 && is_format_control(b0, byte(1), byte(2))) {
-        return 0;
-    }
-    return length;
+    return is_format_sequence(text.substr(0, length)) ? 0 : length;
 }
 
 }  // namespace
