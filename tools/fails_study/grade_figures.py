@@ -20,7 +20,7 @@ import tempfile
 
 from .arguments import at_least
 from .cases import TOOLS
-from .classes import share_of_students, write_class
+from .classes import share_of_students, write_class, write_xlsx
 
 
 class MeasureError(Exception):
@@ -41,7 +41,21 @@ def class_file(build, students, share, csv=False):
     return path
 
 
-def commands(build, path, csv_path):
+# The largest class also timed as an .xlsx workbook against its CSV: reading a workbook's XML
+# costs more a student than the CSV, and the smaller classes show it well enough.
+XLSX_MOST_STUDENTS = 100000
+
+
+def workbook_file(build, students, share):
+    path = os.path.join(build, f"class-{students}-{share}.xlsx")
+    if not os.path.exists(path):
+        say(f"generating {path}")
+        write_xlsx(path + ".part", students, float(share))
+        os.replace(path + ".part", path)
+    return path
+
+
+def commands(build, path, csv_path, xlsx_path=None):
     awk = (f"LC_ALL=C awk -f {shlex.quote(os.path.join(TOOLS, 'grade_class.awk'))} "
            f"{shlex.quote(path)} | LC_ALL=C sort -s -t ' ' -k1,1")
     program = os.path.join(build, "grade_class")
@@ -51,6 +65,7 @@ def commands(build, path, csv_path):
         "grade_class --threads 1": [program, "--threads", "1", path],
         "grade_floor": [os.path.join(build, "bench", "grade_floor"), path],
         "awk + sort": ["bash", "-c", awk],
+        **({"grade_class, xlsx": [program, "--missing", "skip", xlsx_path]} if xlsx_path else {}),
     }
 
 
@@ -78,7 +93,8 @@ def measure(build, output, sizes, share):
     for step, students in enumerate(sizes, 1):
         say(f"[{step}/{len(sizes)}] {students:,} students")
         path = class_file(build, students, share)
-        tools = commands(build, path, class_file(build, students, share, csv=True))
+        xlsx = workbook_file(build, students, share) if students <= XLSX_MOST_STUDENTS else None
+        tools = commands(build, path, class_file(build, students, share, csv=True), xlsx)
         reference = subprocess.run(tools["grade_class"], capture_output=True, check=True).stdout
         for name, argv in tools.items():
             if subprocess.run(argv, capture_output=True, check=True).stdout != reference:
