@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "ascii_case.h"
 #include "fails_bench/printable.h"
 #include "grade_terms.h"
 #include "number_parse.h"
@@ -189,31 +190,8 @@ double csv_score(const Csv_layout& layout, std::size_t index, std::string_view f
     throw Class_file_error(line, "", what);
 }
 
-// A row of empty cells is what a spreadsheet writes for an empty row.
-bool is_empty_row(const char* p, const char* last, char separator)
-{
-    while (p != last && (*p == separator || *p == ' ')) {
-        ++p;
-    }
-    return p == last;
-}
-
 // What a cell of a score column holds besides a score.
 enum class Mark : unsigned char { score, empty, excused };
-
-bool equals_ignoring_case(std::string_view a, std::string_view b)
-{
-    if (a.size() != b.size()) {
-        return false;
-    }
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        const char c = a[i] >= 'A' && a[i] <= 'Z' ? static_cast<char>(a[i] - 'A' + 'a') : a[i];
-        if (c != b[i]) {
-            return false;
-        }
-    }
-    return true;
-}
 
 // '-' is how Moodle writes no grade, 'EX' how Canvas writes an excused one.
 Mark mark_of(std::string_view field)
@@ -420,7 +398,7 @@ __attribute__((flatten)) Csv_row parse_csv_line(std::string_view text, std::size
     const char* p = text.data();
     const char* const last = p + text.size();
     const char separator = layout.separator;
-    if (is_empty_row(p, last, separator)) {
+    if (is_empty_row(text, separator)) {
         return Csv_row::none;
     }
     // Every view into scratch stays put: what is copied there for a line, names and

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "ascii_case.h"
 #include "class_lines.h"
 #include "fails_bench/printable.h"
 #include "grade_terms.h"
@@ -53,10 +54,7 @@ bool is_word(std::string_view field)
     if (!((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c >= 0x80)) {
         return false;
     }
-    std::string lower;
-    for (const char x : field.substr(0, 9)) {
-        lower += static_cast<char>(x >= 'A' && x <= 'Z' ? x - 'A' + 'a' : x);
-    }
+    const std::string lower = lowered(field.substr(0, 9));
     return lower != "inf" && lower != "infinity" && lower != "nan";
 }
 
@@ -138,18 +136,9 @@ inline double next_score(const char*& p, const char* last, std::size_t line, std
 __attribute__((flatten)) bool parse_class_line(std::string_view text, std::size_t line, bool first,
                                                Class_line& out, Homework& hw)
 {
-    const char* begin = text.data();
-    const char* last = begin + text.size();
-    if (begin != last && last[-1] == '\r') {
-        --last;
-    }
-    // A byte-order mark is no part of the line, nor of its length.
-    if (first && last - begin >= 3 && std::memcmp(begin, "\xEF\xBB\xBF", 3) == 0) {
-        begin += 3;
-    }
-    if (!line_fits(static_cast<std::size_t>(last - begin))) {
-        throw line_too_long(line);
-    }
+    text = frame_line(text, line, first);
+    const char* const begin = text.data();
+    const char* const last = begin + text.size();
 
     const char* p = begin;
     skip_blanks(p, last);

@@ -8,25 +8,10 @@
 #include <string>
 #include <vector>
 
+#include "ascii_case.h"
 #include "line_frame.h"
 
 namespace fails_bench {
-
-namespace {
-
-char lower(char c)
-{
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-}  // namespace
-
-std::string lowered(std::string_view s)
-{
-    std::string out(s);
-    std::transform(out.begin(), out.end(), out.begin(), lower);
-    return out;
-}
 
 namespace {
 
@@ -240,7 +225,7 @@ std::string plain_key(std::string_view header)
 {
     std::string key;
     for (const char c : trim_blanks(header)) {
-        key += c == '_' || c == '-' ? ' ' : lower(c);
+        key += c == '_' || c == '-' ? ' ' : ascii_lower(c);
     }
     return key;
 }

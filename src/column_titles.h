@@ -45,9 +45,6 @@ bool option_names(const std::string& pattern, const std::string& header);
 // Whether two headers are the same once case, blanks, '_' and '-' are set aside.
 bool same_header(std::string_view a, std::string_view b);
 
-// text in ASCII lower case.
-std::string lowered(std::string_view s);
-
 }  // namespace fails_bench
 
 #endif

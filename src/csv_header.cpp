@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "ascii_case.h"
 #include "class_lines.h"
 #include "column_roles.h"
 #include "column_titles.h"
@@ -44,21 +45,10 @@ std::vector<std::string> sniff_header(std::string_view text, char& separator)
     return fields;
 }
 
-// A line of nothing but blanks and separators.
-bool is_blank_line(std::string_view text)
-{
-    return std::all_of(text.begin(), text.end(), [](char c) {
-        return c == ' ' || c == '\t' || c == ',' || c == ';' || c == '\r';
-    });
-}
-
 // Excel's first line 'sep=;', which says the separator.
 bool read_sep_line(std::string_view text, char& separator)
 {
     text = trim_blanks(text);
-    if (!text.empty() && text.back() == '\r') {
-        text.remove_suffix(1);
-    }
     if (text.size() >= 2 && text.front() == '"' && text.back() == '"') {
         text = text.substr(1, text.size() - 2);
     }
@@ -79,11 +69,7 @@ std::vector<std::string_view> first_lines(std::string_view text, std::size_t mos
     std::vector<std::string_view> lines;
     while (!text.empty() && lines.size() < most) {
         const std::size_t lf = text.find('\n');
-        std::string_view line = text.substr(0, lf);
-        if (!line.empty() && line.back() == '\r') {
-            line.remove_suffix(1);
-        }
-        lines.push_back(line);
+        lines.push_back(without_cr(text.substr(0, lf)));
         if (lf == std::string_view::npos) {
             break;
         }
@@ -137,15 +123,6 @@ bool is_points_row(const std::vector<std::string>& cells, const Csv_layout& layo
     return numbers && (labelled || (!named && all_hundred));
 }
 
-// Drops a UTF-8 byte-order mark at the start of the input's first line.
-std::string_view without_mark(std::string_view line, std::size_t index)
-{
-    if (index == 0 && line.size() >= 3 && std::memcmp(line.data(), "\xEF\xBB\xBF", 3) == 0) {
-        line.remove_prefix(3);
-    }
-    return line;
-}
-
 // Where a header was found among the first lines, and how it is split.
 struct Header_found {
     bool found = false;
@@ -167,7 +144,7 @@ Header_found find_header(const std::vector<std::string_view>& lines, const Gradi
     Header_found h;
     h.separator = options.separator;
     for (std::size_t i = 0; i < lines.size() && i < kHeaderSearch; ++i) {
-        const std::string_view line = without_mark(lines[i], i);
+        const std::string_view line = without_mark(lines[i], i == 0);
         if (!line_fits(line.size())) {
             plain = !insist && i == 0;
             if (plain) {
@@ -176,7 +153,7 @@ Header_found find_header(const std::vector<std::string_view>& lines, const Gradi
             throw line_too_long(i + 1);
         }
         if ((i == 0 && options.separator == 0 && read_sep_line(line, h.separator)) ||
-            line.empty() || is_blank_line(line)) {
+            is_empty_row(line, 0)) {
             continue;
         }
         // A comment line of the plain format is never a header.
@@ -200,12 +177,12 @@ Header_found find_header(const std::vector<std::string_view>& lines, const Gradi
 Header_found insisted_header(const std::vector<std::string_view>& lines, Header_found h)
 {
     std::size_t first = 0;
-    while (first < lines.size() && (lines[first].empty() || is_blank_line(lines[first]))) {
+    while (first < lines.size() && is_empty_row(lines[first], 0)) {
         ++first;
     }
     h.at = first < lines.size() ? first : 0;
     const std::string_view line =
-        lines.empty() ? std::string_view() : without_mark(lines[h.at], h.at);
+        lines.empty() ? std::string_view() : without_mark(lines[h.at], h.at == 0);
     h.fields =
         h.separator == 0 ? sniff_header(line, h.separator) : header_fields(line, h.separator);
     return h;
@@ -218,7 +195,7 @@ void note_lines_above(const std::vector<std::string_view>& lines, std::size_t at
     for (std::size_t i = 0; i < at; ++i) {
         const bool sep_line = i == 0 && options.separator == 0 && lines[i].size() < 8 &&
                               lowered(trim_blanks(lines[i])).rfind("sep=", 0) == 0;
-        if (!lines[i].empty() && !is_blank_line(lines[i]) && !sep_line) {
+        if (!is_empty_row(lines[i], 0) && !sep_line) {
             start.notes.emplace_back(i + 1, quoted(lines[i]) + " is above the header: left out");
         }
     }

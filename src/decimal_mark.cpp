@@ -107,13 +107,10 @@ bool decimal_comma_in(std::string_view text, std::size_t first_row, const Csv_la
         if (lf == std::string_view::npos) {
             break;  // an unfinished line tells nothing certain
         }
-        std::string_view line = rest.substr(0, lf);
+        const std::string_view line = without_cr(rest.substr(0, lf));
         rest.remove_prefix(lf + 1);
         if (++number < first_row) {
             continue;
-        }
-        if (!line.empty() && line.back() == '\r') {
-            line.remove_suffix(1);
         }
         look_at_line(csv_fields(line, separator), number, layout, seen);
     }

@@ -1,6 +1,7 @@
 // line_frame: the rules every line of a class file keeps, whatever its format: where a line
-// ends, the CR before its LF, its limit, the blanks around a field, and how a field is
-// quoted in a message. The readers of both formats frame their lines here.
+// ends, the CR before its LF, the byte-order mark before the first, its limit, the blanks
+// around a field, an empty row, and how a field is quoted in a message. The readers of both
+// formats frame their lines here.
 #ifndef FAILS_BENCH_SRC_LINE_FRAME_H
 #define FAILS_BENCH_SRC_LINE_FRAME_H
 
@@ -24,13 +25,31 @@ inline bool line_fits(std::size_t bytes)
 // The refusal of a line longer than kMaxLineBytes.
 Class_file_error line_too_long(std::size_t line);
 
-// The line text, given without its LF, as the readers take it: without the CR of a CRLF
-// line end, and within the limit. Throws line_too_long.
-inline std::string_view frame_line(std::string_view text, std::size_t line)
+// text, a line given without its LF, without the CR of a CRLF line end.
+inline std::string_view without_cr(std::string_view text)
 {
     if (!text.empty() && text.back() == '\r') {
         text.remove_suffix(1);
     }
+    return text;
+}
+
+// text without the UTF-8 byte-order mark that may start the input's first line: the mark is
+// no part of the line, nor of its length.
+inline std::string_view without_mark(std::string_view text, bool first)
+{
+    if (first && text.size() >= 3 && std::memcmp(text.data(), "\xEF\xBB\xBF", 3) == 0) {
+        text.remove_prefix(3);
+    }
+    return text;
+}
+
+// The line text, given without its LF, as the readers take it: without the CR of a CRLF
+// line end, without the byte-order mark when it is the first line, and within the limit.
+// Throws line_too_long.
+inline std::string_view frame_line(std::string_view text, std::size_t line, bool first = false)
+{
+    text = without_mark(without_cr(text), first);
     if (!line_fits(text.size())) {
         throw line_too_long(line);
     }
@@ -53,6 +72,19 @@ inline std::string_view trim_blanks(std::string_view field, char separator = 0)
         field.remove_suffix(1);
     }
     return field;
+}
+
+// Whether a row holds nothing but blanks and separators, as a spreadsheet writes an empty
+// row; with separator 0, any of ',', ';' and tab separates.
+inline bool is_empty_row(std::string_view text, char separator)
+{
+    for (const char c : text) {
+        const bool separates = separator != 0 ? c == separator : c == ',' || c == ';' || c == '\t';
+        if (!separates && !is_blank(c, separator)) {
+            return false;
+        }
+    }
+    return true;
 }
 
 // A field as messages quote it: made printable, between single quotes.

@@ -273,6 +273,7 @@ TEST(CsvInput, QuotedFields)
         {"Ann,50,50,40\r\n", "Ann 46\n"},
         // A row of empty cells, as a spreadsheet writes an empty row.
         {",,,\n", ""},
+        {" ,\t, ,\t\r\n", ""},
         {"\"Ann,50,50,40\n",
          "2: the quoted field '\"Ann,50,50,40' has no closing quote on its line (a field may "
          "not hold a line break)\n"},
