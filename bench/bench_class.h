@@ -12,12 +12,10 @@
 
 namespace cost_study {
 
-using namespace fails_bench;
-
 // A sorted class of n students with distinct names of varied length (a third of them
 // too long for the short-string buffer), one to ten homework scores each, and the
 // given share of passing students scattered among the failing ones.
-inline std::vector<Student_info> make_class(std::size_t n, double pass_share)
+inline std::vector<fails_bench::Student_info> make_class(std::size_t n, double pass_share)
 {
     static const char* const firsts[] = {"Al", "Bea",       "Chidi", "Dmitri", "Esperanza",
                                          "Fu", "Gwendolyn", "Hal",   "Ines",   "Jo"};
@@ -35,11 +33,11 @@ inline std::vector<Student_info> make_class(std::size_t n, double pass_share)
     std::uniform_real_distribution<double> low(0, 59);
     std::uniform_int_distribution<int> homework_count(1, 10);
 
-    std::vector<Student_info> students;
+    std::vector<fails_bench::Student_info> students;
     students.reserve(n);
     for (std::size_t i = 0; i != n; ++i) {
         std::uniform_real_distribution<double>& score = passes[i] ? high : low;
-        Student_info s;
+        fails_bench::Student_info s;
         s.name = firsts[i % 10];
         if (i % 3 == 0) {
             s.name += std::string("_") + lasts[i % 6];
@@ -52,7 +50,7 @@ inline std::vector<Student_info> make_class(std::size_t n, double pass_share)
         }
         students.push_back(std::move(s));
     }
-    std::sort(students.begin(), students.end(), compare);
+    std::sort(students.begin(), students.end(), fails_bench::compare);
     return students;
 }
 

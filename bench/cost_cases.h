@@ -21,8 +21,6 @@
 
 namespace cost_study {
 
-using namespace fails_bench;
-
 enum class Method {
 #define SPLIT_METHOD(name, label, quadratic) name,
 #include "methods.def"
@@ -80,10 +78,10 @@ std::size_t run_case(Method method, const std::vector<Record>& records,
     using List = std::list<Record>;
     switch (method) {
         case Method::extract_fails:
-            return split(Vector(records), [](Vector& s) { return extract_fails(s); });
+            return split(Vector(records), [](Vector& s) { return fails_bench::extract_fails(s); });
         case Method::deque_front_insert:
             return split(Deque(records.begin(), records.end()),
-                         [](Deque& s) { return extract_fails(s); });
+                         [](Deque& s) { return fails_bench::extract_fails(s); });
         case Method::vector_erase:
             return split(Vector(records), [](Vector& s) { return erase_fails(s); });
         case Method::list_erase:
@@ -92,18 +90,18 @@ std::size_t run_case(Method method, const std::vector<Record>& records,
         case Method::list_erase_scattered:
             return split(scattered_list(records, order), [](List& s) { return erase_fails(s); });
         case Method::split_fails:
-            return split(Vector(records), [](Vector& s) { return split_fails(s); });
+            return split(Vector(records), [](Vector& s) { return fails_bench::split_fails(s); });
     }
     return 0;
 }
 
 // The class as records of another kind.
 template <class Record>
-std::vector<Record> as_records(const std::vector<Student_info>& students)
+std::vector<Record> as_records(const std::vector<fails_bench::Student_info>& students)
 {
     std::vector<Record> records;
     records.reserve(students.size());
-    for (const Student_info& s : students) {
+    for (const fails_bench::Student_info& s : students) {
         records.push_back(to_record<Record>(s));
     }
     return records;

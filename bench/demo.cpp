@@ -30,6 +30,7 @@
 #include "keep_heap.h"
 
 using namespace cost_study;
+using namespace fails_bench;
 
 namespace {
 

@@ -39,6 +39,7 @@
 #endif
 
 using namespace cost_study;
+using namespace fails_bench;
 
 namespace {
 

@@ -18,8 +18,6 @@
 
 namespace cost_study {
 
-using namespace fails_bench;
-
 // Student_info's fields with copy operations only: declaring them takes the moves away,
 // so that every move of the record is a copy of its name and homework.
 struct Copy_only {
@@ -76,16 +74,17 @@ inline bool fgrade(const Flat32& s)
 
 // Converts a student of the benchmark classes to each kind of record.
 template <class Record>
-Record to_record(const Student_info& s);
+Record to_record(const fails_bench::Student_info& s);
 
 template <>
-inline Student_info to_record<Student_info>(const Student_info& s)
+inline fails_bench::Student_info to_record<fails_bench::Student_info>(
+    const fails_bench::Student_info& s)
 {
     return s;
 }
 
 template <>
-inline Copy_only to_record<Copy_only>(const Student_info& s)
+inline Copy_only to_record<Copy_only>(const fails_bench::Student_info& s)
 {
     Copy_only r;
     r.name = s.name;
@@ -96,7 +95,7 @@ inline Copy_only to_record<Copy_only>(const Student_info& s)
 }
 
 template <>
-inline Flat72 to_record<Flat72>(const Student_info& s)
+inline Flat72 to_record<Flat72>(const fails_bench::Student_info& s)
 {
     if (s.homework.empty()) {
         throw std::domain_error("student has done no homework");
@@ -115,13 +114,13 @@ inline Flat72 to_record<Flat72>(const Student_info& s)
 }
 
 template <>
-inline Flat32 to_record<Flat32>(const Student_info& s)
+inline Flat32 to_record<Flat32>(const fails_bench::Student_info& s)
 {
     Flat32 r{};
     std::memcpy(r.name, s.name.data(), std::min(s.name.size(), sizeof r.name));
     r.midterm = s.midterm;
     r.final = s.final;
-    r.homework = median(s.homework);
+    r.homework = fails_bench::median(s.homework);
     return r;
 }
 

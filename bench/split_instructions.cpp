@@ -18,6 +18,7 @@
 #include "fails_bench/grade.h"
 
 using namespace cost_study;
+using namespace fails_bench;
 
 namespace {
 

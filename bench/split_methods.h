@@ -9,8 +9,6 @@
 
 namespace cost_study {
 
-using namespace fails_bench;
-
 // Walks the sequence once, copying each failing record out and erasing it where it
 // stands: on a vector that moves every record behind it, on a list nothing.
 template <class Seq>

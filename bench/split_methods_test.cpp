@@ -15,6 +15,7 @@
 #include "student_testing.h"
 
 using namespace cost_study;
+using namespace fails_bench;
 
 namespace {
 
