@@ -192,6 +192,12 @@ TEST(GradeClass, CommandLine)
          "",
          "grade_class: --missing needs 'error', 'zero' or 'skip'\n" TRY_HELP},
         {{"--output", "json"}, 2, "", "grade_class: --output needs 'text' or 'csv'\n" TRY_HELP},
+        // An encoding that iconv does not know is a usage error.
+        {{"--encoding=NOPE", kData + "numeric_names.txt"},
+         2,
+         "",
+         "grade_class: unknown encoding 'NOPE' (iconv -l lists those this system "
+         "knows)\n" TRY_HELP},
         {{"--threads", "3", kData + "numeric_names.txt"}, 0, "1001 40\n", ""},
         {{"--threads=3", kData + "numeric_names.txt"}, 0, "1001 40\n", ""},
         // Options after the file, and an abbreviation that names one option.

@@ -25,13 +25,15 @@ namespace fails_bench {
 // line of each failing student (each student with options.all), "name grade", in name
 // order: byte order of the names' UTF-8 text, students of the same name in the order of
 // the input. The class is in the plain format of class_file.h or in CSV, as
-// options.input says; either may be UTF-8 (a byte-order mark at the start is skipped) or
-// UTF-16 with a byte-order mark, read as its UTF-8 text. The grade is exact: the grade
+// options.input says, read as its UTF-8 text: in options.encoding, or else in the encoding
+// its byte-order mark says, or else in UTF-8 when it is valid UTF-8 and Windows-1252 when
+// it is not, which a note says. The grade is exact: the grade
 // worked in decimal from the scores as typed, rounded half-even to 12 significant digits,
 // with more digits where 12 would make a failing grade read 60. Nothing is emitted unless
 // the whole input was read and graded: throws Class_input_errors for the lines that break
 // the format, numbered in the whole input (a line too long, or input that is not text,
-// ends the reading), or the error of a read that fails before any of them.
+// ends the reading), or the error of a read that fails before any of them; throws
+// std::invalid_argument when the text is in options.encoding and iconv does not know it.
 // Remarks on how the class was read go to options.note, in the order of the input,
 // before the report. Returns the students who could not be graded, with
 // Incomplete::report (with Incomplete::error each is a fault of the input), in the order of
