@@ -5,7 +5,7 @@
 
 #include "class_lines.h"
 #include "fails_bench/class_file_error.h"
-#include "workbook.h"
+#include "workbook_limits.h"
 
 namespace fails_bench {
 

@@ -4,7 +4,7 @@
 #include <new>
 
 #include "fails_bench/class_file_error.h"
-#include "workbook.h"
+#include "workbook_limits.h"
 
 namespace fails_bench {
 
