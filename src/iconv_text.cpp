@@ -3,6 +3,8 @@
 #include <cerrno>
 #include <cstdint>
 #include <new>
+#include <stdexcept>
+#include <string>
 
 namespace fails_bench {
 
@@ -22,6 +24,16 @@ Iconv_handle open_to_utf8(const char* name)
         return nullptr;
     }
     return Iconv_handle(converter);
+}
+
+Iconv_handle converter_to_utf8(const char* encoding)
+{
+    Iconv_handle converter = open_to_utf8(encoding);
+    if (!converter) {
+        throw std::runtime_error(std::string("iconv cannot convert ") + encoding +
+                                 " to UTF-8 on this system");
+    }
+    return converter;
 }
 
 Iconv_result to_utf8(iconv_t converter, const char* in, std::size_t size, char* out,

@@ -21,6 +21,10 @@ using Iconv_handle = std::unique_ptr<void, Iconv_close>;
 // encoding. Throws std::bad_alloc when there is no memory for one.
 Iconv_handle open_to_utf8(const char* name);
 
+// A converter from an encoding that this program names itself (UTF-16LE, WINDOWS-1252, ...)
+// to UTF-8. Throws std::runtime_error when this system's iconv has none.
+Iconv_handle converter_to_utf8(const char* encoding);
+
 // Why a conversion stopped.
 enum class Iconv_stop : unsigned char {
     input_used,   // every byte given was converted

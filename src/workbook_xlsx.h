@@ -50,14 +50,6 @@ void open_xlsx_sheet(Xlsx_sheet& sheet, Zip_archive& archive, Inflate_budget& bu
 // it has.
 bool step_xlsx_sheet(Xlsx_sheet& sheet, Inflate_budget& budget);
 
-// Replaces the escapes _xHHHH_ by which Office Open XML writes a character that XML
-// cannot hold (a CR is _x000D_) with the characters.
-void decode_xlsx_escapes(std::string& text);
-
-// True when an .xlsx number format code shows a number as a percentage: a '%' that is no
-// literal (quoted, escaped, or a spacing or fill character) nor within brackets.
-bool is_percent_format(std::string_view code);
-
 }  // namespace fails_bench
 
 #endif

@@ -18,7 +18,8 @@
 #include "fails_bench/class_file_error.h"
 #include "fails_bench/class_grading.h"
 #include "workbook_csv.h"
-#include "workbook_xlsx.h"
+#include "xlsx_strings.h"
+#include "xlsx_styles.h"
 
 using namespace fails_bench;
 
