@@ -5,6 +5,7 @@
 #ifndef FAILS_BENCH_SRC_LINE_FRAME_H
 #define FAILS_BENCH_SRC_LINE_FRAME_H
 
+#include <algorithm>
 #include <cstddef>
 #include <cstring>
 #include <string>
@@ -78,13 +79,10 @@ inline std::string_view trim_blanks(std::string_view field, char separator = 0)
 // row; with separator 0, any of ',', ';' and tab separates.
 inline bool is_empty_row(std::string_view text, char separator)
 {
-    for (const char c : text) {
+    return std::all_of(text.begin(), text.end(), [separator](char c) {
         const bool separates = separator != 0 ? c == separator : c == ',' || c == ';' || c == '\t';
-        if (!separates && !is_blank(c, separator)) {
-            return false;
-        }
-    }
-    return true;
+        return separates || is_blank(c, separator);
+    });
 }
 
 // A field as messages quote it: made printable, between single quotes.

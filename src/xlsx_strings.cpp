@@ -6,7 +6,7 @@
 
 #include "fails_bench/class_file_error.h"
 #include "fails_bench/class_limits.h"
-#include "workbook.h"
+#include "workbook_limits.h"
 #include "workbook_xml.h"
 #include "xlsx_xml.h"
 
