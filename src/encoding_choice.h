@@ -6,7 +6,7 @@
 #include <string>
 
 #include "fails_bench/grading_options.h"
-#include "text_source.h"
+#include "text_state.h"
 
 namespace fails_bench {
 
