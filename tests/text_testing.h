@@ -1,5 +1,5 @@
-// Helpers shared by the tests and the fuzz target of the text source: all that reading a
-// class as text gives, read in reads of given sizes.
+// A helper of the text source's tests, which reach beneath the public API: all that reading
+// a class as text gives, read in reads of given sizes.
 #ifndef FAILS_BENCH_TESTS_TEXT_TESTING_H
 #define FAILS_BENCH_TESTS_TEXT_TESTING_H
 
