@@ -47,15 +47,20 @@ std::string read_head(const Read_some& read_some, bool& ended)
 // only once it is all in memory.
 std::string read_all(std::string head, const Read_some& read_some)
 {
-    constexpr std::size_t kChunk = std::size_t{1} << 20;
+    // The room is grown by doubling, and each byte of it cleared once: a pipe that hands out
+    // a few bytes a read costs no more than one that fills every read.
+    constexpr std::size_t kLeastRoom = std::size_t{64} << 10;
+    std::size_t filled = head.size();
     for (;;) {
-        const std::size_t at = head.size();
-        head.resize(at + kChunk);
-        const std::size_t n = read_some(&head[at], kChunk);
-        head.resize(at + n);
+        if (head.size() - filled < kLeastRoom) {
+            head.resize(std::max(2 * head.size(), filled + kLeastRoom));
+        }
+        const std::size_t n = read_some(&head[filled], head.size() - filled);
         if (n == 0) {
+            head.resize(filled);
             return head;
         }
+        filled += n;
     }
 }
 

@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <exception>
 #include <system_error>
 #include <utility>
 
@@ -22,6 +23,8 @@ struct Workbook {
     std::unique_ptr<Xlsx_sheet> xlsx;
     std::unique_ptr<Ods_sheet> ods;
     bool ended = false;
+    // What ended the reading, thrown once the text before it is handed out.
+    std::exception_ptr failure;
 };
 
 void Workbook_deleter::operator()(Workbook* book) const noexcept
@@ -108,14 +111,27 @@ const std::string& workbook_sheet(const Workbook& book)
 
 std::size_t read_workbook_csv(Workbook& book, char* buf, std::size_t room)
 {
+    if (book.failure) {
+        std::rethrow_exception(book.failure);
+    }
     std::size_t got = 0;
     for (;;) {
         got += take_csv(book.rows, buf + got, room - got);
         if (got == room || book.ended) {
             return got;
         }
-        book.ended = book.xlsx ? !step_xlsx_sheet(*book.xlsx, book.budget)
-                               : !step_ods_sheet(*book.ods, book.budget);
+        try {
+            book.ended = book.xlsx ? !step_xlsx_sheet(*book.xlsx, book.budget)
+                                   : !step_ods_sheet(*book.ods, book.budget);
+        } catch (...) {
+            // The rows before the fault are the class's as much as with smaller reads, and
+            // their own faults are reported before it.
+            if (got == 0) {
+                throw;
+            }
+            book.failure = std::current_exception();
+            return got;
+        }
     }
 }
 

@@ -664,6 +664,39 @@ TEST(WorkbookRefusals, NamedAtTheRow)
     }
 }
 
+// The rows before a fault are handed out before it is thrown, whatever the size of the
+// reads, so that the reader of the CSV sees their own faults first.
+TEST(WorkbookRefusals, RowsBeforeTheFaultComeFirstInReadsOfAnySize)
+{
+    const struct {
+        std::string bytes;
+        std::string expected;
+    } cases[] = {
+        {xlsx_of("<row><c><v>1</v></c></row><row><c><v>2</v></c></row><row><c><v>3</c></row>"),
+         "1\n2\n3: the part 'xl/worksheets/sheet1.xml' is not well-formed XML"},
+        {ods_of(ods_table("<table:table-row><table:table-cell office:value-type=\"float\" "
+                          "office:value=\"1\"/></table:table-row><table:table-row>"
+                          "<table:table-cell></table:table-row>")),
+         "1\n2: the part 'content.xml' is not well-formed XML"},
+    };
+    for (const auto& c : cases) {
+        for (const std::size_t room : {std::size_t{1}, std::size_t{7}, std::size_t{64} << 10}) {
+            SCOPED_TRACE(c.expected + ", reads of " + std::to_string(room));
+            Workbook_ptr book = open_workbook_bytes(c.bytes, "");
+            std::string got;
+            std::vector<char> buf(room);
+            try {
+                for (std::size_t n; (n = read_workbook_csv(*book, buf.data(), room)) != 0;) {
+                    got.append(buf.data(), n);
+                }
+            } catch (const Class_file_error& e) {
+                got += std::to_string(e.line) + ": " + e.what();
+            }
+            EXPECT_EQ(got.substr(0, c.expected.size()), c.expected);
+        }
+    }
+}
+
 TEST(WorkbookRefusals, DamagedPart)
 {
     std::string book = contents(kWorkbooks + "grades.xlsx");
