@@ -1,0 +1,25 @@
+# Configures the consumer in SOURCE with the library's source tree LIBRARY as its subproject,
+# builds it on two jobs (ctest --build-and-test would build on one) and runs its tests.
+# Usage: cmake -DSOURCE=... -DLIBRARY=... -DWORK=... -DGENERATOR=... -DC_COMPILER=...
+#   -DCOMPILER=... -DFLAGS=... -P this file.
+file(REMOVE_RECURSE ${WORK})
+# Unoptimised: what it checks is which targets a parent gets and that they link, and the
+# library it builds again compiles in less time.
+execute_process(
+  COMMAND ${CMAKE_COMMAND} -S ${SOURCE} -B ${WORK} -G ${GENERATOR}
+    -DCMAKE_C_COMPILER=${C_COMPILER} -DCMAKE_CXX_COMPILER=${COMPILER}
+    "-DCMAKE_CXX_FLAGS=${FLAGS}" -DCMAKE_BUILD_TYPE=
+    -DFAILS_BENCH_SOURCE=${LIBRARY}
+  RESULT_VARIABLE status)
+if(NOT status EQUAL 0)
+  message(FATAL_ERROR "the parent project did not configure")
+endif()
+execute_process(COMMAND ${CMAKE_COMMAND} --build ${WORK} -j 2 RESULT_VARIABLE status)
+if(NOT status EQUAL 0)
+  message(FATAL_ERROR "the parent project did not build")
+endif()
+execute_process(COMMAND ${CMAKE_CTEST_COMMAND} --output-on-failure WORKING_DIRECTORY ${WORK}
+  RESULT_VARIABLE status)
+if(NOT status EQUAL 0)
+  message(FATAL_ERROR "the parent project's tests failed")
+endif()
