@@ -300,6 +300,11 @@ void read_text_option(Command_line& c, int o, const char* value)
     }
     switch (o) {
         case kEncoding:
+            if (!fails_bench::known_encoding(value)) {
+                c.error = "unknown encoding '" + printable(value) +
+                          "' (iconv -l lists those this system knows)";
+                return;
+            }
             c.options.encoding = value;
             break;
         case kSheet:

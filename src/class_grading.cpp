@@ -15,6 +15,7 @@
 
 #include "class_faults.h"
 #include "class_source.h"
+#include "encoding_choice.h"
 #include "exact_grade.h"
 #include "fail_report.h"
 #include "grade_terms.h"
@@ -408,6 +409,11 @@ Class_summary grade_class_file(int fd, const Emit_line& emit, const Grading_opti
     Graded graded = grade_class_report(read_fd, fd, options);
     for_each_line(graded.report, emit, Report_style{options.output, options.all});
     return std::move(graded.summary);
+}
+
+bool known_encoding(const std::string& name)
+{
+    return encoding_known(name);
 }
 
 }  // namespace fails_bench

@@ -117,6 +117,21 @@ bool looks_like_utf16(std::string_view first)
 
 }  // namespace
 
+bool encoding_known(const std::string& name)
+{
+    if (name.empty()) {
+        return true;
+    }
+    Text_source s;
+    s.encoding = name;
+    try {
+        take_name(s);
+    } catch (const std::invalid_argument&) {
+        return false;
+    }
+    return true;
+}
+
 void choose_encoding(Text_source& source, const Read_some& read_some)
 {
     Text_source& s = source;

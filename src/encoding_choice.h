@@ -20,6 +20,9 @@ namespace fails_bench {
 // source.refusal.
 void choose_encoding(Text_source& source, const Read_some& read_some);
 
+// Whether choose_encoding takes name as source.encoding: empty, or an encoding iconv knows.
+bool encoding_known(const std::string& name);
+
 // How the message of a refusal says where the encoding came from: --encoding or a
 // byte-order mark.
 std::string encoding_said_by(const Text_source& source);

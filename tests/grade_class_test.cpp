@@ -192,11 +192,16 @@ TEST(GradeClass, CommandLine)
          "",
          "grade_class: --missing needs 'error', 'zero' or 'skip'\n" TRY_HELP},
         {{"--output", "json"}, 2, "", "grade_class: --output needs 'text' or 'csv'\n" TRY_HELP},
-        // An encoding that iconv does not know is a usage error.
+        // An encoding that iconv does not know is a usage error, whatever the input.
         {{"--encoding=NOPE", kData + "numeric_names.txt"},
          2,
          "",
          "grade_class: unknown encoding 'NOPE' (iconv -l lists those this system "
+         "knows)\n" TRY_HELP},
+        {{"--encoding=\x1b[2J", kData + "calc/class.xlsx"},
+         2,
+         "",
+         "grade_class: unknown encoding '\\x1b[2J' (iconv -l lists those this system "
          "knows)\n" TRY_HELP},
         {{"--threads", "3", kData + "numeric_names.txt"}, 0, "1001 40\n", ""},
         {{"--threads=3", kData + "numeric_names.txt"}, 0, "1001 40\n", ""},

@@ -14,6 +14,7 @@
 #ifndef FAILS_BENCH_CLASS_GRADING_H
 #define FAILS_BENCH_CLASS_GRADING_H
 
+#include <string>
 #include <vector>
 
 #include "fails_bench/class_file_error.h"
@@ -43,6 +44,11 @@ struct Class_summary {
 };
 Class_summary grade_class_input(const Read_some& read_some, const Emit_line& emit,
                                 const Grading_options& options = {});
+
+// Whether name may be options.encoding: empty, or an encoding that this system's iconv
+// knows. grade_class_input throws std::invalid_argument for one it does not; a program
+// checks it with the rest of its command line.
+bool known_encoding(const std::string& name);
 
 // As grade_class_input, of the file open on fd: a workbook (.xlsx, .ods) in a regular
 // file is read in place, its first sheet or options.sheet; a workbook through a pipe is
