@@ -12,7 +12,6 @@
 #include <initializer_list>
 #include <iostream>
 #include <new>
-#include <stdexcept>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -480,8 +479,6 @@ int run(const Command_line& c)
         return 1;
     } catch (const Class_file_error& e) {
         return fail(where(source, e.line) + e.what());
-    } catch (const std::invalid_argument& e) {
-        return usage_error(e.what());
     } catch (const Write_error& e) {
         return fail("cannot write the report to standard output: " + e.error.code().message());
     } catch (const std::system_error& e) {

@@ -3,6 +3,7 @@
 #ifndef FAILS_BENCH_SRC_ASCII_CASE_H
 #define FAILS_BENCH_SRC_ASCII_CASE_H
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 

@@ -1,6 +1,5 @@
 #include "fails_bench/class_file.h"
 
-#include <cstring>
 #include <string>
 #include <vector>
 

@@ -1,7 +1,6 @@
 #include "csv_header.h"
 
 #include <algorithm>
-#include <cstring>
 #include <string>
 #include <utility>
 #include <vector>
