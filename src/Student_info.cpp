@@ -5,7 +5,7 @@
 #include <locale>
 #include <string>
 
-#include "number_parse.h"
+#include "exact/number.h"
 
 namespace fails_bench {
 

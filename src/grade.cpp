@@ -3,9 +3,9 @@
 #include <cmath>
 #include <stdexcept>
 
+#include "exact/terms.h"
+#include "exact/verdict.h"
 #include "fails_bench/median.h"
-#include "grade_terms.h"
-#include "verdict.h"
 
 namespace fails_bench {
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <stdexcept>
 
-#include "grade_terms.h"
+#include "exact/terms.h"
 
 namespace fails_bench {
 

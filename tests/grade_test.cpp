@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "grade_terms.h"
+#include "exact/terms.h"
 #include "student_testing.h"
 
 using namespace fails_bench;

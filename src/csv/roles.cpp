@@ -1,0 +1,346 @@
+#include "csv/roles.h"
+
+#include <algorithm>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "csv/titles.h"
+#include "text/line_frame.h"
+
+namespace fails_bench {
+
+namespace {
+
+std::string quoted_list(const std::vector<std::string>& items, std::size_t most = 8)
+{
+    std::string out;
+    for (std::size_t i = 0; i < items.size() && i < most; ++i) {
+        out += (i == 0 ? "" : ", ") + quoted(items[i]);
+    }
+    if (items.size() > most) {
+        out += " and " + std::to_string(items.size() - most) + " more";
+    }
+    return out;
+}
+
+[[noreturn]] void refuse_header(std::size_t line, std::string_view text, const std::string& what)
+{
+    throw Class_file_error(line, std::string(text.substr(0, 200)), what);
+}
+
+// The columns an option names; refuses an option that names none.
+std::vector<std::size_t> named_by(const std::string& option, const char* flag,
+                                  const std::vector<std::string>& headers, std::size_t line,
+                                  std::string_view text)
+{
+    std::vector<std::size_t> found;
+    for (std::size_t i = 0; i < headers.size(); ++i) {
+        if (option_names(option, headers[i])) {
+            found.push_back(i);
+        }
+    }
+    if (found.empty()) {
+        refuse_header(line, text,
+                      std::string(flag) + "=" + quoted(option).substr(0) +
+                          " names no column of the header, whose columns are " +
+                          quoted_list(headers, 40));
+    }
+    return found;
+}
+
+std::string with_headers(const std::vector<std::string>& headers,
+                         const std::vector<std::size_t>& at)
+{
+    std::vector<std::string> names;
+    names.reserve(at.size());
+    for (const std::size_t i : at) {
+        names.push_back(headers[i]);
+    }
+    return quoted_list(names, 40);
+}
+
+// One column for a role that takes one: the option's, or the only candidate; two
+// candidates are refused, never guessed.
+std::size_t single(const std::vector<std::size_t>& candidates, const char* role, const char* flag,
+                   const std::vector<std::string>& headers, std::size_t line, std::string_view text)
+{
+    if (candidates.size() > 1) {
+        const bool same = std::all_of(candidates.begin(), candidates.end(), [&](std::size_t i) {
+            return same_header(headers[i], headers[candidates[0]]);
+        });
+        if (same) {
+            refuse_header(line, text,
+                          "the header names the column " +
+                              quoted(trim_blanks(headers[candidates[1]])) + " twice");
+        }
+        refuse_header(line, text,
+                      std::string("the header has ") + std::to_string(candidates.size()) +
+                          " columns that could be the " + role + ": " +
+                          with_headers(headers, candidates) + " (" + flag + "=HEADER says which)");
+    }
+    return candidates.empty() ? headers.size() : candidates.front();
+}
+
+std::string missing_list(const std::vector<std::string>& missing)
+{
+    std::string what;
+    for (std::size_t i = 0; i != missing.size(); ++i) {
+        what += (i == 0 ? "" : i + 1 == missing.size() ? " and " : ", ") + missing[i];
+    }
+    return what;
+}
+
+// The header being read: its fields, what each title says, and where it stands.
+struct Header_view {
+    const std::vector<std::string>& headers;
+    std::vector<Title> titles;
+    std::size_t line;
+    std::string_view text;
+};
+
+std::vector<std::size_t> all_of_kind(const Header_view& h, Title_kind kind)
+{
+    std::vector<std::size_t> at;
+    for (std::size_t i = 0; i < h.titles.size(); ++i) {
+        if (h.titles[i].kind == kind) {
+            at.push_back(i);
+        }
+    }
+    return at;
+}
+
+// The columns each role takes; headers.size() for none.
+struct Role_columns {
+    std::size_t name;
+    std::size_t first;
+    std::size_t last;
+    std::size_t midterm;
+    std::size_t final;
+    std::vector<std::size_t> homework;
+};
+
+// The one column of a role, chosen by option where one is given, by kind otherwise.
+std::size_t one_column(const Header_view& h, const std::string& option, Title_kind kind,
+                       const char* role, const char* flag)
+{
+    return single(
+        option.empty() ? all_of_kind(h, kind) : named_by(option, flag, h.headers, h.line, h.text),
+        role, flag, h.headers, h.line, h.text);
+}
+
+// The name: 'Name' before 'Student' before the pair of first and last names.
+void choose_name(const Header_view& h, const Grading_options& options, Role_columns& c)
+{
+    const std::size_t none = h.headers.size();
+    c.name = one_column(h, options.name_column, Title_kind::name, "name", "--name");
+    if (c.name == none) {
+        c.name = one_column(h, "", Title_kind::student, "name", "--name");
+    }
+    if (c.name == none) {
+        c.first = one_column(h, "", Title_kind::first_name, "first name", "--name");
+        c.last = one_column(h, "", Title_kind::last_name, "last name", "--name");
+    }
+}
+
+// The homework columns: the options', or those titled as homework with a number; a
+// column that says homework and names no one piece of it is never guessed.
+std::vector<std::size_t> choose_homework(const Header_view& h, const Grading_options& options)
+{
+    std::vector<std::size_t> homework;
+    if (!options.homework_columns.empty()) {
+        for (const std::string& pattern : options.homework_columns) {
+            for (const std::size_t i : named_by(pattern, "--homework", h.headers, h.line, h.text)) {
+                if (std::find(homework.begin(), homework.end(), i) == homework.end()) {
+                    homework.push_back(i);
+                }
+            }
+        }
+        std::sort(homework.begin(), homework.end());
+        return homework;
+    }
+    homework = all_of_kind(h, Title_kind::homework);
+    const std::vector<std::size_t> bare = all_of_kind(h, Title_kind::homework_bare);
+    std::vector<std::size_t> unsure = all_of_kind(h, Title_kind::homework_like);
+    if (!homework.empty() || bare.size() > 1) {
+        unsure.insert(unsure.end(), bare.begin(), bare.end());
+    }
+    if (!unsure.empty()) {
+        std::sort(unsure.begin(), unsure.end());
+        refuse_header(h.line, h.text,
+                      "the header has columns that look like homework but name no one piece of "
+                      "it: " +
+                          with_headers(h.headers, unsure) +
+                          " (--homework=HEADER names the homework columns, and no others are "
+                          "taken)");
+    }
+    return homework.empty() ? bare : homework;
+}
+
+// Each column's role; a column given two is refused.
+std::vector<Column_role> assign_roles(const Header_view& h, const Role_columns& c)
+{
+    const std::size_t n = h.headers.size();
+    std::vector<Column_role> roles(n, Column_role::ignored);
+    const auto take = [&](std::size_t i, Column_role role) {
+        if (i == n) {
+            return;
+        }
+        if (roles[i] != Column_role::ignored) {
+            refuse_header(h.line, h.text,
+                          "the column " + quoted(trim_blanks(h.headers[i])) +
+                              " is given two roles: choose one with --name, --midterm, "
+                              "--final or --homework");
+        }
+        roles[i] = role;
+    };
+    take(c.name, Column_role::name);
+    take(c.first, Column_role::first_name);
+    take(c.last, Column_role::last_name);
+    take(c.midterm, Column_role::midterm);
+    take(c.final, Column_role::final);
+    for (const std::size_t i : c.homework) {
+        take(i, Column_role::homework);
+    }
+    for (std::size_t i = 0; i < n; ++i) {
+        if (roles[i] == Column_role::ignored && h.titles[i].kind == Title_kind::availability) {
+            roles[i] = Column_role::availability;
+        } else if (roles[i] == Column_role::ignored && h.titles[i].kind == Title_kind::username) {
+            roles[i] = Column_role::username;
+        }
+    }
+    return roles;
+}
+
+// Refuses a header that lacks a column the grade needs, naming each, and the headers seen.
+void check_complete(const Header_view& h, const Role_columns& c, char separator)
+{
+    const std::size_t n = h.headers.size();
+    std::vector<std::string> missing;
+    if (c.name == n && (c.first == n || c.last == n)) {
+        missing.emplace_back(c.first != n  ? "'last name'"
+                             : c.last != n ? "'first name'"
+                                           : "'name' (or 'student', or 'first name' and 'last "
+                                             "name')");
+    }
+    if (c.midterm == n) {
+        missing.emplace_back("'midterm'");
+    }
+    if (c.final == n) {
+        missing.emplace_back("'final'");
+    }
+    if (c.homework.empty()) {
+        missing.emplace_back("homework ('hw...' or 'homework...')");
+    }
+    if (!missing.empty()) {
+        refuse_header(h.line, h.text,
+                      "the header line has no column for " + missing_list(missing) +
+                          " (fields separated by " + separator_name(separator) +
+                          "); its columns are " + quoted_list(h.headers, 40));
+    }
+}
+
+bool is_ignored(Column_role r)
+{
+    return r == Column_role::ignored || r == Column_role::availability ||
+           r == Column_role::username;
+}
+
+bool is_name_kind(Title_kind k)
+{
+    return k == Title_kind::name || k == Title_kind::student || k == Title_kind::first_name ||
+           k == Title_kind::last_name;
+}
+
+// Whether what was taken rests on a guess: an option, a header that is not its role's own
+// name, a name column passed over, or a computed column left out that speaks of a score.
+bool taken_on_a_guess(const Header_view& h, const std::vector<Column_role>& roles,
+                      const Grading_options& options)
+{
+    if (!options.name_column.empty() || !options.midterm_column.empty() ||
+        !options.final_column.empty() || !options.homework_columns.empty()) {
+        return true;
+    }
+    for (std::size_t i = 0; i < roles.size(); ++i) {
+        const Title& t = h.titles[i];
+        const bool guess = is_ignored(roles[i])
+                               ? is_name_kind(t.kind) || (t.kind == Title_kind::computed &&
+                                                          mentions_a_score(h.headers[i]))
+                               : !t.exact;
+        if (guess) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// The note of which column took which role, and how many were ignored.
+std::string taken_note(const Header_view& h, const Role_columns& c,
+                       const std::vector<Column_role>& roles)
+{
+    const auto header = [&h](std::size_t i) { return quoted(trim_blanks(h.headers[i])); };
+    std::string note = "columns taken: name ";
+    note += c.name != h.headers.size() ? header(c.name) : header(c.last) + ", " + header(c.first);
+    std::vector<std::string> computed;
+    std::size_t ignored = 0;
+    for (std::size_t i = 0; i < roles.size(); ++i) {
+        if (is_ignored(roles[i])) {
+            ++ignored;
+            if (h.titles[i].kind == Title_kind::computed) {
+                computed.push_back(h.headers[i]);
+            }
+        }
+    }
+    note += "; midterm " + header(c.midterm) + "; final " + header(c.final) + "; homework " +
+            with_headers(h.headers, c.homework) + "; " + std::to_string(ignored) +
+            (ignored == 1 ? " column" : " columns") + " ignored";
+    if (!computed.empty()) {
+        note += ", " + std::to_string(computed.size()) + " of them computed (" +
+                quoted_list(computed, 6) + ")";
+    }
+    return note;
+}
+
+}  // namespace
+
+std::string separator_name(char separator)
+{
+    return separator == '\t' ? "a tab" : "'" + std::string(1, separator) + "'";
+}
+
+std::size_t known_columns(const std::vector<std::string>& fields)
+{
+    return static_cast<std::size_t>(std::count_if(fields.begin(), fields.end(), [](const auto& f) {
+        const Title_kind k = read_title(f).kind;
+        return k == Title_kind::name || k == Title_kind::student || k == Title_kind::first_name ||
+               k == Title_kind::last_name || k == Title_kind::midterm || k == Title_kind::final ||
+               k == Title_kind::homework || k == Title_kind::homework_bare;
+    }));
+}
+
+// Chooses each column's role from the header's fields.
+Choice choose_roles(const std::vector<std::string>& headers, const Grading_options& options,
+                    char separator, std::size_t line, std::string_view text)
+{
+    Header_view h{headers, {}, line, text};
+    h.titles.reserve(headers.size());
+    for (const std::string& header : headers) {
+        h.titles.push_back(read_title(header));
+    }
+    const std::size_t none = headers.size();
+    Role_columns c{none, none, none, none, none, {}};
+    choose_name(h, options, c);
+    c.midterm = one_column(h, options.midterm_column, Title_kind::midterm, "midterm", "--midterm");
+    c.final = one_column(h, options.final_column, Title_kind::final, "final", "--final");
+    c.homework = choose_homework(h, options);
+    std::vector<Column_role> roles = assign_roles(h, c);
+    check_complete(h, c, separator);
+    Choice choice;
+    if (taken_on_a_guess(h, roles, options)) {
+        choice.notes.push_back(taken_note(h, c, roles));
+    }
+    choice.roles = std::move(roles);
+    return choice;
+}
+
+}  // namespace fails_bench

@@ -1,0 +1,37 @@
+// roles: the role each column of a CSV header takes, chosen by the titles' words and
+// the options; what could be read two ways is refused, naming the columns, and what was
+// taken on a guess is said.
+#ifndef FAILS_BENCH_SRC_CSV_ROLES_H
+#define FAILS_BENCH_SRC_CSV_ROLES_H
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "csv/row.h"
+#include "fails_bench/grading_options.h"
+
+namespace fails_bench {
+
+// The roles the columns take, once every rule and option has had its say.
+struct Choice {
+    std::vector<Column_role> roles;
+    std::vector<std::string> notes;  // which column took which role, where it was a guess
+};
+
+// Chooses each column's role from the header's fields, read at separator from text, the
+// header line, at line. Throws Class_file_error, at line, for a header that lacks a column
+// the grade needs, or that could be read two ways.
+Choice choose_roles(const std::vector<std::string>& headers, const Grading_options& options,
+                    char separator, std::size_t line, std::string_view text);
+
+// How many of a header's fields name a column the grade needs.
+std::size_t known_columns(const std::vector<std::string>& fields);
+
+// The separator as messages name it.
+std::string separator_name(char separator);
+
+}  // namespace fails_bench
+
+#endif

@@ -1,0 +1,444 @@
+#include "csv/row.h"
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "exact/number.h"
+#include "exact/terms.h"
+#include "fails_bench/printable.h"
+#include "text/ascii_case.h"
+
+// CSV, as spreadsheets write it (RFC 4180): a field is quoted when it holds the separator,
+// a quote or a line break, and a quote inside is doubled.
+
+namespace fails_bench {
+
+namespace {
+
+[[noreturn]] __attribute__((noinline, cold)) void refuse_unclosed(const char* start,
+                                                                  const char* last,
+                                                                  std::size_t line)
+{
+    throw Class_file_error(
+        line, std::string(start, last),
+        "the quoted field " +
+            quoted(std::string_view(start, static_cast<std::size_t>(last - start))) +
+            " has no closing quote on its line (a field may not "
+            "hold a line break)");
+}
+
+// The refusal of a quoted field, from start, that goes on at after, past its closing quote.
+[[noreturn]] __attribute__((noinline, cold)) void refuse_after_quote(
+    const char* start, const char* after, const char* last, char separator, std::size_t line)
+{
+    const auto* end = static_cast<const char*>(
+        std::memchr(after, separator, static_cast<std::size_t>(last - after)));
+    const char* const field_end = end != nullptr ? end : last;
+    const std::string_view field(start, static_cast<std::size_t>(field_end - start));
+    throw Class_file_error(line, std::string(field),
+                           "the field " + quoted(field) + " goes on after its closing quote");
+}
+
+// The quoted field whose opening quote is at start, as next_csv_field gives it.
+std::string_view quoted_csv_field(const char* start, const char*& p, const char* last,
+                                  char separator, std::string& scratch, std::size_t line)
+{
+    const char* q = start + 1;
+    const std::size_t scratch_at = scratch.size();
+    bool copied = false;
+    for (;;) {
+        const auto* quote =
+            static_cast<const char*>(std::memchr(q, '"', static_cast<std::size_t>(last - q)));
+        if (quote == nullptr) {
+            refuse_unclosed(start, last, line);
+        }
+        if (quote + 1 != last && quote[1] == '"') {
+            // A doubled quote stands for one.
+            scratch.append(q, quote + 1);
+            copied = true;
+            q = quote + 2;
+            continue;
+        }
+        const char* after = quote + 1;
+        while (after != last && *after != separator && is_blank(*after)) {
+            ++after;
+        }
+        if (after != last && *after != separator) {
+            refuse_after_quote(start, after, last, separator, line);
+        }
+        p = after;
+        if (!copied) {
+            return {start + 1, static_cast<std::size_t>(quote - start - 1)};
+        }
+        scratch.append(q, quote);
+        return std::string_view(scratch).substr(scratch_at);
+    }
+}
+
+// The next field of [p, last), p at its first byte; p moves to the separator after it, or
+// to last. A quoted field is given without its quotes; one that holds doubled quotes is
+// copied, undoubled, to the end of scratch, whose room the caller has made.
+std::string_view next_csv_field(const char*& p, const char* last, char separator,
+                                std::string& scratch, std::size_t line)
+{
+    const char* start = p;
+    while (start != last && is_blank(*start, separator)) {
+        ++start;
+    }
+    if (start == last || *start != '"') {
+        const auto* end =
+            static_cast<const char*>(std::memchr(p, separator, static_cast<std::size_t>(last - p)));
+        const char* const field_end = end != nullptr ? end : last;
+        const std::string_view field(p, static_cast<std::size_t>(field_end - p));
+        p = field_end;
+        return trim_blanks(field, separator);
+    }
+    return quoted_csv_field(start, p, last, separator, scratch, line);
+}
+
+std::string separator_name(char separator)
+{
+    return separator == '\t' ? "a tab" : "'" + std::string(1, separator) + "'";
+}
+
+// The column header of the index-th field, for messages.
+std::string column(const Csv_layout& layout, std::size_t index)
+{
+    return "column " + quoted(layout.headers[index]);
+}
+
+[[noreturn]] __attribute__((noinline, cold)) void refuse_csv_score(const Csv_layout& layout,
+                                                                   std::size_t index,
+                                                                   std::string_view field,
+                                                                   std::size_t line,
+                                                                   Number_parse why)
+{
+    std::string what = column(layout, index) + ": " + quoted(field);
+    if (why == Number_parse::out_of_range) {
+        what += " is out of range";
+    } else if (layout.decimal_comma && field.find('.') != std::string_view::npos) {
+        what +=
+            " is not a score: with decimal commas, '.' is neither a decimal point nor "
+            "accepted between thousands (--decimal-point reads '70.5' as 70.5)";
+    } else if (!layout.decimal_comma && field.find(',') != std::string_view::npos) {
+        what +=
+            " is not a score: the decimal point is '.' (--decimal-comma reads '70,5' as "
+            "70.5)";
+    } else {
+        what += " is not a score";
+    }
+    throw Class_file_error(line, std::string(field), what);
+}
+
+// A field without the percent sign a spreadsheet shows after a percentage ('80%',
+// '74,6 %', with a space or a no-break space before it): scores are out of 100.
+std::string_view without_percent(std::string_view field)
+{
+    if (field.empty() || field.back() != '%') {
+        return field;
+    }
+    field.remove_suffix(1);
+    for (;;) {
+        if (!field.empty() && field.back() == ' ') {
+            field.remove_suffix(1);
+        } else if (field.size() >= 2 && field.compare(field.size() - 2, 2, "\xC2\xA0") == 0) {
+            field.remove_suffix(2);  // U+00A0
+        } else if (field.size() >= 3 && field.compare(field.size() - 3, 3, "\xE2\x80\xAF") == 0) {
+            field.remove_suffix(3);  // U+202F, as LibreOffice writes '74,6 %' in French
+        } else {
+            return field;
+        }
+    }
+}
+
+// Reads a score field, trimmed and not empty; *text is what it was typed as in the C
+// form, a copy in scratch where it holds a decimal comma.
+double csv_score(const Csv_layout& layout, std::size_t index, std::string_view field,
+                 std::size_t line, std::string& scratch, std::string_view& text)
+{
+    text = without_percent(field);
+    if (layout.decimal_comma) {
+        const std::size_t comma = text.find(',');
+        if (text.find('.') != std::string_view::npos) {
+            refuse_csv_score(layout, index, field, line, Number_parse::invalid);
+        }
+        if (comma != std::string_view::npos) {
+            const std::size_t at = scratch.size();
+            scratch.append(text.data(), text.size());
+            scratch[at + comma] = '.';
+            text = std::string_view(scratch).substr(at, text.size());
+        }
+    }
+    double x = 0;
+    const Number_parse r = parse_score(text.data(), text.data() + text.size(), x);
+    if (r != Number_parse::ok) {
+        refuse_csv_score(layout, index, field, line, r);
+    }
+    return x;
+}
+
+[[noreturn]] __attribute__((noinline, cold)) void refuse_empty(const Csv_layout& layout,
+                                                               std::size_t index, std::size_t line)
+{
+    std::string what = column(layout, index) + " is empty";
+    if (layout.roles[index] == Column_role::homework) {
+        what += " (--missing zero counts a missing mark as 0, --missing skip leaves it out)";
+    }
+    throw Class_file_error(line, "", what);
+}
+
+// What a cell of a score column holds besides a score.
+enum class Mark : unsigned char { score, empty, excused };
+
+// '-' is how Moodle writes no grade, 'EX' how Canvas writes an excused one.
+Mark mark_of(std::string_view field)
+{
+    if (field.empty() || (field.size() == 1 && field.front() == '-')) {
+        return Mark::empty;
+    }
+    const auto c = field.front() | 0x20;
+    if ((c == 'e' &&
+         (equals_ignoring_case(field, "ex") || equals_ignoring_case(field, "excused")))) {
+        return Mark::excused;
+    }
+    return Mark::score;
+}
+
+// A CSV line as its cells are read: the student's fields, the name's columns until the
+// name is made of them, and what decides whether the row is a student's.
+struct Csv_cells {
+    Class_line fields{};
+    std::string_view name;
+    std::string_view first_name;
+    std::string_view last_name;
+    std::string_view username;
+    std::size_t name_index = 0;
+    bool unavailable = false;
+    Mark midterm = Mark::score;
+    Mark final = Mark::score;
+    std::size_t empty_homework = 0;  // the first empty homework cell's column, plus one
+};
+
+// Reads the cell of a homework column, trimmed, as the layout's missing marks say.
+void read_homework_cell(const Csv_layout& layout, std::size_t index, std::string_view field,
+                        std::size_t line, std::string& scratch, Csv_cells& row, Homework& hw)
+{
+    const Mark mark = mark_of(field);
+    if (mark == Mark::score) {
+        std::string_view typed;
+        const double x = csv_score(layout, index, field, line, scratch, typed);
+        hw.scores.push_back(Typed_score{x, typed});
+    } else if (mark == Mark::excused) {
+        // Excused work counts neither for nor against: it is out of the median.
+    } else if (layout.missing == Missing_marks::zero) {
+        hw.scores.push_back(Typed_score{0, "0"});
+    } else if (layout.missing == Missing_marks::error && row.empty_homework == 0) {
+        row.empty_homework = index + 1;
+    }
+}
+
+// Reads the cell of the index-th column, which the header names, into row or hw.
+void read_cell(const Csv_layout& layout, std::size_t index, std::string_view field,
+               std::size_t line, std::string& scratch, Csv_cells& row, Homework& hw)
+{
+    switch (layout.roles[index]) {
+        case Column_role::homework:
+            read_homework_cell(layout, index, field, line, scratch, row, hw);
+            break;
+        case Column_role::midterm:
+        case Column_role::final: {
+            const bool midterm = layout.roles[index] == Column_role::midterm;
+            const Mark mark = mark_of(field);
+            (midterm ? row.midterm : row.final) = mark;
+            if (mark == Mark::score) {
+                (midterm ? row.fields.midterm : row.fields.final) =
+                    csv_score(layout, index, field, line, scratch,
+                              midterm ? row.fields.midterm_text : row.fields.final_text);
+            }
+            break;
+        }
+        case Column_role::name:
+            row.name = field;
+            row.name_index = index;
+            break;
+        case Column_role::first_name:
+            row.first_name = field;
+            break;
+        case Column_role::last_name:
+            row.last_name = field;
+            row.name_index = index;
+            break;
+        case Column_role::availability:
+            row.unavailable = equals_ignoring_case(field, "no");
+            break;
+        case Column_role::username:
+            row.username = field;
+            break;
+        case Column_role::ignored:
+            break;
+    }
+}
+
+// Why a row is no student's to grade, or nullptr: a platform's test or preview student, or
+// one marked as no longer available.
+const char* left_out_because(const Csv_cells& row, std::string_view name)
+{
+    if (row.unavailable) {
+        return "marked unavailable (Availability: No)";
+    }
+    if (name == "Student, Test" || name == "Test Student" || name == "Test, Student") {
+        return "a test student";
+    }
+    constexpr std::string_view kPreview = "_previewuser";
+    for (const std::string_view cell : {row.username, row.name, row.last_name, row.first_name}) {
+        if (cell.size() >= kPreview.size() &&
+            equals_ignoring_case(cell.substr(cell.size() - kPreview.size()), kPreview)) {
+            return "a preview user";
+        }
+    }
+    return nullptr;
+}
+
+[[noreturn]] __attribute__((noinline, cold)) void refuse_field_count(std::size_t fields,
+                                                                     std::size_t columns,
+                                                                     char separator,
+                                                                     std::size_t line)
+{
+    throw Class_file_error(line, "",
+                           "the line has " + std::to_string(fields) +
+                               (fields == 1 ? " field" : " fields") + ", the header " +
+                               std::to_string(columns) + " (fields separated by " +
+                               separator_name(separator) + ")");
+}
+
+// The student's name: the name column's, or else made of the first and last names, in
+// scratch when it takes both.
+std::string_view row_name(const Csv_layout& layout, const Csv_cells& row, std::size_t line,
+                          std::string& scratch)
+{
+    if (layout.roles[row.name_index] == Column_role::name) {
+        if (row.name.empty()) {
+            refuse_empty(layout, row.name_index, line);
+        }
+        return row.name;
+    }
+    if (row.first_name.empty() && row.last_name.empty()) {
+        refuse_empty(layout, row.name_index, line);
+    }
+    if (row.first_name.empty() || row.last_name.empty()) {
+        return row.first_name.empty() ? row.last_name : row.first_name;
+    }
+    const std::size_t at = scratch.size();
+    scratch.append(row.last_name.data(), row.last_name.size());
+    scratch += ", ";
+    scratch.append(row.first_name.data(), row.first_name.size());
+    return std::string_view(scratch).substr(at);
+}
+
+}  // namespace
+
+std::vector<std::string> csv_fields(std::string_view text, char separator)
+{
+    std::vector<std::string> fields;
+    std::string scratch;
+    scratch.reserve(text.size());
+    const char* p = text.data();
+    const char* const last = p + text.size();
+    try {
+        for (;;) {
+            scratch.clear();
+            fields.emplace_back(next_csv_field(p, last, separator, scratch, 1));
+            if (p == last) {
+                return fields;
+            }
+            ++p;
+        }
+    } catch (const Class_file_error&) {
+        return {};
+    }
+}
+
+[[noreturn]] __attribute__((noinline, cold)) void refuse_ungraded(const Csv_layout& layout,
+                                                                  const Csv_cells& row,
+                                                                  std::string_view name,
+                                                                  std::size_t line)
+{
+    std::string why;
+    std::string column_name;
+    for (std::size_t i = 0; i < layout.roles.size(); ++i) {
+        if (layout.roles[i] ==
+            (row.midterm != Mark::score ? Column_role::midterm : Column_role::final)) {
+            column_name = column(layout, i);
+        }
+    }
+    if (row.midterm != Mark::score || row.final != Mark::score) {
+        const bool midterm = row.midterm != Mark::score;
+        const Mark mark = midterm ? row.midterm : row.final;
+        why = column_name + (mark == Mark::excused ? " is excused: " : " is empty: ") +
+              quoted(name) + " has no " + (midterm ? "midterm" : "final") + " score";
+    } else {
+        why = quoted(name) + ": " + kNoHomework;
+    }
+    if (layout.incomplete == Incomplete::error) {
+        why += " (--incomplete=report grades the others and names such students)";
+    }
+    throw Ungraded_student(line, std::string(name), why);
+}
+
+// Flattened, as the plain reader is: it is the loop of a CSV class.
+__attribute__((flatten)) Csv_row parse_csv_line(std::string_view text, std::size_t line,
+                                                const Csv_layout& layout, Class_line& out,
+                                                Homework& hw, std::string& scratch,
+                                                const char** why)
+{
+    text = frame_line(text, line);
+    const char* p = text.data();
+    const char* const last = p + text.size();
+    const char separator = layout.separator;
+    if (is_empty_row(text, separator)) {
+        return Csv_row::none;
+    }
+    // Every view into scratch stays put: what is copied there for a line, names and
+    // scores, is at most twice the line's length.
+    scratch.clear();
+    scratch.reserve(2 * static_cast<std::size_t>(last - p) + 2);
+    hw.scores.clear();
+
+    const std::size_t columns = layout.roles.size();
+    Csv_cells row;
+    std::size_t index = 0;
+    for (;; ++index) {
+        const std::string_view field = next_csv_field(p, last, separator, scratch, line);
+        if (index < columns) {
+            read_cell(layout, index, field, line, scratch, row, hw);
+        }
+        if (p == last) {
+            break;
+        }
+        ++p;
+    }
+    if (index + 1 != columns) {
+        refuse_field_count(index + 1, columns, separator, line);
+    }
+    const std::string_view name = row_name(layout, row, line, scratch);
+    check_name(name, line);
+    if (const char* reason = left_out_because(row, name); reason != nullptr) {
+        out.name = name;
+        *why = reason;
+        return Csv_row::left_out;
+    }
+    if (row.empty_homework != 0) {
+        refuse_empty(layout, row.empty_homework - 1, line);
+    }
+    if (row.midterm != Mark::score || row.final != Mark::score || hw.scores.empty()) {
+        refuse_ungraded(layout, row, name, line);
+    }
+    row.fields.name = name;
+    out = row.fields;
+    return Csv_row::student;
+}
+
+}  // namespace fails_bench

@@ -1,0 +1,61 @@
+// row: a class read as spreadsheets export it, CSV (RFC 4180) under a header line
+// that names the columns.
+#ifndef FAILS_BENCH_SRC_CSV_ROW_H
+#define FAILS_BENCH_SRC_CSV_ROW_H
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "fails_bench/grading_options.h"
+#include "lines/plain_format.h"
+
+namespace fails_bench {
+
+// What a column of a CSV class holds.
+enum class Column_role : unsigned char {
+    ignored,
+    name,
+    first_name,
+    last_name,
+    midterm,
+    final,
+    homework,
+    availability,  // a student marked 'No' here has left the course, and is left out
+    username,      // a platform's preview user is known by its login here
+};
+
+// How a CSV class is laid out, as its header line says.
+struct Csv_layout {
+    char separator = ',';
+    bool decimal_comma = false;
+    Missing_marks missing = Missing_marks::error;
+    Incomplete incomplete = Incomplete::error;
+    std::vector<Column_role> roles;    // one a column of the header
+    std::vector<std::string> headers;  // as written, for messages
+};
+
+// The fields of one line split at separator, unquoted, or nothing where its quotes are not
+// well formed: for reading a header, not a student's line.
+std::vector<std::string> csv_fields(std::string_view text, char separator);
+
+// What a line of a CSV class holds.
+enum class Csv_row : unsigned char {
+    none,      // no field: an empty row
+    student,   // a student, to grade
+    left_out,  // a row that is no student's to grade: a test student, one who has left
+};
+
+// Reads one line of a CSV class, given without its LF (a CR before it is taken off here);
+// line is its number, for errors. For a student, fills out and hw, whose views may point
+// into scratch: a name made of two columns, a quoted field holding doubled quotes, a
+// score with a decimal comma copied with a point. For a row left out, out.name is the
+// name and *why says why. scratch is cleared here and reused from line to line. Throws
+// Class_file_error, or Ungraded_student for a student who cannot be graded.
+Csv_row parse_csv_line(std::string_view text, std::size_t line, const Csv_layout& layout,
+                       Class_line& out, Homework& hw, std::string& scratch, const char** why);
+
+}  // namespace fails_bench
+
+#endif

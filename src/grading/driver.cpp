@@ -1,0 +1,418 @@
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <deque>
+#include <exception>
+#include <new>
+#include <string>
+#include <string_view>
+#include <system_error>
+#include <utility>
+#include <vector>
+
+#include "encoding/choice.h"
+#include "exact/exact_grade.h"
+#include "exact/terms.h"
+#include "exact/verdict.h"
+#include "fails_bench/class_grading.h"
+#include "grading/faults.h"
+#include "grading/line_format.h"
+#include "grading/parts.h"
+#include "grading/report.h"
+#include "grading/source.h"
+#include "grading/worker_pool.h"
+
+namespace fails_bench {
+
+// How the grading of one part ended: how many lines it held, the first faults in its
+// lines, numbered within the part, and how many more; or what else went wrong.
+struct Part_outcome {
+    std::size_t lines = 0;
+    Fault_list faults;
+    bool refused = false;  // a fault ends the input: no part after this one is taken
+    std::exception_ptr error;
+    // Rows left out as no student's, each with its line numbered within the part.
+    std::vector<std::pair<std::size_t, std::string>> left_out;
+    std::vector<Ungraded_student> ungraded;  // with Incomplete::report
+};
+
+namespace {
+
+// What a part's report takes: its text's bytes and its lines.
+struct Report_size {
+    std::size_t text = 0;
+    std::size_t lines = 0;
+};
+
+// What grading a class keeps from one part to the next. The input is read, and the report's
+// parts and their outcomes added, only in the pool's takes, one at a time; a part and its
+// outcome belong to the thread that took it until it has graded them.
+struct Grading {
+    Grading(const Read_some& read, const Grading_options& given, Fail_report& out)
+        : options(given), in(read, given.block_bytes), report(out)
+    {
+    }
+    const Grading_options& options;
+    Input_parts in;
+    Fail_report& report;
+    std::deque<Part_outcome> outcomes;
+    // Set from the first part before any helper starts, and only read after.
+    Line_format format;
+    Report_size first_room;  // the room the first part's report was built in
+};
+
+// Room enough to measure a report in, a few pieces at a time.
+constexpr std::size_t kMeasuringRoom = std::size_t{16} << 10;
+
+// Reads and judges one line of a part, line its number within the part, adding the
+// student's line to report if the student fails (any student, with options.all). A line
+// that breaks the format, a row left out and a student who cannot be graded are kept in
+// outcome, unless it is null.
+void grade_line(const Grading& g, std::string_view line_text, std::size_t line, Report_part& report,
+                Part_outcome* outcome, Worker& w)
+{
+    const Line_format& format = g.format;
+    Line_scratch& scratch = w.scratch;
+    try {
+        Class_line fields{};
+        const Line_kind kind = format.read(format, line_text, line, fields, scratch);
+        if (kind == Line_kind::student) {
+            Homework& hw = scratch.homework;
+            const Grade_terms t = grade_terms(fields.midterm, fields.final, hw.scores.data(),
+                                              hw.scores.data() + hw.scores.size());
+            const Typed_scores typed{fields.midterm_text, fields.final_text, &hw.scores};
+            const Verdict v = judge(t, w.exact, &typed);
+            if (v.fails || g.options.all) {
+                add_fail(report, fields.name, t, v, w.exact, &typed,
+                         Report_style{g.options.output, g.options.all});
+            }
+        } else if (kind == Line_kind::left_out && outcome != nullptr) {
+            outcome->left_out.emplace_back(line,
+                                           quoted(fields.name) + " is left out: " + scratch.why);
+        }
+    } catch (const Ungraded_student& e) {
+        if (outcome != nullptr && format.incomplete == Incomplete::report) {
+            outcome->ungraded.push_back(e);
+        } else if (outcome != nullptr) {
+            note_fault(outcome->faults, e);
+        }
+    } catch (const Class_file_error& e) {
+        if (outcome != nullptr) {
+            note_fault(outcome->faults, e);
+        }
+    }
+}
+
+// Counts what report holds into size, and empties it.
+void count_report(Report_part& report, Report_size& size)
+{
+    size.text += report.text.size();
+    size.lines += report.lines.size();
+    report.text.clear();
+    report.lines.clear();
+}
+
+// Grades every line of a part, the index-th, into report and outcome as grade_line does.
+// Returns the number of lines. With measure, only counts the report into it, emptying
+// report as it fills, and keeps nothing in outcome.
+std::size_t grade_lines(const Grading& g, std::string_view text, std::size_t index,
+                        Report_part& report, Part_outcome& outcome, Worker& w, Report_size* measure)
+{
+    // The header, and any lines above it or points rows under it, are in the first part.
+    const std::size_t first_line = index == 0 ? g.format.first_row : 1;
+    Part_outcome* const kept = measure == nullptr ? &outcome : nullptr;
+    const std::size_t lines =
+        for_each_text_line(text, [&](std::string_view line_text, std::size_t line) {
+            if (line >= first_line) {
+                grade_line(g, line_text, line, report, kept, w);
+            }
+            if (measure != nullptr && report.text.size() >= kMeasuringRoom) {
+                count_report(report, *measure);
+            }
+        });
+    if (measure != nullptr) {
+        count_report(report, *measure);
+    }
+    return lines;
+}
+
+// Frees the room of a part's report: a string assigned an empty one keeps its room.
+void free_room(Report_part& part)
+{
+    Report_part gone;
+    std::swap(gone, part);
+}
+
+// Grades a part into done, its report put in name order.
+void grade_part(const Grading& g, std::string_view text, std::size_t index, Report_part& done,
+                Part_outcome& outcome, Worker& w)
+{
+    // Built in the thread's own part, whose room is kept from part to part, then copied out
+    // at its size: a part's lines cost one allocation, not a string and a vector growing by
+    // doubling, whose cast-off blocks would scatter free room about the heap.
+    Report_part& part = w.building;
+    part.text.clear();
+    part.lines.clear();
+    outcome.lines = grade_lines(g, text, index, part, outcome, w, nullptr);
+    finish_part(part);
+    done.text = part.text;
+    done.lines = part.lines;
+}
+
+// Grades a part into done as grade_part does, with the least memory: no room kept for the
+// next part, the report measured first, then graded again straight into done, made at its
+// size. Twice the work, once threads have run out of memory.
+void grade_part_sparingly(const Grading& g, std::string_view text, std::size_t index,
+                          Report_part& done, Part_outcome& outcome, Worker& w)
+{
+    free_room(w.building);
+    Report_size size;
+    grade_lines(g, text, index, w.building, outcome, w, &size);
+    free_room(w.building);
+    done.text.reserve(size.text);
+    done.lines.reserve(size.lines);
+    outcome.lines = grade_lines(g, text, index, done, outcome, w, nullptr);
+    finish_part(done);
+}
+
+// Decides from the first part of the input, [first, last), how the class is written.
+void read_format(Grading& g, const char* first, const char* last, Part_outcome& outcome)
+{
+    try {
+        g.format = choose_format(std::string_view(first, static_cast<std::size_t>(last - first)),
+                                 g.options);
+    } catch (const Class_file_error& e) {
+        // Lines read under a header that cannot be read would give only false faults.
+        note_fault(outcome.faults, e);
+        outcome.refused = true;
+    }
+}
+
+// Takes the next part of the input into buffer, for the pool.
+Pool_take take_class_part(Grading& g, std::vector<char>& buffer, Pool_part& part)
+{
+    // Everything the part needs that can run out before any of the input is read, so that
+    // running out takes nothing from it: the pool tries again, alone.
+    if (buffer.size() < g.in.carry.size() + g.in.block_bytes) {
+        buffer.resize(g.in.carry.size() + g.in.block_bytes + kLineRoom);
+    }
+    Report_part& report = g.report.parts.emplace_back();
+    try {
+        g.outcomes.emplace_back();
+    } catch (...) {
+        g.report.parts.pop_back();
+        throw;
+    }
+    Part_outcome& outcome = g.outcomes.back();
+    part.report = &report;
+    part.outcome = &outcome;
+    try {
+        const Part_taken taken = take_part(g.in, buffer, part.index == 0, outcome.faults);
+        part.size = taken.size;
+        outcome.refused = taken.refused;
+        if (part.index == 0 && !outcome.refused) {
+            read_format(g, buffer.data(), buffer.data() + part.size, outcome);
+        }
+        if (outcome.refused) {
+            return Pool_take::none;
+        }
+        return taken.ended ? Pool_take::last : Pool_take::more;
+    } catch (...) {
+        // A read that failed, or no memory for the line once input was read: kept where it
+        // happened.
+        outcome.error = std::current_exception();
+        return Pool_take::none;
+    }
+}
+
+// Grades a part for the pool, keeping what went wrong in its outcome. Returns false when
+// it could not be graded: no part after it counts.
+bool grade_class_part(Grading& g, const Pool_part& part, Worker& w, Grade_mode mode)
+{
+    Part_outcome& outcome = *part.outcome;
+    const std::string_view text(w.buffer.data(), part.size);
+    try {
+        if (mode == Grade_mode::sparing) {
+            grade_part_sparingly(g, text, part.index, *part.report, outcome, w);
+        } else {
+            grade_part(g, text, part.index, *part.report, outcome, w);
+            if (part.index == 0) {
+                // Graded before any helper starts, and read as they start.
+                g.first_room = {w.building.text.capacity(), w.building.lines.capacity()};
+            }
+        }
+    } catch (const std::bad_alloc&) {
+        if (mode == Grade_mode::shared) {
+            // Graded again from nothing once the other threads are gone.
+            free_room(*part.report);
+            outcome = Part_outcome{};
+            throw;
+        }
+        outcome.error = std::current_exception();
+    } catch (...) {
+        // Out of memory, most likely: kept where it happened.
+        outcome.error = std::current_exception();
+    }
+    return !outcome.error;
+}
+
+// What grading a class leaves besides its report.
+struct Graded {
+    Fail_report report;
+    Class_summary summary;
+};
+
+// Tells options.note each remark, in the order of the input: the header's, then the rows
+// left out, numbered in the whole input.
+void tell_notes(const Grading& g, const Grading_options& options)
+{
+    if (!options.note) {
+        return;
+    }
+    if (!g.format.csv && options.input != Input_kind::csv &&
+        (options.decimal_comma || options.decimal_point || options.separator != 0)) {
+        options.note(0, std::string(options.separator != 0  ? "--separator"
+                                    : options.decimal_comma ? "--decimal-comma"
+                                                            : "--decimal-point") +
+                            " does not apply: the class is in the plain format, with no "
+                            "header line naming its columns");
+    }
+    if (g.format.csv) {
+        for (const auto& [line, note] : g.format.start.notes) {
+            options.note(line, note);
+        }
+    }
+    std::size_t lines_before = 0;
+    for (const Part_outcome& outcome : g.outcomes) {
+        for (const auto& [line, what] : outcome.left_out) {
+            options.note(lines_before + line, what);
+        }
+        lines_before += outcome.lines;
+    }
+}
+
+// The options a workbook's sheet is read with: CSV under a header, fields separated by
+// ',' as the sheet's text is written, numbers with a point as the workbook stores them;
+// an option that cannot apply says so.
+Grading_options workbook_options(const Class_source& source, const Grading_options& given)
+{
+    Grading_options options = given;
+    options.input = Input_kind::csv;
+    options.separator = ',';
+    options.decimal_comma = false;
+    options.decimal_point = false;
+    if (options.note) {
+        if (given.sheet.empty()) {
+            options.note(0, "a workbook: reading its first sheet, " + quoted(source.sheet) +
+                                " (--sheet=NAME reads another)");
+        }
+        for (const auto& [set, name] :
+             {std::pair<bool, const char*>{!given.encoding.empty(), "--encoding"},
+              {given.separator != 0, "--separator"},
+              {given.input == Input_kind::plain, "--input=plain"},
+              {given.decimal_comma, "--decimal-comma"},
+              {given.decimal_point, "--decimal-point"}}) {
+            if (set) {
+                options.note(0, std::string(name) +
+                                    " does not apply to a workbook, whose cells are read as "
+                                    "they are stored");
+            }
+        }
+    }
+    return options;
+}
+
+Graded grade_class_report(const Read_some& read_some, int fd, const Grading_options& given)
+{
+    Graded graded;
+    Fail_report& report = graded.report;
+    const Class_source source = open_class_source(read_some, fd, given);
+    const Grading_options options = source.workbook ? workbook_options(source, given) : given;
+    if (!source.workbook && !given.sheet.empty() && given.note) {
+        given.note(0, "--sheet does not apply: the input is text, not a workbook");
+    }
+    Grading g(source.text, options, report);
+    Pool_work work;
+    work.take = [&g](std::vector<char>& buffer, Pool_part& part) {
+        return take_class_part(g, buffer, part);
+    };
+    work.grade = [&g](const Pool_part& part, Worker& w, Grade_mode mode) {
+        return grade_class_part(g, part, w, mode);
+    };
+    work.prepare = [&g](Worker& w) {
+        w.buffer.resize(g.in.block_bytes + kLineRoom);
+        // A helper's room made at once, not grown by doubling from nothing: grown, its
+        // cast-off blocks would be left as holes in the heap once it stops.
+        w.building.text.reserve(g.first_room.text);
+        w.building.lines.reserve(g.first_room.lines);
+    };
+    run_pool(work, pool_threads(options.threads));
+
+    tell_notes(g, options);
+    // The faults in the order of the input, each numbered within its part numbered again
+    // within the input; a part that could not be graded ends them.
+    Fault_list faults;
+    std::size_t lines_before = 0;
+    for (Part_outcome& outcome : g.outcomes) {
+        add_faults(faults, outcome.faults, lines_before);
+        for (Ungraded_student& u : outcome.ungraded) {
+            u.line += lines_before;
+            graded.summary.ungraded.push_back(std::move(u));
+        }
+        if (outcome.error) {
+            try {
+                std::rethrow_exception(outcome.error);
+            } catch (const Class_file_error& e) {
+                // Input that is not text, met by the reader, is numbered in the whole input.
+                note_fault(faults, e);
+            } catch (...) {
+                // A failed read after faults: the faults come first in the input.
+                if (faults.shown.empty()) {
+                    throw;
+                }
+            }
+            break;
+        }
+        lines_before += outcome.lines;
+    }
+    if (!faults.shown.empty()) {
+        throw_faults(std::move(faults));
+    }
+    return graded;
+}
+
+}  // namespace
+
+Class_summary grade_class_input(const Read_some& read_some, const Emit_line& emit,
+                                const Grading_options& options)
+{
+    Graded graded = grade_class_report(read_some, -1, options);
+    for_each_line(graded.report, emit, Report_style{options.output, options.all});
+    return std::move(graded.summary);
+}
+
+Class_summary grade_class_file(int fd, const Emit_line& emit, const Grading_options& options)
+{
+    const Read_some read_fd = [fd](char* buf, std::size_t room) {
+        for (;;) {
+            const ssize_t n = ::read(fd, buf, room);
+            if (n >= 0) {
+                return static_cast<std::size_t>(n);
+            }
+            if (errno != EINTR) {
+                throw std::system_error(errno, std::generic_category());
+            }
+        }
+    };
+    Graded graded = grade_class_report(read_fd, fd, options);
+    for_each_line(graded.report, emit, Report_style{options.output, options.all});
+    return std::move(graded.summary);
+}
+
+bool known_encoding(const std::string& name)
+{
+    return encoding_known(name);
+}
+
+}  // namespace fails_bench

@@ -1,0 +1,55 @@
+// line_format: a class's format, chosen once from the start of its input, and the one
+// interface through which either format reads a student's line.
+#ifndef FAILS_BENCH_SRC_GRADING_LINE_FORMAT_H
+#define FAILS_BENCH_SRC_GRADING_LINE_FORMAT_H
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+#include "csv/header.h"
+#include "fails_bench/grading_options.h"
+#include "lines/plain_format.h"
+
+namespace fails_bench {
+
+// What a line held, as a reader found it.
+enum class Line_kind : unsigned char {
+    none,      // blank, a comment, an empty row
+    student,   // a student to grade
+    left_out,  // a row that is no student's (a test student, one who left): named, not graded
+};
+
+// What a grading thread reads lines with, reused from line to line: the homework read,
+// the text a CSV line's fields were copied to, and why a row was left out.
+struct Line_scratch {
+    Homework homework;
+    std::string text;
+    const char* why = nullptr;
+};
+
+struct Line_format;
+
+// Reads one line, given without its LF; line is its number, for errors. For a student,
+// fills fields and scratch.homework; for a row left out, fields.name and scratch.why.
+// Throws Class_file_error, or Ungraded_student for a student who cannot be graded.
+using Read_line = Line_kind (*)(const Line_format& format, std::string_view text, std::size_t line,
+                                Class_line& fields, Line_scratch& scratch);
+
+struct Line_format {
+    Read_line read = nullptr;
+    bool csv = false;
+    Csv_start start;  // the header and its columns, for CSV
+    // The first line that may hold a student: past the header and the rows around it.
+    std::size_t first_row = 1;
+    Incomplete incomplete = Incomplete::error;
+};
+
+// Chooses the format of a class from its first part, text, as options say: CSV when a
+// header names the columns (or options insist), the plain format otherwise. Throws
+// Class_file_error for a header that cannot be read.
+Line_format choose_format(std::string_view text, const Grading_options& options);
+
+}  // namespace fails_bench
+
+#endif

@@ -1,0 +1,32 @@
+// source: a class's input, whatever it came as, handed out as the UTF-8 text its
+// readers take: text in any encoding, or a workbook's sheet as CSV. A ZIP is never read as
+// text, and a legacy binary workbook is refused.
+#ifndef FAILS_BENCH_SRC_GRADING_SOURCE_H
+#define FAILS_BENCH_SRC_GRADING_SOURCE_H
+
+#include <memory>
+#include <string>
+
+#include "fails_bench/grading_options.h"
+
+namespace fails_bench {
+
+// What reading a class's input keeps from one read to the next.
+struct Class_source_state;
+
+struct Class_source {
+    std::shared_ptr<Class_source_state> state;
+    Read_some text;         // the class as UTF-8 text, as Read_some gives it
+    bool workbook = false;  // a workbook's sheet, as CSV under its header
+    std::string sheet;      // the sheet read, for a workbook
+};
+
+// Opens the class that read_some reads, or, where fd is a regular file, the file open on
+// fd, which a workbook is read from in place: reads its first bytes to tell a workbook
+// from text. read_some must outlive the source. Throws Class_file_error (line 0) for a
+// workbook that cannot be read, std::system_error for a read that fails.
+Class_source open_class_source(const Read_some& read_some, int fd, const Grading_options& options);
+
+}  // namespace fails_bench
+
+#endif

@@ -1,0 +1,42 @@
+// limits: what reading a workbook may cost, for each of its readers (the ZIP
+// package, the XML parts, the sheets of each format and their CSV text) to hold to.
+#ifndef FAILS_BENCH_SRC_WORKBOOK_LIMITS_H
+#define FAILS_BENCH_SRC_WORKBOOK_LIMITS_H
+
+#include <cstddef>
+#include <cstdint>
+
+namespace fails_bench {
+
+// What a workbook may cost, so that a small hostile file is refused within bounded time
+// and memory. A gradebook of a million students with ten marks each, as LibreOffice
+// writes it, passes them all: its sheet inflates to 0.55 GiB (.xlsx) or 1.4 GiB (.ods), 10
+// and 20 times its compressed size, and its shared strings to 50 MiB.
+// The bytes inflated from all the parts read for one sheet (the sheet, its shared strings,
+// styles and the package's indexes).
+constexpr std::uint64_t kMaxWorkbookInflated = std::uint64_t{8} << 30;
+// How many times its compressed size a part may inflate to, once it has inflated to
+// kRatioCheckedAfter, counted on the bytes read so far: the most repetitive sheet we
+// measured (an .ods of rows of alternating 0 and 1) inflates 155 times; a deflate stream of
+// one byte repeated, 1032 times.
+constexpr std::uint64_t kMaxInflateRatio = 300;
+constexpr std::uint64_t kRatioCheckedAfter = std::uint64_t{16} << 20;
+// The shared strings of an .xlsx, kept in memory: their text and their count. One string,
+// as one cell, holds at most kMaxLineBytes (class_file_error.h).
+constexpr std::size_t kMaxSharedStringBytes = std::size_t{256} << 20;
+constexpr std::size_t kMaxSharedStrings = std::size_t{1} << 24;
+// The bytes of XML the parser may hold at once that do not yet make a whole tag: the
+// largest tag (a cell's start tag with its formula) is some KiB.
+constexpr std::uint64_t kMaxXmlPendingBytes = std::uint64_t{1} << 20;
+// The last row and column a sheet may have: LibreOffice's largest sheet; Excel's last
+// column, XFD. Content beyond either is refused, and so bounds the empty lines written
+// before it.
+constexpr std::uint64_t kMaxSheetRows = std::uint64_t{1} << 24;
+constexpr std::uint64_t kMaxSheetColumns = 16384;
+// The CSV text an .ods may make by repeating a row that holds content.
+constexpr std::uint64_t kMaxRepeatedRowBytes = std::uint64_t{256} << 20;
+// A row's CSV text is at most kMaxLineBytes (class_file_error.h), as any CSV line.
+
+}  // namespace fails_bench
+
+#endif

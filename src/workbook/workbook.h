@@ -1,0 +1,65 @@
+// workbook: a sheet of an .xlsx or .ods workbook handed out as CSV text, a block at a time,
+// for the CSV reader to read with all its rules.
+//
+//   if (sniff(head) != Input_bytes::text) {    // input_sniff.h
+//       Workbook_ptr book = open_workbook_file(fd, options.sheet);
+//       Read_some csv = [&book](char* buf, std::size_t room) {
+//           return read_workbook_csv(*book, buf, room);
+//       };
+//   }
+//
+// The CSV text: ',' between fields; a field quoted when it holds ',', '"', CR or LF, or
+// begins or ends with a space or a tab, its quotes doubled; every row ends in LF. Line n is
+// the sheet's row n: the empty rows before a row with content are empty lines, and empty
+// rows after the last are never written. Every row is as wide as the sheet's first row with
+// content (the header), with its empty cells as empty fields; cells past that width are
+// written only up to the last one that holds something.
+//
+// A cell is the text the workbook stores, never a number reformatted: a number as written
+// (65.5, 59.999999999999993, 1E-3), a string as its text, a formula as its cached result,
+// a boolean as TRUE or FALSE, an error as its text (#DIV/0!), a date as the stored value (a
+// serial number in .xlsx, 2024-03-15 in .ods). A number whose format is a percentage is
+// written as its value times 100, worked on its decimal text, followed by '%': a stored
+// 0.746 is 74.6%.
+#ifndef FAILS_BENCH_SRC_WORKBOOK_WORKBOOK_H
+#define FAILS_BENCH_SRC_WORKBOOK_WORKBOOK_H
+
+#include <cstddef>
+#include <memory>
+#include <string>
+
+#include "encoding/sniff.h"
+#include "workbook/limits.h"
+
+namespace fails_bench {
+
+// A workbook open on one of its sheets, being read as CSV text.
+struct Workbook;
+struct Workbook_deleter {
+    void operator()(Workbook* book) const noexcept;
+};
+using Workbook_ptr = std::unique_ptr<Workbook, Workbook_deleter>;
+
+// Opens the workbook in the regular file open on fd, without reading it into memory, and
+// its sheet named sheet, or its first sheet when sheet is empty. fd stays the caller's:
+// the workbook reads a duplicate of it, seeking, and leaves its offset anywhere.
+// Throws Class_file_error (line 0) when the file is no workbook that can be read (an
+// OLE2 file: save it as .xlsx or CSV), when the sheet is not there (naming those that
+// are), or when a limit of workbook_limits.h is passed; std::system_error when fd cannot
+// be read.
+Workbook_ptr open_workbook_file(int fd, const std::string& sheet);
+
+// As open_workbook_file, of a workbook held in memory (a pipe's bytes, read whole).
+Workbook_ptr open_workbook_bytes(std::string bytes, const std::string& sheet);
+
+// The name of the sheet being read.
+const std::string& workbook_sheet(const Workbook& book);
+
+// As Read_some: puts up to room bytes of the sheet's CSV text in buf and returns how
+// many, 0 only at its end. Throws Class_file_error at the sheet's row where a cell or the
+// XML is at fault (line 0 for the package), and std::bad_alloc.
+std::size_t read_workbook_csv(Workbook& book, char* buf, std::size_t room);
+
+}  // namespace fails_bench
+
+#endif

@@ -1,0 +1,42 @@
+#include "workbook/xlsx/spreadsheetml.h"
+
+#include "fails_bench/class_file_error.h"
+#include "workbook/xml.h"
+#include "workbook/zip.h"
+
+namespace fails_bench {
+
+namespace {
+
+// SpreadsheetML's namespace, as transitional and as strict Office Open XML name it.
+constexpr std::string_view kMain = "http://schemas.openxmlformats.org/spreadsheetml/2006/main";
+constexpr std::string_view kStrictMain = "http://purl.oclc.org/ooxml/spreadsheetml/main";
+
+}  // namespace
+
+bool is_spreadsheet_name(const XML_Char* name, std::string_view local)
+{
+    return has_name(name, kMain, local) || has_name(name, kStrictMain, local);
+}
+
+bool read_xlsx_count(std::string_view text, std::uint64_t& out)
+{
+    if (text.empty() || text.size() > 18) {
+        return false;
+    }
+    out = 0;
+    for (const char c : text) {
+        if (c < '0' || c > '9') {
+            return false;
+        }
+        out = out * 10 + static_cast<std::uint64_t>(c - '0');
+    }
+    return true;
+}
+
+void refuse_xlsx_part(const std::string& part, const std::string& what)
+{
+    throw Class_file_error(0, "", "the part " + part_quoted(part) + " " + what);
+}
+
+}  // namespace fails_bench

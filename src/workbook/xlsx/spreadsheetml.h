@@ -1,0 +1,26 @@
+// spreadsheetml: what the readers of an .xlsx package's parts share: SpreadsheetML's names in
+// either flavour, the counts its attributes hold, and the refusal of a part.
+#ifndef FAILS_BENCH_SRC_WORKBOOK_XLSX_SPREADSHEETML_H
+#define FAILS_BENCH_SRC_WORKBOOK_XLSX_SPREADSHEETML_H
+
+#include <expat.h>
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace fails_bench {
+
+// True when name is the expanded name of local in SpreadsheetML's namespace, as
+// transitional or as strict Office Open XML names it.
+bool is_spreadsheet_name(const XML_Char* name, std::string_view local);
+
+// A whole number of at most 18 digits, or false.
+bool read_xlsx_count(std::string_view text, std::uint64_t& out);
+
+// Refuses the part: the message names it, then says what.
+[[noreturn]] void refuse_xlsx_part(const std::string& part, const std::string& what);
+
+}  // namespace fails_bench
+
+#endif

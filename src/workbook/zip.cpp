@@ -1,0 +1,262 @@
+#include "workbook/zip.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <new>
+#include <system_error>
+
+#include "fails_bench/class_file_error.h"
+#include "lines/plain_format.h"
+#include "workbook/limits.h"
+
+namespace fails_bench {
+
+namespace {
+
+[[noreturn]] void refuse(const std::string& what)
+{
+    throw Class_file_error(0, "", what);
+}
+
+[[noreturn]] void refuse_open(zip_error_t& error)
+{
+    const int code = zip_error_code_zip(&error);
+    const int system = zip_error_code_system(&error);
+    const std::string what = zip_error_strerror(&error);
+    zip_error_fini(&error);
+    if (code == ZIP_ER_MEMORY) {
+        throw std::bad_alloc();
+    }
+    if ((code == ZIP_ER_READ || code == ZIP_ER_SEEK || code == ZIP_ER_OPEN) && system != 0) {
+        throw std::system_error(system, std::generic_category());
+    }
+    refuse("the workbook is not a ZIP archive that can be read (" + what +
+           "): it may be damaged or cut short");
+}
+
+void open_source(Zip_archive& archive, zip_source_t* source, zip_error_t& error)
+{
+    zip_t* zip = zip_open_from_source(source, ZIP_RDONLY, &error);
+    if (zip == nullptr) {
+        zip_source_free(source);
+        refuse_open(error);
+    }
+    zip_error_fini(&error);
+    archive.zip.reset(zip);
+}
+
+[[noreturn]] void refuse_bomb(const std::string& name)
+{
+    refuse("the part " + part_quoted(name) + " inflates to more than " +
+           std::to_string(kMaxInflateRatio) +
+           " times its compressed size: refused as a ZIP bomb, which no spreadsheet makes");
+}
+
+[[noreturn]] void refuse_total()
+{
+    refuse("the workbook inflates to more than " + std::to_string(kMaxWorkbookInflated >> 30) +
+           " GiB for one sheet: refused");
+}
+
+bool past_ratio(std::uint64_t inflated, std::uint64_t compressed)
+{
+    return inflated > kRatioCheckedAfter &&
+           inflated / std::max<std::uint64_t>(compressed, 1) >= kMaxInflateRatio;
+}
+
+}  // namespace
+
+std::string part_quoted(const std::string& name)
+{
+    return quoted(name);
+}
+
+void open_zip_file(Zip_archive& archive, int fd)
+{
+    const int copy = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+    if (copy < 0) {
+        throw std::system_error(errno, std::generic_category());
+    }
+    std::FILE* file = ::fdopen(copy, "rb");
+    if (file == nullptr) {
+        const int e = errno;
+        ::close(copy);
+        throw std::system_error(e, std::generic_category());
+    }
+    zip_error_t error;
+    zip_error_init(&error);
+    // The source owns the file from here, and closes it when it is freed.
+    zip_source_t* source = zip_source_filep_create(file, 0, -1, &error);
+    if (source == nullptr) {
+        std::fclose(file);
+        refuse_open(error);
+    }
+    open_source(archive, source, error);
+}
+
+void open_zip_bytes(Zip_archive& archive, std::string bytes)
+{
+    archive.bytes = std::move(bytes);
+    zip_error_t error;
+    zip_error_init(&error);
+    zip_source_t* source =
+        zip_source_buffer_create(archive.bytes.data(), archive.bytes.size(), 0, &error);
+    if (source == nullptr) {
+        refuse_open(error);
+    }
+    open_source(archive, source, error);
+}
+
+bool has_part(const Zip_archive& archive, const std::string& name)
+{
+    return zip_name_locate(archive.zip.get(), name.c_str(), 0) >= 0;
+}
+
+Zip_part open_part(Zip_archive& archive, const std::string& name, const Inflate_budget& budget)
+{
+    zip_t* zip = archive.zip.get();
+    const zip_int64_t index = zip_name_locate(zip, name.c_str(), 0);
+    if (index < 0) {
+        refuse("the workbook has no part " + part_quoted(name));
+    }
+    zip_stat_t stat;
+    zip_stat_init(&stat);
+    if (zip_stat_index(zip, static_cast<zip_uint64_t>(index), 0, &stat) != 0) {
+        refuse("the part " + part_quoted(name) + " cannot be read: " + zip_strerror(zip));
+    }
+    if ((stat.valid & ZIP_STAT_ENCRYPTION_METHOD) != 0 && stat.encryption_method != ZIP_EM_NONE) {
+        refuse("the part " + part_quoted(name) +
+               " is encrypted: save the workbook without a password");
+    }
+    constexpr zip_uint64_t kNeeded =
+        ZIP_STAT_SIZE | ZIP_STAT_COMP_SIZE | ZIP_STAT_CRC | ZIP_STAT_COMP_METHOD;
+    if ((stat.valid & kNeeded) != kNeeded) {
+        refuse("the archive does not say how the part " + part_quoted(name) + " is stored");
+    }
+    if (stat.comp_method != ZIP_CM_STORE && stat.comp_method != ZIP_CM_DEFLATE) {
+        refuse("the part " + part_quoted(name) + " is compressed by method " +
+               std::to_string(stat.comp_method) +
+               ", which spreadsheets do not use and this program does not read: save the "
+               "workbook again from a spreadsheet");
+    }
+    // What the part says it inflates to is refused at once when it is too much; what it
+    // really inflates to is counted as it is read.
+    if (stat.size > kMaxWorkbookInflated - std::min(budget.inflated, kMaxWorkbookInflated)) {
+        refuse_total();
+    }
+    if (stat.comp_method == ZIP_CM_DEFLATE && past_ratio(stat.size, stat.comp_size)) {
+        refuse_bomb(name);
+    }
+    Zip_part part;
+    part.name = name;
+    part.size = stat.size;
+    part.crc = stat.crc;
+    part.inflated_crc = static_cast<std::uint32_t>(crc32(0, nullptr, 0));
+    if (stat.comp_method == ZIP_CM_DEFLATE) {
+        part.inflater.reset(new z_stream{});
+        if (inflateInit2(part.inflater.get(), -MAX_WBITS) != Z_OK) {
+            // inflateEnd is harmless on a stream whose initialisation failed.
+            throw std::bad_alloc();
+        }
+        part.in.resize(std::size_t{64} << 10);
+    }
+    zip_file_t* file = zip_fopen_index(zip, static_cast<zip_uint64_t>(index), ZIP_FL_COMPRESSED);
+    if (file == nullptr) {
+        refuse("the part " + part_quoted(name) + " cannot be read: " + zip_strerror(zip));
+    }
+    part.file.reset(file);
+    return part;
+}
+
+namespace {
+
+[[noreturn]] void refuse_damaged(const Zip_part& part, const std::string& why)
+{
+    refuse("the part " + part_quoted(part.name) + " " + why + ": the workbook is damaged");
+}
+
+std::size_t read_stored(Zip_part& part, void* buf, std::size_t room)
+{
+    const zip_int64_t n = zip_fread(part.file.get(), buf, room);
+    if (n < 0) {
+        refuse_damaged(part,
+                       std::string("cannot be read (") + zip_file_strerror(part.file.get()) + ")");
+    }
+    part.read += static_cast<std::uint64_t>(n);
+    return static_cast<std::size_t>(n);
+}
+
+// Inflates into buf until something comes out or the deflate stream ends.
+std::size_t inflate_some(Zip_part& part, char* buf, std::size_t room)
+{
+    z_stream& z = *part.inflater;
+    z.next_out = reinterpret_cast<Bytef*>(buf);
+    z.avail_out = static_cast<uInt>(room);
+    while (z.avail_out == room) {
+        if (z.avail_in == 0) {
+            const std::size_t n = read_stored(part, part.in.data(), part.in.size());
+            if (n == 0) {
+                refuse_damaged(part, "ends within its compressed data");
+            }
+            z.next_in = part.in.data();
+            z.avail_in = static_cast<uInt>(n);
+        }
+        const int status = inflate(&z, Z_NO_FLUSH);
+        if (status == Z_STREAM_END) {
+            part.ended = true;
+            break;
+        }
+        if (status == Z_MEM_ERROR) {
+            throw std::bad_alloc();
+        }
+        if (status != Z_OK && status != Z_BUF_ERROR) {
+            refuse_damaged(part, std::string("cannot be inflated (") +
+                                     (z.msg != nullptr ? z.msg : "bad data") + ")");
+        }
+    }
+    return room - z.avail_out;
+}
+
+}  // namespace
+
+std::size_t read_part(Zip_part& part, Inflate_budget& budget, char* buf, std::size_t room)
+{
+    if (part.ended || room == 0) {
+        return 0;
+    }
+    room = std::min(room, std::size_t{1} << 30);
+    std::size_t got = 0;
+    if (part.inflater) {
+        got = inflate_some(part, buf, room);
+    } else {
+        got = read_stored(part, buf, room);
+        part.ended = got == 0;
+    }
+    part.inflated += got;
+    budget.inflated += got;
+    if (budget.inflated > kMaxWorkbookInflated) {
+        refuse_total();
+    }
+    if (part.inflater && past_ratio(part.inflated, part.read)) {
+        refuse_bomb(part.name);
+    }
+    part.inflated_crc = static_cast<std::uint32_t>(
+        crc32(part.inflated_crc, reinterpret_cast<const Bytef*>(buf), static_cast<uInt>(got)));
+    if (part.ended) {
+        if (part.inflated != part.size) {
+            refuse_damaged(part, "inflates to " + std::to_string(part.inflated) +
+                                     " bytes, not the " + std::to_string(part.size) +
+                                     " the archive says");
+        }
+        if (part.inflated_crc != part.crc) {
+            refuse_damaged(part, "does not match its CRC-32");
+        }
+    }
+    return got;
+}
+
+}  // namespace fails_bench

@@ -1,0 +1,122 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <system_error>
+#include <utility>
+#include <vector>
+
+#include "exact/number.h"
+#include "exact/verdict.h"
+#include "fails_bench/class_file.h"
+#include "fails_bench/class_grading.h"
+#include "fails_bench/grade.h"
+#include "report_testing.h"
+
+using namespace fails_bench;
+
+namespace {
+
+std::string contents(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+TEST(GradeClassInput, SameReportWhateverTheBlocksThreadsAndReads)
+{
+    std::string many;
+    for (int i = 0; i != 300; ++i) {
+        // Names that share their first eight bytes, and namesakes far apart.
+        many += "Student_" + std::to_string(i % 17) + " " + std::to_string(i % 100) + " 50 " +
+                std::to_string((i * 7) % 100) + (i % 3 == 0 ? "\r\n" : "\n");
+        many += "Same 40 40 " + std::to_string(i) + "\n";
+    }
+    const std::string inputs[] = {
+        contents(TEST_DATA_DIR "/class.txt"),
+        contents(TEST_DATA_DIR "/pass_mark.txt"),
+        "\xEF\xBB\xBF"
+        "Ann 90 80 70\r\nBob 40 50 30\r\n# note\n\nCy 55 61 58",
+        many,
+        "",
+        "\n\n\n",
+    };
+    for (const std::string& text : inputs) {
+        const std::string expected = expected_report(text);
+        for (const std::size_t block : {1U, 2U, 3U, 7U, 13U, 64U, 4096U, 256U << 10}) {
+            for (const unsigned threads : {1U, 2U, 4U}) {
+                for (const std::size_t chunk : {1U, 5U, 1U << 20}) {
+                    SCOPED_TRACE(text.substr(0, 20) + ": block " + std::to_string(block) +
+                                 ", threads " + std::to_string(threads) + ", reads of " +
+                                 std::to_string(chunk));
+                    ASSERT_EQ(graded(text, block, threads, chunk), expected);
+                }
+            }
+        }
+    }
+}
+
+TEST(GradeClassInput, CrlfSplitAcrossABlockBoundary)
+{
+    // The first block ends with the CR, the second starts with its LF.
+    const std::string text = "Ann 90 80 70\r\nBob 40 50 30\r\n";
+    ASSERT_EQ(text.find('\r'), 12U);
+    EXPECT_EQ(graded(text, 13, 1), "Bob 40\n");
+    EXPECT_EQ(graded(text, 13, 2, 1), "Bob 40\n");
+}
+
+TEST(GradeClassInput, FirstFaultInTheInputIsReportedWithItsLine)
+{
+    std::string good;
+    for (int i = 0; i != 200; ++i) {
+        good += "S" + std::to_string(i) + " 50 50 50\n";
+    }
+    const struct {
+        std::string text;
+        std::size_t line;
+        std::string message;
+    } cases[] = {
+        {good + "Bob 1 x 3\n" + good, 201, "the final 'x' is not a score"},
+        // The first of two faults, whichever part a thread reaches first.
+        {good + "Bob 1 2\n" + good + "Cy 1 2 y\n", 201, "'Bob': student has done no homework"},
+        {good + "\n# c\n" + good + "Cy\n", 403, "'Cy' has no midterm score"},
+        {good + std::string(kMaxLineBytes + 2, 'x'), 201, "line is longer than 1048576 bytes"},
+        {good + "A\xE2\x80\xAE"
+                "B 1 2 3\n",
+         201, "the name 'A\\xe2\\x80\\xaeB' holds a control character"},
+    };
+    for (const auto& c : cases) {
+        for (const std::size_t block : {7U, 100U, 256U << 10}) {
+            for (const unsigned threads : {1U, 2U, 4U}) {
+                SCOPED_TRACE(c.message + ", block " + std::to_string(block) + ", threads " +
+                             std::to_string(threads));
+                try {
+                    graded(c.text, block, threads);
+                    ADD_FAILURE() << "no error";
+                } catch (const Class_file_error& e) {
+                    EXPECT_EQ(e.line, c.line);
+                    EXPECT_EQ(std::string(e.what()), c.message);
+                }
+            }
+        }
+    }
+}
+
+TEST(GradeClassInput, ReadErrorIsPassedOnUnlessAFaultComesFirst)
+{
+    for (const std::size_t block : {8U, 256U << 10}) {
+        SCOPED_TRACE(block);
+        // An unfinished line before the failure is not graded: it may have been cut short.
+        const auto ignore = [](std::string_view /*line*/) { ADD_FAILURE() << "emitted a line"; };
+        Short_reads clean{"Ann 90 80 70\nBob 40 50 30\nCy 1", 4, EIO};
+        EXPECT_THROW(grade_class_input(clean, ignore, in_blocks(block, 2)), std::system_error);
+        Short_reads faulty{"Ann 90 80 70\nBob 40 x 30\n", 4, EIO};
+        EXPECT_THROW(grade_class_input(faulty, ignore, in_blocks(block, 2)), Class_file_error);
+    }
+}
+
+}  // namespace

@@ -1,0 +1,748 @@
+// A sheet of an .xlsx or .ods workbook read as CSV text: workbooks LibreOffice made, cells
+// and rows of every kind in workbooks built here, and the refusal of hostile ones.
+#include "workbook/workbook.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+#include <zip.h>
+
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <stdexcept>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "fails_bench/class_file_error.h"
+#include "fails_bench/class_grading.h"
+#include "workbook/csv_text.h"
+#include "workbook/xlsx/strings.h"
+#include "workbook/xlsx/styles.h"
+
+using namespace fails_bench;
+
+namespace {
+
+const std::string kWorkbooks = TEST_DATA_DIR "/workbooks/";
+
+std::string contents(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+using Parts = std::vector<std::pair<std::string, std::string>>;
+
+// A ZIP archive of parts, made in memory by libzip.
+std::string zip_of(const Parts& parts, zip_int32_t method = ZIP_CM_DEFLATE,
+                   const char* password = nullptr)
+{
+    zip_error_t error;
+    zip_error_init(&error);
+    zip_source_t* buffer = zip_source_buffer_create(nullptr, 0, 0, &error);
+    zip_t* zip = zip_open_from_source(buffer, ZIP_TRUNCATE, &error);
+    if (zip == nullptr) {
+        throw std::runtime_error("cannot make a ZIP archive");
+    }
+    zip_source_keep(buffer);
+    for (const auto& [name, data] : parts) {
+        zip_source_t* part = zip_source_buffer(zip, data.data(), data.size(), 0);
+        const zip_int64_t index = zip_file_add(zip, name.c_str(), part, ZIP_FL_ENC_UTF_8);
+        if (index < 0 ||
+            zip_set_file_compression(zip, static_cast<zip_uint64_t>(index), method, 0) != 0) {
+            throw std::runtime_error("cannot add " + name);
+        }
+        if (password != nullptr && zip_file_set_encryption(zip, static_cast<zip_uint64_t>(index),
+                                                           ZIP_EM_AES_256, password) != 0) {
+            throw std::runtime_error("cannot encrypt " + name);
+        }
+    }
+    if (zip_close(zip) != 0) {
+        throw std::runtime_error(std::string("cannot write the archive: ") + zip_strerror(zip));
+    }
+    std::string out;
+    zip_source_open(buffer);
+    zip_source_seek(buffer, 0, SEEK_END);
+    out.resize(static_cast<std::size_t>(zip_source_tell(buffer)));
+    zip_source_seek(buffer, 0, SEEK_SET);
+    zip_source_read(buffer, out.data(), out.size());
+    zip_source_close(buffer);
+    zip_source_free(buffer);
+    return out;
+}
+
+const std::string kMain = "http://schemas.openxmlformats.org/spreadsheetml/2006/main";
+const std::string kDocRelations =
+    "http://schemas.openxmlformats.org/officeDocument/2006/relationships";
+
+struct Xlsx_sheet_part {
+    std::string name;
+    std::string data;  // what sheetData holds
+    std::string kind = "worksheet";
+};
+
+// An .xlsx package of sheets, and the shared strings (si elements) and styles
+// (styleSheet's content) given.
+std::string xlsx_of(const std::vector<Xlsx_sheet_part>& sheets, const std::string& strings = "",
+                    const std::string& styles = "")
+{
+    std::string book =
+        "<workbook xmlns=\"" + kMain + "\" xmlns:r=\"" + kDocRelations + "\"><sheets>";
+    std::string relations =
+        "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">";
+    Parts parts;
+    for (std::size_t i = 0; i != sheets.size(); ++i) {
+        const std::string n = std::to_string(i + 1);
+        book +=
+            "<sheet name=\"" + sheets[i].name + "\" sheetId=\"" + n + "\" r:id=\"rId" + n + "\"/>";
+        relations += "<Relationship Id=\"rId" + n + "\" Type=\"" + kDocRelations + "/" +
+                     sheets[i].kind + "\" Target=\"worksheets/sheet" + n + ".xml\"/>";
+        parts.emplace_back("xl/worksheets/sheet" + n + ".xml",
+                           "<worksheet xmlns=\"" + kMain + "\"><sheetData>" + sheets[i].data +
+                               "</sheetData></worksheet>");
+    }
+    book += "</sheets></workbook>";
+    relations += "<Relationship Id=\"rS\" Type=\"" + kDocRelations +
+                 "/sharedStrings\" Target=\"/xl/sharedStrings.xml\"/><Relationship Id=\"rT\" "
+                 "Type=\"" +
+                 kDocRelations + "/styles\" Target=\"./styles.xml\"/></Relationships>";
+    parts.emplace_back("xl/workbook.xml", book);
+    parts.emplace_back("xl/_rels/workbook.xml.rels", relations);
+    parts.emplace_back("xl/sharedStrings.xml",
+                       "<sst xmlns=\"" + kMain + "\">" + strings + "</sst>");
+    parts.emplace_back("xl/styles.xml",
+                       "<styleSheet xmlns=\"" + kMain + "\">" + styles + "</styleSheet>");
+    return zip_of(parts);
+}
+
+std::string xlsx_of(const std::string& data, const std::string& strings = "",
+                    const std::string& styles = "")
+{
+    return xlsx_of({{"Sheet1", data}}, strings, styles);
+}
+
+const std::string kOdsNamespaces =
+    " xmlns:office=\"urn:oasis:names:tc:opendocument:xmlns:office:1.0\""
+    " xmlns:table=\"urn:oasis:names:tc:opendocument:xmlns:table:1.0\""
+    " xmlns:text=\"urn:oasis:names:tc:opendocument:xmlns:text:1.0\""
+    " xmlns:draw=\"urn:oasis:names:tc:opendocument:xmlns:drawing:1.0\""
+    " xmlns:calcext=\"urn:org:documentfoundation:names:experimental:calc:xmlns:calcext:1.0\"";
+
+// An .ods package whose spreadsheet holds tables (table:table elements), with the parts
+// given beside content.xml.
+std::string ods_of(const std::string& tables, Parts more = {})
+{
+    more.emplace_back("mimetype", "application/vnd.oasis.opendocument.spreadsheet");
+    more.emplace_back("content.xml", "<office:document-content" + kOdsNamespaces +
+                                         "><office:body><office:spreadsheet>" + tables +
+                                         "</office:spreadsheet></office:body>"
+                                         "</office:document-content>");
+    return zip_of(more);
+}
+
+std::string ods_table(const std::string& rows, const std::string& name = "Sheet1")
+{
+    return "<table:table table:name=\"" + name + "\">" + rows + "</table:table>";
+}
+
+std::string read_all(Workbook& book, std::size_t room)
+{
+    std::string out;
+    std::vector<char> buf(room);
+    for (;;) {
+        const std::size_t n = read_workbook_csv(book, buf.data(), room);
+        if (n == 0) {
+            return out;
+        }
+        out.append(buf.data(), n);
+    }
+}
+
+// The sheet's CSV text, read in blocks of room bytes.
+std::string csv_of(std::string bytes, const std::string& sheet = "", std::size_t room = 1 << 16)
+{
+    Workbook_ptr book = open_workbook_bytes(std::move(bytes), sheet);
+    return read_all(*book, room);
+}
+
+// As a program reads a file: its first bytes to tell what it is, then the workbook from the
+// same descriptor, which stays open for the program to close.
+std::string csv_of_file(const std::string& path, const std::string& sheet, std::size_t room)
+{
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        throw std::runtime_error("cannot open " + path);
+    }
+    char head[8];
+    std::string out;
+    try {
+        if (::read(fd, head, sizeof head) != sizeof head) {
+            throw std::runtime_error("cannot read " + path);
+        }
+        Workbook_ptr book = open_workbook_file(fd, sheet);
+        out = read_all(*book, room);
+    } catch (...) {
+        ::close(fd);
+        throw;
+    }
+    EXPECT_EQ(::close(fd), 0);
+    return out;
+}
+
+// The CSV text, or the refusal as "LINE: message".
+template <class Read>
+std::string outcome(Read read)
+{
+    try {
+        return read();
+    } catch (const Class_file_error& e) {
+        return std::to_string(e.line) + ": " + e.what();
+    }
+}
+
+std::string outcome_of(const std::string& bytes, const std::string& sheet = "")
+{
+    return outcome([&] { return csv_of(bytes, sheet); });
+}
+
+// grades.fods, made into grades.xlsx and grades.ods by LibreOffice: a header, three
+// students, two empty rows between them, and the sheet's empty rows after them.
+const std::string kGradesXlsx =
+    "Name,Midterm,Final,HW 1,HW 2,HW 3,Passed,Due,Check\n"
+    "\"Smith, Jr., John\",65.5,48.25,74.6%,0.001,60,TRUE,45366,#DIV/0!\n"
+    "\"Robert \"\"Bob\"\"   Lee\",40,50,,,100%,x,,\n"
+    "\n"
+    "\n"
+    "\" AnnLee\nsecond line\",70,,-0.5,,,,,\n";
+// The same but for the date, which .ods stores as a date rather than a day number.
+const std::string kGradesOds =
+    "Name,Midterm,Final,HW 1,HW 2,HW 3,Passed,Due,Check\n"
+    "\"Smith, Jr., John\",65.5,48.25,74.6%,0.001,60,TRUE,2024-03-15,#DIV/0!\n"
+    "\"Robert \"\"Bob\"\"   Lee\",40,50,,,100%,x,,\n"
+    "\n"
+    "\n"
+    "\" AnnLee\nsecond line\",70,,-0.5,,,,,\n";
+// Its second sheet: two empty rows, then a header and two students from column B.
+const std::string kSecondSheet = "\n\n,Name,Score\n,Zoë,5%\n,Zoë,5%\n";
+
+TEST(WorkbookSniff, TellsZipOle2AndOtherInputs)
+{
+    const struct {
+        std::string head;
+        Input_bytes expected;
+    } cases[] = {
+        {"PK\x03\x04rest", Input_bytes::zip},
+        {"PK\x03\x04", Input_bytes::zip},
+        {std::string("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8), Input_bytes::ole2},
+        {std::string("\xD0\xCF\x11\xE0\xA1\xB1\x1A", 7), Input_bytes::text},
+        {"PK\x05\x06", Input_bytes::text},
+        {"Name,Midterm", Input_bytes::text},
+        {"PK", Input_bytes::text},
+        {"", Input_bytes::text},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.head);
+        EXPECT_EQ(sniff(c.head), c.expected);
+    }
+}
+
+TEST(WorkbookLibreOffice, FirstSheetAsWholeCsvFromFileAndFromBytes)
+{
+    const struct {
+        std::string file;
+        std::string expected;
+    } cases[] = {{"grades.xlsx", kGradesXlsx}, {"grades.ods", kGradesOds}};
+    for (const auto& c : cases) {
+        for (const std::size_t room : {1U, 7U, 64U << 10}) {
+            SCOPED_TRACE(c.file + ", reads of " + std::to_string(room));
+            EXPECT_EQ(csv_of_file(kWorkbooks + c.file, "", room), c.expected);
+            EXPECT_EQ(csv_of(contents(kWorkbooks + c.file), "", room), c.expected);
+        }
+    }
+}
+
+TEST(WorkbookLibreOffice, SheetByName)
+{
+    for (const char* file : {"grades.xlsx", "grades.ods"}) {
+        SCOPED_TRACE(file);
+        Workbook_ptr book = open_workbook_bytes(contents(kWorkbooks + file), "Second sheet");
+        EXPECT_EQ(workbook_sheet(*book), "Second sheet");
+        EXPECT_EQ(read_all(*book, 5), kSecondSheet);
+        EXPECT_EQ(csv_of(contents(kWorkbooks + file), "Grades").substr(0, 5), "Name,");
+    }
+}
+
+TEST(WorkbookLibreOffice, UnknownSheetListsTheSheetsMadePrintable)
+{
+    for (const char* file : {"grades.xlsx", "grades.ods"}) {
+        SCOPED_TRACE(file);
+        EXPECT_EQ(outcome_of(contents(kWorkbooks + file), "grades"),
+                  "0: the workbook has no sheet named 'grades'; its sheets are 'Grades', "
+                  "'Second sheet'");
+    }
+    // A name may hold a bidirectional control, as XML allows.
+    EXPECT_EQ(outcome_of(xlsx_of({{"A\xE2\x80\xAE"
+                                   "b",
+                                   ""},
+                                  {"B", ""}}),
+                         "C\n"),
+              "0: the workbook has no sheet named 'C\\x0a'; its sheets are 'A\\xe2\\x80\\xaeb', "
+              "'B'");
+    std::string tables;
+    for (int i = 0; i != 25; ++i) {
+        tables += ods_table("", "S" + std::to_string(i));
+    }
+    EXPECT_EQ(outcome_of(ods_of(tables), "T"),
+              "0: the workbook has no sheet named 'T'; its sheets are 'S0', 'S1', 'S2', 'S3', "
+              "'S4', 'S5', 'S6', 'S7', 'S8', 'S9', 'S10', 'S11', 'S12', 'S13', 'S14', 'S15', "
+              "'S16', 'S17', 'S18', 'S19' and 5 more");
+}
+
+// Through the CSV reader: empty cells at a row's end are its fields still, so that a
+// missing mark is one.
+TEST(WorkbookCsv, GradedByTheCsvReader)
+{
+    const std::string book = xlsx_of(
+        "<row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>Name</t></is></c>"
+        "<c r=\"B1\" t=\"inlineStr\"><is><t>Midterm</t></is></c>"
+        "<c r=\"C1\" t=\"inlineStr\"><is><t>Final</t></is></c>"
+        "<c r=\"D1\" t=\"inlineStr\"><is><t>HW 1</t></is></c>"
+        "<c r=\"E1\" t=\"inlineStr\"><is><t>HW 2</t></is></c></row>"
+        "<row r=\"2\"><c r=\"A2\" t=\"inlineStr\"><is><t>Smith, Ann</t></is></c>"
+        "<c r=\"B2\"><v>60</v></c><c r=\"C2\"><v>60</v></c><c r=\"D2\"><v>59.999999999999999</v>"
+        "</c></row>"
+        "<row r=\"4\"><c r=\"A4\" t=\"inlineStr\"><is><t>Bob</t></is></c>"
+        "<c r=\"B4\"><v>40</v></c><c r=\"C4\"><v>50</v></c><c r=\"D4\"><v>30</v></c>"
+        "<c r=\"E4\"><v>20</v></c></row>");
+    Workbook_ptr wb = open_workbook_bytes(book, "");
+    Grading_options options;
+    options.input = Input_kind::csv;
+    options.separator = ',';
+    options.missing = Missing_marks::zero;
+    std::string report;
+    grade_class_input(
+        [&wb](char* buf, std::size_t room) { return read_workbook_csv(*wb, buf, room); },
+        [&report](std::string_view line) { report += line; }, options);
+    EXPECT_EQ(report, "Bob 38\nSmith, Ann 48\n");
+}
+
+TEST(XlsxCells, WrittenAsStored)
+{
+    const std::string strings =
+        "<si><t>Name</t></si><si><t xml:space=\"preserve\"> padded </t></si>"
+        "<si><r><t>Ri</t></r><r><rPr/><t>ch</t></r><rPh><t>PHONETIC</t></rPh></si>"
+        "<si><t>line_x000D__x000A_break_x005F_x0041_</t></si><si><t/></si>";
+    // Cell formats: 0 General, 1 built-in 0%, 2 built-in 0.00%, 3 "0.0%", 4 a quoted
+    // '%', 5 an escaped one, 6 a date.
+    const std::string styles =
+        "<numFmts><numFmt numFmtId=\"164\" formatCode=\"0.0%\"/>"
+        "<numFmt numFmtId=\"165\" formatCode=\"0.0&quot;%&quot;\"/>"
+        "<numFmt numFmtId=\"166\" formatCode=\"0\\%\"/></numFmts>"
+        "<cellXfs><xf numFmtId=\"0\"/><xf numFmtId=\"9\"/><xf numFmtId=\"10\"/>"
+        "<xf numFmtId=\"164\"/><xf numFmtId=\"165\"/><xf numFmtId=\"166\"/>"
+        "<xf numFmtId=\"14\"/></cellXfs>";
+    const struct {
+        std::string data;
+        std::string expected;
+    } cases[] = {
+        // Numbers as written, never through a double.
+        {"<row><c><v>65.5</v></c><c><v>59.999999999999993</v></c><c><v>1E-3</v></c>"
+         "<c><v>-0</v></c></row>",
+         "65.5,59.999999999999993,1E-3,-0\n"},
+        // Shared strings, quoted where the CSV reader needs it; an empty one is an empty cell.
+        {"<row><c t=\"s\"><v>0</v></c><c t=\"s\"><v>1</v></c><c t=\"s\"><v>2</v></c>"
+         "<c t=\"s\"><v>3</v></c><c t=\"s\"><v>4</v></c><c t=\"s\"><v>0</v></c></row>",
+         "Name,\" padded \",Rich,\"line\r\nbreak_x0041_\",,Name\n"},
+        // Inline strings with their runs joined, formula results, booleans, errors, dates.
+        {"<row><c t=\"inlineStr\"><is><r><t>a,</t></r><r><t>\"b\"</t></r></is></c>"
+         "<c t=\"str\"><f>A1&amp;\"!\"</f><v>x!</v></c><c><f>1+1</f><v>2</v></c>"
+         "<c t=\"b\"><v>1</v></c><c t=\"b\"><v>0</v></c><c t=\"e\"><v>#N/A</v></c>"
+         "<c t=\"d\"><v>2024-03-15T00:00:00</v></c><c s=\"6\"><v>45366</v></c></row>",
+         "\"a,\"\"b\"\"\",x!,2,TRUE,FALSE,#N/A,2024-03-15T00:00:00,45366\n"},
+        // Percent formats, and those that only look like one.
+        {"<row><c s=\"1\"><v>0.746</v></c><c s=\"2\"><v>1</v></c><c s=\"3\"><v>1E-3</v></c>"
+         "<c s=\"4\"><v>0.5</v></c><c s=\"5\"><v>0.5</v></c><c s=\"0\"><v>0.5</v></c>"
+         "<c s=\"99\"><v>0.5</v></c><c s=\"1\" t=\"s\"><v>0</v></c>"
+         "<c s=\"1\"><v>n/a</v></c></row>",
+         "74.6%,100%,0.1%,0.5,0.5,0.5,0.5,Name,n/a\n"},
+        // Cells placed by reference, rows by number: gaps are empty fields and lines.
+        {"<row r=\"2\"><c r=\"B2\"><v>1</v></c><c r=\"D2\"><v>2</v></c></row>"
+         "<row r=\"5\"><c r=\"A5\"><v>3</v></c><c><v>4</v></c><c r=\"F5\"><v>5</v></c></row>",
+         "\n,1,,2\n\n\n3,4,,,,5\n"},
+        // Rows narrower than the first are padded to it; empty rows and cells after the
+        // last with content are never written.
+        {"<row r=\"1\"><c r=\"A1\"><v>1</v></c><c r=\"C1\"><v>3</v></c><c r=\"E1\" s=\"1\"/></row>"
+         "<row r=\"2\"><c r=\"A2\"><v>4</v></c><c r=\"B2\"/></row>"
+         "<row r=\"3\"><c r=\"A3\"/><c r=\"B3\" t=\"s\"><v>4</v></c></row>"
+         "<row r=\"1048576\"><c r=\"XFD1048576\" s=\"1\"/></row>",
+         "1,,3\n4,,\n"},
+        // Rows wider than the first keep their width.
+        {"<row><c><v>1</v></c></row><row><c><v>1</v></c><c r=\"C2\"><v>3</v></c></row>",
+         "1\n1,,3\n"},
+        // A sheet with no cell is no text.
+        {"", ""},
+        {"<row r=\"7\"/>", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.data);
+        EXPECT_EQ(outcome_of(xlsx_of(c.data, strings, styles)), c.expected);
+    }
+}
+
+TEST(XlsxCells, PercentFormatCodes)
+{
+    const struct {
+        std::string code;
+        bool percent;
+    } cases[] = {
+        {"0%", true},        {"0.00%", true},      {"#,##0.0%;[Red]-0.0%", true},
+        {"0.0\"%\"", false}, {"0\\%", false},      {"0_%", false},
+        {"0*%", false},      {"[$%-409]0", false}, {"General", false},
+        {"\"%\"0%", true},   {"", false},          {"0.0\"pct", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.code);
+        EXPECT_EQ(is_percent_format(c.code), c.percent);
+    }
+}
+
+TEST(XlsxCells, EscapesDecoded)
+{
+    const struct {
+        std::string text;
+        std::string expected;
+    } cases[] = {
+        {"a_x000D_b", "a\rb"},        {"_x00e9_", "\xC3\xA9"},
+        {"_x20AC_", "\xE2\x82\xAC"},  {"_xD83D__xDE00_", "\xF0\x9F\x98\x80"},
+        {"_xD83D_", "_xD83D_"},       {"_xDE00_", "_xDE00_"},
+        {"_x005F_x000D_", "_x000D_"}, {"_x00G0_", "_x00G0_"},
+        {"_x000D", "_x000D"},         {"plain_text", "plain_text"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        std::string text = c.text;
+        decode_xlsx_escapes(text);
+        EXPECT_EQ(text, c.expected);
+    }
+}
+
+TEST(WorkbookPercent, ValueTimesHundredOnTheDecimalText)
+{
+    const struct {
+        std::string stored;
+        std::string written;
+    } cases[] = {
+        {"0.746", "74.6%"},
+        {"1", "100%"},
+        {"-0.5", "-50%"},
+        {"1E-3", "0.1%"},
+        {"7.46E-1", "74.6%"},
+        {"0", "0%"},
+        {"-0.000", "0%"},
+        {"0.00001", "0.001%"},
+        {"123", "12300%"},
+        {"1.5E+2", "15000%"},
+        {"+.5", "50%"},
+        {"5.", "500%"},
+        {"0.59999999999999998", "59.999999999999998%"},
+        {"1E-30", "1E-28%"},
+        {"2.5E+50", "2.5E52%"},
+        {"007.50", "750%"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.stored);
+        std::string out;
+        EXPECT_TRUE(append_percent(out, c.stored));
+        EXPECT_EQ(out, c.written);
+    }
+    for (const std::string bad : {"", "abc", "1e", "1.2.3", "--1", "1E+9999999999", " 1", "."}) {
+        SCOPED_TRACE(bad);
+        std::string out;
+        EXPECT_FALSE(append_percent(out, bad));
+        EXPECT_EQ(out, "");
+    }
+}
+
+TEST(OdsCells, WrittenAsStored)
+{
+    const auto cell = [](const std::string& attributes, const std::string& content = "") {
+        return "<table:table-cell " + attributes + ">" + content + "</table:table-cell>";
+    };
+    const std::string p1 = "<text:p>shown</text:p>";
+    const struct {
+        std::string rows;
+        std::string expected;
+    } cases[] = {
+        // Each value type by its attribute; strings by their paragraphs.
+        {"<table:table-row>" + cell("office:value-type=\"float\" office:value=\"65.5\"", p1) +
+             cell("office:value-type=\"float\" office:value=\"59.999999999999993\"", p1) +
+             cell("office:value-type=\"currency\" office:value=\"1E-3\"", p1) +
+             cell("office:value-type=\"percentage\" office:value=\"0.746\"", p1) +
+             cell("office:value-type=\"boolean\" office:boolean-value=\"false\"", p1) +
+             cell("office:value-type=\"date\" office:date-value=\"2024-03-15\"", p1) +
+             cell("office:value-type=\"time\" office:time-value=\"PT12H30M00S\"", p1) +
+             cell("office:value-type=\"string\"", p1) +
+             cell("office:value-type=\"string\" office:string-value=\"given\"", p1) +
+             cell("office:value-type=\"float\"", p1) + "</table:table-row>",
+         "65.5,59.999999999999993,1E-3,74.6%,FALSE,2024-03-15,PT12H30M00S,shown,given,shown\n"},
+        // An error shows its text; a cell without a value type its paragraphs.
+        {"<table:table-row>" +
+             cell("office:value-type=\"string\" office:string-value=\"\" "
+                  "calcext:value-type=\"error\"",
+                  "<text:p>#DIV/0!</text:p>") +
+             cell("", "<text:p>loose</text:p>") + "</table:table-row>",
+         "#DIV/0!,loose\n"},
+        // Spaces, tabs, breaks and paragraphs; spans joined; notes and drawings left out.
+        {"<table:table-row>" +
+             cell(
+                 "office:value-type=\"string\"",
+                 "<office:annotation><text:p>a note</text:p></office:annotation>"
+                 "<text:p>A<text:s text:c=\"3\"/>B<text:s/>C<text:tab/>D</text:p>"
+                 "<text:p><text:span>E</text:span><text:line-break/>F</text:p>"
+                 "<draw:frame><draw:text-box><text:p>boxed</text:p></draw:text-box></draw:frame>") +
+             "</table:table-row>",
+         "\"A   B C\tD\nE\nF\"\n"},
+        // Repeated cells and rows that hold content are each written; covered cells are
+        // empty, whatever they hold.
+        {"<table:table-row table:number-rows-repeated=\"2\">" +
+             cell("office:value-type=\"float\" office:value=\"1\" "
+                  "table:number-columns-repeated=\"3\"") +
+             "<table:covered-table-cell office:value-type=\"float\" office:value=\"9\">"
+             "<text:p>9</text:p></table:covered-table-cell>" +
+             cell("office:value-type=\"float\" office:value=\"2\"") + "</table:table-row>",
+         "1,1,1,,2\n1,1,1,,2\n"},
+        // Empty rows before content are empty lines; empty rows and cells after it are
+        // nothing, however many they repeat.
+        {"<table:table-row table:number-rows-repeated=\"3\">"
+         "<table:table-cell table:number-columns-repeated=\"1024\"/></table:table-row>"
+         "<table:table-row><table:table-cell table:number-columns-repeated=\"2\"/>" +
+             cell("office:value-type=\"float\" office:value=\"7\"") +
+             "<table:table-cell table:number-columns-repeated=\"16381\"/></table:table-row>"
+             "<table:table-row table:number-rows-repeated=\"1048572\">"
+             "<table:table-cell table:number-columns-repeated=\"16384\"/></table:table-row>",
+         "\n\n\n,,7\n"},
+        // Rows in groups and header rows count as any other; rows are padded to the first.
+        {"<table:table-header-rows><table:table-row>" +
+             cell("office:value-type=\"float\" office:value=\"1\"") +
+             cell("office:value-type=\"float\" office:value=\"2\"") +
+             "</table:table-row></table:table-header-rows><table:table-row-group>"
+             "<table:table-row>" +
+             cell("office:value-type=\"float\" office:value=\"3\"") +
+             "</table:table-row></table:table-row-group>",
+         "1,2\n3,\n"},
+        {"", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.rows);
+        EXPECT_EQ(outcome_of(ods_of(ods_table(c.rows))), c.expected);
+    }
+}
+
+TEST(OdsCells, TheSheetAskedForAmongOthers)
+{
+    const std::string row =
+        "<table:table-row><table:table-cell office:value-type=\"float\" "
+        "office:value=\"";
+    const std::string end = "\"/></table:table-row>";
+    const std::string book =
+        ods_of("<table:named-expressions/>" + ods_table(row + "1" + end, "One") +
+               ods_table(row + "2" + end, "Two") + ods_table(row + "3" + end, "Three"));
+    EXPECT_EQ(outcome_of(book), "1\n");
+    EXPECT_EQ(outcome_of(book, "Two"), "2\n");
+    EXPECT_EQ(outcome_of(book, "Three"), "3\n");
+}
+
+// Each refused with a message that names the fault, at the row where it is met.
+TEST(WorkbookRefusals, NamedAtTheRow)
+{
+    const std::string big(kMaxLineBytes, 'x');
+    const struct {
+        std::string bytes;
+        std::string expected;
+    } cases[] = {
+        {"Name,Midterm\n", "0: the file is not a workbook (.xlsx or .ods)"},
+        {contents(kWorkbooks + "grades.fods"), "0: the file is not a workbook (.xlsx or .ods)"},
+        {std::string("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8) + std::string(504, '\0'),
+         "0: the file is an Excel 97-2003 workbook (.xls), or a password-protected one, which "
+         "this program cannot read: save it as .xlsx or CSV"},
+        {"PK\x03\x04 cut short",
+         "0: the workbook is not a ZIP archive that can be read (Not a zip archive): it may be "
+         "damaged or cut short"},
+        {zip_of({{"notes.txt", "Name"}}),
+         "0: the file is a ZIP archive but not a workbook: it holds neither xl/workbook.xml "
+         "(.xlsx) nor content.xml (.ods)"},
+        {zip_of({{"xl/workbook.bin", "binary"}}),
+         "0: the file is a binary Excel workbook (.xlsb), which this program cannot read: save "
+         "it as .xlsx or CSV"},
+        {zip_of({{"xl/workbook.xml", "<workbook/>"}}),
+         "0: the workbook has no part 'xl/_rels/workbook.xml.rels', which says where its sheets "
+         "are"},
+        {xlsx_of({{"Chart", "", "chartsheet"}, {"Data", "<row><c><v>1</v></c></row>"}}), "1\n"},
+        {xlsx_of({{"Chart", "", "chartsheet"}}), "0: the workbook has no sheet of cells"},
+        // XML that is not well formed, or not what a sheet is.
+        {xlsx_of("<row><c><v>1</v></c></row><row><c><v>2</c></row>"),
+         "2: the part 'xl/worksheets/sheet1.xml' is not well-formed XML (mismatched tag, at "
+         "its line 1, column 129)"},
+        {xlsx_of("<row r=\"3\"/><row r=\"2\"/>"),
+         "2: the rows are out of order: row 2 comes after row 3"},
+        {xlsx_of("<row r=\"x\"/>"), "1: the row number 'x' is not one"},
+        {xlsx_of("<row><c r=\"B1\"/><c r=\"A1\"><v>1</v></c></row>"),
+         "1: the cells of the row are out of order at 'A1'"},
+        {xlsx_of("<row><c r=\"1A\"/></row>"), "1: the cell reference '1A' is not one"},
+        {xlsx_of("<row><c r=\"ABCD1\"/></row>"), "1: the cell reference 'ABCD1' is not one"},
+        {xlsx_of("<row/><row><c r=\"XFE2\"><v>1</v></c></row>"),
+         "2: a cell lies past column 16384 (XFD), the last a sheet may have"},
+        {xlsx_of("<row/><row><c t=\"s\"><v>5</v></c></row>", "<si><t>a</t></si>"),
+         "2: a cell refers to shared string '5', and there are 1"},
+        {xlsx_of("<row><c t=\"inlineStr\"><is><t>" + big + "x</t></is></c></row>"),
+         "1: a cell is longer than 1048576 bytes"},
+        {xlsx_of("<row><c><v>1</v></c><c t=\"inlineStr\"><is><t>" + big.substr(1) +
+                 "</t></is></c></row>"),
+         "1: the row is longer than 1048576 bytes as CSV text"},
+        // Blanks between tags are no tag, however many.
+        {xlsx_of("<row>" + std::string(3 << 20, ' ') + "</row>"), ""},
+        {xlsx_of("<row><c r=\"A1\" x=\"" + std::string(3 << 20, 'x') + "\"/></row>"),
+         "1: the part 'xl/worksheets/sheet1.xml' holds an XML tag longer than 1 MiB, which no "
+         "spreadsheet writes: refused"},
+        {xlsx_of("", "<si><t>" + big + "x</t></si>"),
+         "0: a shared string is longer than 1048576 bytes, which no cell holds"},
+        // Entities, however few.
+        {zip_of({{"xl/workbook.xml",
+                  "<!DOCTYPE workbook [<!ENTITY a \"b\">]><workbook xmlns=\"" + kMain + "\"/>"},
+                 {"xl/_rels/workbook.xml.rels", "<Relationships/>"}}),
+         "0: the part 'xl/workbook.xml' declares a document type (<!DOCTYPE>), which no "
+         "workbook does: refused, since its entities could expand without bound"},
+        // .ods: past the last row or column; repeated past the limit; not a spreadsheet;
+        // encrypted.
+        {ods_of(ods_table("<table:table-row table:number-rows-repeated=\"16777216\"/>"
+                          "<table:table-row><table:table-cell office:value-type=\"float\" "
+                          "office:value=\"1\"/></table:table-row>")),
+         "0: a row with content lies past row 16777216, the last a sheet may have"},
+        {ods_of(ods_table("<table:table-row table:number-rows-repeated=\"99999999999999999\"/>"
+                          "<table:table-row table:number-rows-repeated=\"99999999999999999\"/>"
+                          "<table:table-row><table:table-cell office:value-type=\"float\" "
+                          "office:value=\"1\"/></table:table-row>")),
+         "0: a row with content lies past row 16777216, the last a sheet may have"},
+        {ods_of(ods_table("<table:table-row><table:table-cell "
+                          "table:number-columns-repeated=\"16384\"/><table:table-cell "
+                          "office:value-type=\"float\" office:value=\"1\"/></table:table-row>")),
+         "1: a cell lies past column 16384 (XFD), the last a sheet may have"},
+        {ods_of(ods_table("<table:table-row table:number-rows-repeated=\"16000000\">"
+                          "<table:table-cell office:value-type=\"float\" office:value=\"1\" "
+                          "table:number-columns-repeated=\"20\"/></table:table-row>")),
+         "1: the sheet repeats rows into more than 256 MiB of CSV text: refused"},
+        {ods_of(ods_table("<table:table-row table:number-rows-repeated=\"0\"/>")),
+         "1: the repeat count '0' is not one"},
+        {ods_of(ods_table("<table:table-row><table:table-cell office:value-type=\"string\">"
+                          "<text:p><text:s text:c=\"2000000\"/></text:p></table:table-cell>"
+                          "</table:table-row>")),
+         "1: a cell is longer than 1048576 bytes"},
+        {zip_of({{"mimetype", "application/vnd.oasis.opendocument.text"}, {"content.xml", "<x/>"}}),
+         "0: the workbook is an OpenDocument file of the type "
+         "'application/vnd.oasis.opendocument.text', not a spreadsheet"},
+        {ods_of("",
+                {{"META-INF/manifest.xml",
+                  "<manifest:manifest xmlns:manifest=\"urn:oasis:names:tc:opendocument:"
+                  "xmlns:manifest:1.0\"><manifest:file-entry manifest:full-path=\"content.xml\">"
+                  "<manifest:encryption-data/></manifest:file-entry></manifest:manifest>"}}),
+         "0: the workbook is encrypted: save it without a password"},
+        {ods_of("<table:table table:name=\"S\"><table:table-row>"),
+         "1: the part 'content.xml' is not well-formed XML (mismatched tag, at its line 1, "
+         "column 440)"},
+        // ZIP parts that are encrypted or compressed another way.
+        {zip_of({{"content.xml", "<x/>"}}, ZIP_CM_DEFLATE, "secret"),
+         "0: the part 'content.xml' is encrypted: save the workbook without a password"},
+        {zip_of({{"content.xml", "<x/>"}}, ZIP_CM_BZIP2),
+         "0: the part 'content.xml' is compressed by method 12, which spreadsheets do not use "
+         "and this program does not read: save the workbook again from a spreadsheet"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.expected);
+        EXPECT_EQ(outcome_of(c.bytes), c.expected);
+    }
+}
+
+// The rows before a fault are handed out before it is thrown, whatever the size of the
+// reads, so that the reader of the CSV sees their own faults first.
+TEST(WorkbookRefusals, RowsBeforeTheFaultComeFirstInReadsOfAnySize)
+{
+    const struct {
+        std::string bytes;
+        std::string expected;
+    } cases[] = {
+        {xlsx_of("<row><c><v>1</v></c></row><row><c><v>2</v></c></row><row><c><v>3</c></row>"),
+         "1\n2\n3: the part 'xl/worksheets/sheet1.xml' is not well-formed XML"},
+        {ods_of(ods_table("<table:table-row><table:table-cell office:value-type=\"float\" "
+                          "office:value=\"1\"/></table:table-row><table:table-row>"
+                          "<table:table-cell></table:table-row>")),
+         "1\n2: the part 'content.xml' is not well-formed XML"},
+    };
+    for (const auto& c : cases) {
+        for (const std::size_t room : {std::size_t{1}, std::size_t{7}, std::size_t{64} << 10}) {
+            SCOPED_TRACE(c.expected + ", reads of " + std::to_string(room));
+            Workbook_ptr book = open_workbook_bytes(c.bytes, "");
+            std::string got;
+            std::vector<char> buf(room);
+            try {
+                for (std::size_t n; (n = read_workbook_csv(*book, buf.data(), room)) != 0;) {
+                    got.append(buf.data(), n);
+                }
+            } catch (const Class_file_error& e) {
+                got += std::to_string(e.line) + ": " + e.what();
+            }
+            EXPECT_EQ(got.substr(0, c.expected.size()), c.expected);
+        }
+    }
+}
+
+TEST(WorkbookRefusals, DamagedPart)
+{
+    std::string book = contents(kWorkbooks + "grades.xlsx");
+    const std::size_t at = book.find("xl/worksheets/sheet1.xml");
+    ASSERT_NE(at, std::string::npos);
+    // The sheet's first compressed bytes, just after its name in its local header.
+    book[at + 30] = static_cast<char>(book[at + 30] ^ 0x55);
+    const std::string refused = outcome_of(book);
+    EXPECT_EQ(refused.substr(0, 38), "0: the part 'xl/worksheets/sheet1.xml'") << refused;
+    EXPECT_NE(refused.find("the workbook is damaged"), std::string::npos) << refused;
+}
+
+// The hostile workbooks of make_hostile_workbooks.py, refused at once or within a few MiB
+// of inflating; the test workbook.bombs_in_bounded_memory runs these under a limit on the
+// address space.
+TEST(WorkbookBomb, HostileFilesRefused)
+{
+#ifndef HOSTILE_WORKBOOKS_DIR
+    GTEST_SKIP() << "no Python to write the hostile workbooks";
+#else
+    const std::string dir = HOSTILE_WORKBOOKS_DIR "/";
+    const std::string bomb =
+        "0: the part 'xl/worksheets/sheet1.xml' inflates to more than 300 times its compressed "
+        "size: refused as a ZIP bomb, which no spreadsheet makes";
+    const struct {
+        std::string file;
+        std::string expected;
+    } cases[] = {
+        {"bomb.xlsx", bomb},
+        {"lying_bomb.xlsx", bomb},
+        {"entities.xlsx",
+         "0: the part 'xl/worksheets/sheet1.xml' declares a document type (<!DOCTYPE>), which "
+         "no workbook does: refused, since its entities could expand without bound"},
+        {"not_workbook.zip",
+         "0: the file is a ZIP archive but not a workbook: it holds neither xl/workbook.xml "
+         "(.xlsx) nor content.xml (.ods)"},
+        {"legacy.xls",
+         "0: the file is an Excel 97-2003 workbook (.xls), or a password-protected one, which "
+         "this program cannot read: save it as .xlsx or CSV"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        EXPECT_EQ(outcome([&] { return csv_of_file(dir + c.file, "", 1 << 16); }), c.expected);
+        EXPECT_EQ(outcome_of(contents(dir + c.file)), c.expected);
+    }
+#endif
+}
+
+}  // namespace
