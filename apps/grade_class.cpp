@@ -19,6 +19,7 @@
 #include "fails_bench/class_file.h"
 #include "fails_bench/class_grading.h"
 #include "fails_bench/printable.h"
+#include "remedy_words.h"
 
 namespace {
 
@@ -459,8 +460,9 @@ int run(const Command_line& c)
     writer.out.reserve(2 * Report_writer::kFlushAt);
     Grading_options options = c.options;
     // A note quotes what it takes from the input made printable already.
-    options.note = [&source](std::size_t line, std::string_view note) {
-        std::cerr << "grade_class: " << where(source, line) << note << '\n';
+    options.remark = [&source](const fails_bench::Class_note& note) {
+        std::cerr << "grade_class: " << where(source, note.line) << grade_class::worded(note)
+                  << '\n';
     };
     fails_bench::Class_summary summary;
     try {
@@ -469,7 +471,8 @@ int run(const Command_line& c)
     } catch (const Class_input_errors& e) {
         std::string message;
         for (const Class_file_error& fault : e.errors) {
-            message += "grade_class: " + where(source, fault.line) + fault.what() + "\n";
+            message +=
+                "grade_class: " + where(source, fault.line) + grade_class::worded(fault) + "\n";
         }
         if (e.more != 0) {
             message += "grade_class: " + source + ": " + std::to_string(e.more) + " more " +
@@ -478,7 +481,7 @@ int run(const Command_line& c)
         std::cerr << message;
         return 1;
     } catch (const Class_file_error& e) {
-        return fail(where(source, e.line) + e.what());
+        return fail(where(source, e.line) + grade_class::worded(e));
     } catch (const Write_error& e) {
         return fail("cannot write the report to standard output: " + e.error.code().message());
     } catch (const std::system_error& e) {
@@ -497,7 +500,7 @@ int run(const Command_line& c)
         std::string message;
         for (const fails_bench::Ungraded_student& u : summary.ungraded) {
             message += "grade_class: " + source + ":" + std::to_string(u.line) +
-                       ": not graded: " + u.what() + "\n";
+                       ": not graded: " + grade_class::worded(u) + "\n";
         }
         message += "grade_class: " + source + ": " + std::to_string(summary.ungraded.size()) +
                    (summary.ungraded.size() == 1 ? " student" : " students") +

@@ -18,26 +18,37 @@
 
 // kMaxReportedErrors bounds Class_input_errors::errors.
 #include "fails_bench/class_limits.h"
+#include "fails_bench/remedy.h"
 
 namespace fails_bench {
 
 // A line that breaks the format. what() says what is wrong, quoting the offending field
 // made printable; line counts from 1, and field holds that field's raw bytes (empty
-// when the fault is not in one field).
+// when the fault is not in one field). remedy says what the caller could change to mend
+// it, and setting which setting's value is at fault, or which the remedy is about
+// (remedy.h); what() names neither.
 struct Class_file_error : std::runtime_error {
-    Class_file_error(std::size_t at_line, std::string bad_field, const std::string& what)
-        : std::runtime_error(what), line(at_line), field(std::move(bad_field))
+    Class_file_error(std::size_t at_line, std::string bad_field, const std::string& what,
+                     Remedy how = Remedy::none, Setting about = Setting::none)
+        : std::runtime_error(what),
+          line(at_line),
+          field(std::move(bad_field)),
+          remedy(how),
+          setting(about)
     {
     }
     std::size_t line;
     std::string field;
+    Remedy remedy;
+    Setting setting;
 };
 
 // A student's line that is well formed but cannot be graded: an exam left empty or
 // excused, or no homework left. name is the student's, as read; what() says why.
 struct Ungraded_student : Class_file_error {
-    Ungraded_student(std::size_t at_line, std::string student, const std::string& what)
-        : Class_file_error(at_line, student, what), name(std::move(student))
+    Ungraded_student(std::size_t at_line, std::string student, const std::string& what,
+                     Remedy how = Remedy::none)
+        : Class_file_error(at_line, student, what, how), name(std::move(student))
     {
     }
     std::string name;

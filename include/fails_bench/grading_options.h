@@ -18,6 +18,8 @@
 #include <string_view>
 #include <vector>
 
+#include "fails_bench/remedy.h"
+
 namespace fails_bench {
 
 // Puts up to room bytes of the input in buf and returns how many, 0 only at its end.
@@ -31,7 +33,20 @@ using Emit_line = std::function<void(std::string_view line)>;
 // input it is about (0 for none): the encoding taken where no byte-order mark said it, the
 // columns taken where a header did not name a role exactly, the rows left out as no
 // student's. Remarks never change the report; they tell a teacher what it rests on.
+// The text says what was taken, and names no setting; remark gives it with the setting it
+// concerns and the remedy (remedy.h).
 using Note_line = std::function<void(std::size_t line, std::string_view note)>;
+
+// A remark as Note_line has it, with what it concerns in the caller's terms: the setting
+// given that does not apply, or that the remark is about, and the change that would have
+// the input read otherwise.
+struct Class_note {
+    std::size_t line = 0;
+    std::string_view text;
+    Setting setting = Setting::none;
+    Remedy remedy = Remedy::none;
+};
+using Note_remark = std::function<void(const Class_note& note)>;
 
 // How the class is written.
 enum class Input_kind {
@@ -85,7 +100,8 @@ struct Grading_options {
     std::string encoding{};
     // The sheet of a workbook (.xlsx, .ods) to read; empty for the first.
     std::string sheet{};
-    Note_line note{};  // remarks on how the class was read; none are made when empty
+    Note_line note{};      // remarks on how the class was read; none are made when empty
+    Note_remark remark{};  // the same remarks, with what each concerns; called instead of note
 };
 
 }  // namespace fails_bench

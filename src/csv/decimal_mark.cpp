@@ -121,8 +121,8 @@ bool decimal_comma_in(std::string_view text, std::size_t first_row, const Csv_la
         throw Class_file_error(later.line, later.cell,
                                "the score cells could be read either way: " + where(layout, point) +
                                    " has a decimal point, " + where(layout, comma) +
-                                   " a decimal comma (--decimal-comma or --decimal-point "
-                                   "says which)");
+                                   " a decimal comma",
+                               Remedy::decimal_mark);
     }
     // A hint that agrees with the separator's own convention is taken as it.
     const char usual = separator == ';' ? ',' : '.';
@@ -130,8 +130,8 @@ bool decimal_comma_in(std::string_view text, std::size_t first_row, const Csv_la
         throw Class_file_error(seen.hint.line, seen.hint.cell,
                                where(layout, seen.hint) + " could be read either way: a decimal " +
                                    (seen.hinted == ',' ? "comma" : "point") +
-                                   ", or a group of thousands; no other score says which "
-                                   "(--decimal-comma or --decimal-point says which)");
+                                   ", or a group of thousands; no other score says which",
+                               Remedy::decimal_mark);
     }
     return comma.line != 0 || (point.line == 0 && separator == ';');
 }

@@ -136,12 +136,12 @@ constexpr std::size_t kHeaderSearch = 10;
 
 // Looks for the header: the first line that names two known columns, after blank lines,
 // a 'sep=' line, or a title. plain is set where the lines say the class is plain.
-Header_found find_header(const std::vector<std::string_view>& lines, const Grading_options& options,
+Header_found find_header(const std::vector<std::string_view>& lines, const Csv_dialect& dialect,
                          bool& plain)
 {
-    const bool insist = options.input == Input_kind::csv;
+    const bool insist = dialect.input.value == Input_kind::csv;
     Header_found h;
-    h.separator = options.separator;
+    h.separator = dialect.separator.value;
     for (std::size_t i = 0; i < lines.size() && i < kHeaderSearch; ++i) {
         const std::string_view line = without_mark(lines[i], i == 0);
         if (!line_fits(line.size())) {
@@ -151,7 +151,7 @@ Header_found find_header(const std::vector<std::string_view>& lines, const Gradi
             }
             throw line_too_long(i + 1);
         }
-        if ((i == 0 && options.separator == 0 && read_sep_line(line, h.separator)) ||
+        if ((i == 0 && dialect.separator.value == 0 && read_sep_line(line, h.separator)) ||
             is_empty_row(line, 0)) {
             continue;
         }
@@ -189,10 +189,10 @@ Header_found insisted_header(const std::vector<std::string_view>& lines, Header_
 
 // Notes the lines above the header that were more than blank or a 'sep=' line.
 void note_lines_above(const std::vector<std::string_view>& lines, std::size_t at,
-                      const Grading_options& options, Csv_start& start)
+                      const Csv_dialect& dialect, Csv_start& start)
 {
     for (std::size_t i = 0; i < at; ++i) {
-        const bool sep_line = i == 0 && options.separator == 0 && lines[i].size() < 8 &&
+        const bool sep_line = i == 0 && dialect.separator.value == 0 && lines[i].size() < 8 &&
                               lowered(trim_blanks(lines[i])).rfind("sep=", 0) == 0;
         if (!is_empty_row(lines[i], 0) && !sep_line) {
             start.notes.emplace_back(i + 1, quoted(lines[i]) + " is above the header: left out");
@@ -214,8 +214,8 @@ void check_points(const std::vector<std::string>& cells, const Csv_layout& layou
             throw Class_file_error(row, std::string(cell),
                                    column +
                                        " is marked (read only) in the points row: it is "
-                                       "computed, not a score (--midterm, --final or "
-                                       "--homework=HEADER names the right one)");
+                                       "computed, not a score",
+                                   Remedy::score_columns);
         }
         double points = 0;
         parse_score(cell.data(), cell.data() + cell.size(), points);
@@ -223,8 +223,8 @@ void check_points(const std::vector<std::string>& cells, const Csv_layout& layou
             throw Class_file_error(row, std::string(cell),
                                    column + " is out of " + quoted(cell) +
                                        " points, as this points row says: grade_class grades "
-                                       "scores out of 100; give the column as a percentage, or "
-                                       "leave it out with --homework=HEADER naming the others");
+                                       "scores out of 100; give the column as a percentage",
+                                   Remedy::leave_out_column);
         }
     }
 }
@@ -255,11 +255,12 @@ std::size_t read_points_rows(const std::vector<std::string_view>& lines, std::si
 
 }  // namespace
 
-bool choose_layout(std::string_view text, const Grading_options& options, Csv_start& out)
+bool choose_layout(std::string_view text, const Grading_options& options,
+                   const Csv_dialect& dialect, Csv_start& out)
 {
     const std::vector<std::string_view> lines = first_lines(text, kHeaderSearch + 1);
     bool plain = false;
-    Header_found h = find_header(lines, options, plain);
+    Header_found h = find_header(lines, dialect, plain);
     if (plain) {
         return false;
     }
@@ -277,16 +278,17 @@ bool choose_layout(std::string_view text, const Grading_options& options, Csv_st
     layout.headers = h.fields;
     Choice choice = choose_roles(h.fields, options, h.separator, header_line, header_text);
     layout.roles = std::move(choice.roles);
-    note_lines_above(lines, h.at, options, start);
+    note_lines_above(lines, h.at, dialect, start);
     for (std::string& note : choice.notes) {
         start.notes.emplace_back(header_line, std::move(note));
     }
     start.first_row = read_points_rows(lines, h.at, start) + 1;
 
-    // The decimal mark, from the options or from the score cells.
+    // The decimal mark, as told or as the score cells say.
+    const Decimal_mark mark = dialect.decimal.value;
     layout.decimal_comma =
-        options.decimal_comma ||
-        (!options.decimal_point && decimal_comma_in(text, start.first_row, layout));
+        mark == Decimal_mark::comma ||
+        (mark != Decimal_mark::point && decimal_comma_in(text, start.first_row, layout));
     out = std::move(start);
     return true;
 }

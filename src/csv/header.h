@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "csv/dialect.h"
 #include "csv/row.h"
 #include "fails_bench/grading_options.h"
 
@@ -24,12 +25,14 @@ struct Csv_start {
 };
 
 // Finds the header among the first lines of text, the input's first whole lines: after
-// blank lines, an Excel 'sep=' line (which sets the separator) or a title row; reads it
-// with options, then a platform's points rows under it, and the decimal mark from the
-// score cells of text where options do not give it. Returns false when no line is a
-// header and options.input is detect: the class is then in the plain format. Throws
-// Class_file_error, at its line, for a header or a points row it cannot take.
-bool choose_layout(std::string_view text, const Grading_options& options, Csv_start& out);
+// blank lines, an Excel 'sep=' line (which sets the separator where dialect does not) or a
+// title row; reads it with options' columns, then a platform's points rows under it, and
+// the decimal mark from the score cells of text where dialect does not tell it. Returns
+// false when no line is a header and the dialect is not told CSV: the class is then in the
+// plain format. Throws Class_file_error, at its line, for a header or a points row it
+// cannot take.
+bool choose_layout(std::string_view text, const Grading_options& options,
+                   const Csv_dialect& dialect, Csv_start& out);
 
 }  // namespace fails_bench
 

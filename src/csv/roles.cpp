@@ -24,13 +24,14 @@ std::string quoted_list(const std::vector<std::string>& items, std::size_t most 
     return out;
 }
 
-[[noreturn]] void refuse_header(std::size_t line, std::string_view text, const std::string& what)
+[[noreturn]] void refuse_header(std::size_t line, std::string_view text, const std::string& what,
+                                Remedy remedy = Remedy::none, Setting setting = Setting::none)
 {
-    throw Class_file_error(line, std::string(text.substr(0, 200)), what);
+    throw Class_file_error(line, std::string(text.substr(0, 200)), what, remedy, setting);
 }
 
 // The columns an option names; refuses an option that names none.
-std::vector<std::size_t> named_by(const std::string& option, const char* flag,
+std::vector<std::size_t> named_by(const std::string& option, Setting setting,
                                   const std::vector<std::string>& headers, std::size_t line,
                                   std::string_view text)
 {
@@ -42,9 +43,9 @@ std::vector<std::size_t> named_by(const std::string& option, const char* flag,
     }
     if (found.empty()) {
         refuse_header(line, text,
-                      std::string(flag) + "=" + quoted(option).substr(0) +
-                          " names no column of the header, whose columns are " +
-                          quoted_list(headers, 40));
+                      quoted(option) + " names no column of the header, whose columns are " +
+                          quoted_list(headers, 40),
+                      Remedy::none, setting);
     }
     return found;
 }
@@ -62,7 +63,7 @@ std::string with_headers(const std::vector<std::string>& headers,
 
 // One column for a role that takes one: the option's, or the only candidate; two
 // candidates are refused, never guessed.
-std::size_t single(const std::vector<std::size_t>& candidates, const char* role, const char* flag,
+std::size_t single(const std::vector<std::size_t>& candidates, const char* role, Setting setting,
                    const std::vector<std::string>& headers, std::size_t line, std::string_view text)
 {
     if (candidates.size() > 1) {
@@ -77,7 +78,8 @@ std::size_t single(const std::vector<std::size_t>& candidates, const char* role,
         refuse_header(line, text,
                       std::string("the header has ") + std::to_string(candidates.size()) +
                           " columns that could be the " + role + ": " +
-                          with_headers(headers, candidates) + " (" + flag + "=HEADER says which)");
+                          with_headers(headers, candidates),
+                      Remedy::choose_column, setting);
     }
     return candidates.empty() ? headers.size() : candidates.front();
 }
@@ -122,24 +124,24 @@ struct Role_columns {
 
 // The one column of a role, chosen by option where one is given, by kind otherwise.
 std::size_t one_column(const Header_view& h, const std::string& option, Title_kind kind,
-                       const char* role, const char* flag)
+                       const char* role, Setting setting)
 {
-    return single(
-        option.empty() ? all_of_kind(h, kind) : named_by(option, flag, h.headers, h.line, h.text),
-        role, flag, h.headers, h.line, h.text);
+    return single(option.empty() ? all_of_kind(h, kind)
+                                 : named_by(option, setting, h.headers, h.line, h.text),
+                  role, setting, h.headers, h.line, h.text);
 }
 
 // The name: 'Name' before 'Student' before the pair of first and last names.
 void choose_name(const Header_view& h, const Grading_options& options, Role_columns& c)
 {
     const std::size_t none = h.headers.size();
-    c.name = one_column(h, options.name_column, Title_kind::name, "name", "--name");
+    c.name = one_column(h, options.name_column, Title_kind::name, "name", Setting::name_column);
     if (c.name == none) {
-        c.name = one_column(h, "", Title_kind::student, "name", "--name");
+        c.name = one_column(h, "", Title_kind::student, "name", Setting::name_column);
     }
     if (c.name == none) {
-        c.first = one_column(h, "", Title_kind::first_name, "first name", "--name");
-        c.last = one_column(h, "", Title_kind::last_name, "last name", "--name");
+        c.first = one_column(h, "", Title_kind::first_name, "first name", Setting::name_column);
+        c.last = one_column(h, "", Title_kind::last_name, "last name", Setting::name_column);
     }
 }
 
@@ -150,7 +152,8 @@ std::vector<std::size_t> choose_homework(const Header_view& h, const Grading_opt
     std::vector<std::size_t> homework;
     if (!options.homework_columns.empty()) {
         for (const std::string& pattern : options.homework_columns) {
-            for (const std::size_t i : named_by(pattern, "--homework", h.headers, h.line, h.text)) {
+            for (const std::size_t i :
+                 named_by(pattern, Setting::homework_columns, h.headers, h.line, h.text)) {
                 if (std::find(homework.begin(), homework.end(), i) == homework.end()) {
                     homework.push_back(i);
                 }
@@ -170,9 +173,8 @@ std::vector<std::size_t> choose_homework(const Header_view& h, const Grading_opt
         refuse_header(h.line, h.text,
                       "the header has columns that look like homework but name no one piece of "
                       "it: " +
-                          with_headers(h.headers, unsure) +
-                          " (--homework=HEADER names the homework columns, and no others are "
-                          "taken)");
+                          with_headers(h.headers, unsure),
+                      Remedy::homework_columns);
     }
     return homework.empty() ? bare : homework;
 }
@@ -188,9 +190,8 @@ std::vector<Column_role> assign_roles(const Header_view& h, const Role_columns& 
         }
         if (roles[i] != Column_role::ignored) {
             refuse_header(h.line, h.text,
-                          "the column " + quoted(trim_blanks(h.headers[i])) +
-                              " is given two roles: choose one with --name, --midterm, "
-                              "--final or --homework");
+                          "the column " + quoted(trim_blanks(h.headers[i])) + " is given two roles",
+                          Remedy::one_role);
         }
         roles[i] = role;
     };
@@ -330,8 +331,10 @@ Choice choose_roles(const std::vector<std::string>& headers, const Grading_optio
     const std::size_t none = headers.size();
     Role_columns c{none, none, none, none, none, {}};
     choose_name(h, options, c);
-    c.midterm = one_column(h, options.midterm_column, Title_kind::midterm, "midterm", "--midterm");
-    c.final = one_column(h, options.final_column, Title_kind::final, "final", "--final");
+    c.midterm = one_column(h, options.midterm_column, Title_kind::midterm, "midterm",
+                           Setting::midterm_column);
+    c.final =
+        one_column(h, options.final_column, Title_kind::final, "final", Setting::final_column);
     c.homework = choose_homework(h, options);
     std::vector<Column_role> roles = assign_roles(h, c);
     check_complete(h, c, separator);

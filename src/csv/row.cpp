@@ -117,20 +117,21 @@ std::string column(const Csv_layout& layout, std::size_t index)
                                                                    Number_parse why)
 {
     std::string what = column(layout, index) + ": " + quoted(field);
+    Remedy remedy = Remedy::none;
     if (why == Number_parse::out_of_range) {
         what += " is out of range";
     } else if (layout.decimal_comma && field.find('.') != std::string_view::npos) {
         what +=
             " is not a score: with decimal commas, '.' is neither a decimal point nor "
-            "accepted between thousands (--decimal-point reads '70.5' as 70.5)";
+            "accepted between thousands";
+        remedy = Remedy::decimal_point;
     } else if (!layout.decimal_comma && field.find(',') != std::string_view::npos) {
-        what +=
-            " is not a score: the decimal point is '.' (--decimal-comma reads '70,5' as "
-            "70.5)";
+        what += " is not a score: the decimal point is '.'";
+        remedy = Remedy::decimal_comma;
     } else {
         what += " is not a score";
     }
-    throw Class_file_error(line, std::string(field), what);
+    throw Class_file_error(line, std::string(field), what, remedy);
 }
 
 // A field without the percent sign a spreadsheet shows after a percentage ('80%',
@@ -183,11 +184,9 @@ double csv_score(const Csv_layout& layout, std::size_t index, std::string_view f
 [[noreturn]] __attribute__((noinline, cold)) void refuse_empty(const Csv_layout& layout,
                                                                std::size_t index, std::size_t line)
 {
-    std::string what = column(layout, index) + " is empty";
-    if (layout.roles[index] == Column_role::homework) {
-        what += " (--missing zero counts a missing mark as 0, --missing skip leaves it out)";
-    }
-    throw Class_file_error(line, "", what);
+    throw Class_file_error(
+        line, "", column(layout, index) + " is empty",
+        layout.roles[index] == Column_role::homework ? Remedy::missing_marks : Remedy::none);
 }
 
 // What a cell of a score column holds besides a score.
@@ -382,10 +381,9 @@ std::vector<std::string> csv_fields(std::string_view text, char separator)
     } else {
         why = quoted(name) + ": " + kNoHomework;
     }
-    if (layout.incomplete == Incomplete::error) {
-        why += " (--incomplete=report grades the others and names such students)";
-    }
-    throw Ungraded_student(line, std::string(name), why);
+    throw Ungraded_student(
+        line, std::string(name), why,
+        layout.incomplete == Incomplete::error ? Remedy::incomplete_report : Remedy::none);
 }
 
 // Flattened, as the plain reader is: it is the loop of a CSV class.

@@ -11,7 +11,7 @@
 #include <utility>
 #include <vector>
 
-#include "encoding/choice.h"
+#include "encoding/decoder.h"
 #include "exact/exact_grade.h"
 #include "exact/terms.h"
 #include "exact/verdict.h"
@@ -49,11 +49,12 @@ struct Report_size {
 // parts and their outcomes added, only in the pool's takes, one at a time; a part and its
 // outcome belong to the thread that took it until it has graded them.
 struct Grading {
-    Grading(const Read_some& read, const Grading_options& given, Fail_report& out)
-        : options(given), in(read, given.block_bytes), report(out)
+    Grading(const Class_source& source, const Grading_options& given, Fail_report& out)
+        : options(given), dialect(source.dialect), in(source.text, given.block_bytes), report(out)
     {
     }
     const Grading_options& options;
+    const Csv_dialect& dialect;  // as the input's source hands it over
     Input_parts in;
     Fail_report& report;
     std::deque<Part_outcome> outcomes;
@@ -181,7 +182,7 @@ void read_format(Grading& g, const char* first, const char* last, Part_outcome& 
 {
     try {
         g.format = choose_format(std::string_view(first, static_cast<std::size_t>(last - first)),
-                                 g.options);
+                                 g.options, g.dialect);
     } catch (const Class_file_error& e) {
         // Lines read under a header that cannot be read would give only false faults.
         note_fault(outcome.faults, e);
@@ -263,76 +264,45 @@ struct Graded {
     Class_summary summary;
 };
 
-// Tells options.note each remark, in the order of the input: the header's, then the rows
-// left out, numbered in the whole input.
-void tell_notes(const Grading& g, const Grading_options& options)
+// Tells the remarks each remark, in the order of the input: a setting that does not apply
+// to the plain format, the header's remarks, then the rows left out, numbered in the whole
+// input.
+void tell_notes(const Grading& g, const Note_remark& remark)
 {
-    if (!options.note) {
+    if (!remark) {
         return;
     }
-    if (!g.format.csv && options.input != Input_kind::csv &&
-        (options.decimal_comma || options.decimal_point || options.separator != 0)) {
-        options.note(0, std::string(options.separator != 0  ? "--separator"
-                                    : options.decimal_comma ? "--decimal-comma"
-                                                            : "--decimal-point") +
-                            " does not apply: the class is in the plain format, with no "
-                            "header line naming its columns");
+    const Csv_dialect& d = g.dialect;
+    if (!g.format.csv && d.input.value != Input_kind::csv &&
+        (d.separator.by == Told_by::caller || d.decimal.by == Told_by::caller)) {
+        const Setting setting = d.separator.by == Told_by::caller        ? Setting::separator
+                                : d.decimal.value == Decimal_mark::comma ? Setting::decimal_comma
+                                                                         : Setting::decimal_point;
+        remark({0,
+                "does not apply: the class is in the plain format, with no header line naming "
+                "its columns",
+                setting, Remedy::none});
     }
     if (g.format.csv) {
         for (const auto& [line, note] : g.format.start.notes) {
-            options.note(line, note);
+            remark({line, note, Setting::none, Remedy::none});
         }
     }
     std::size_t lines_before = 0;
     for (const Part_outcome& outcome : g.outcomes) {
         for (const auto& [line, what] : outcome.left_out) {
-            options.note(lines_before + line, what);
+            remark({lines_before + line, what, Setting::none, Remedy::none});
         }
         lines_before += outcome.lines;
     }
 }
 
-// The options a workbook's sheet is read with: CSV under a header, fields separated by
-// ',' as the sheet's text is written, numbers with a point as the workbook stores them;
-// an option that cannot apply says so.
-Grading_options workbook_options(const Class_source& source, const Grading_options& given)
-{
-    Grading_options options = given;
-    options.input = Input_kind::csv;
-    options.separator = ',';
-    options.decimal_comma = false;
-    options.decimal_point = false;
-    if (options.note) {
-        if (given.sheet.empty()) {
-            options.note(0, "a workbook: reading its first sheet, " + quoted(source.sheet) +
-                                " (--sheet=NAME reads another)");
-        }
-        for (const auto& [set, name] :
-             {std::pair<bool, const char*>{!given.encoding.empty(), "--encoding"},
-              {given.separator != 0, "--separator"},
-              {given.input == Input_kind::plain, "--input=plain"},
-              {given.decimal_comma, "--decimal-comma"},
-              {given.decimal_point, "--decimal-point"}}) {
-            if (set) {
-                options.note(0, std::string(name) +
-                                    " does not apply to a workbook, whose cells are read as "
-                                    "they are stored");
-            }
-        }
-    }
-    return options;
-}
-
-Graded grade_class_report(const Read_some& read_some, int fd, const Grading_options& given)
+Graded grade_class_report(const Read_some& read_some, int fd, const Grading_options& options)
 {
     Graded graded;
     Fail_report& report = graded.report;
-    const Class_source source = open_class_source(read_some, fd, given);
-    const Grading_options options = source.workbook ? workbook_options(source, given) : given;
-    if (!source.workbook && !given.sheet.empty() && given.note) {
-        given.note(0, "--sheet does not apply: the input is text, not a workbook");
-    }
-    Grading g(source.text, options, report);
+    const Class_source source = open_class_source(read_some, fd, options);
+    Grading g(source, options, report);
     Pool_work work;
     work.take = [&g](std::vector<char>& buffer, Pool_part& part) {
         return take_class_part(g, buffer, part);
@@ -349,7 +319,7 @@ Graded grade_class_report(const Read_some& read_some, int fd, const Grading_opti
     };
     run_pool(work, pool_threads(options.threads));
 
-    tell_notes(g, options);
+    tell_notes(g, remarks_of(options));
     // The faults in the order of the input, each numbered within its part numbered again
     // within the input; a part that could not be graded ends them.
     Fault_list faults;

@@ -7,7 +7,7 @@ namespace fails_bench {
 void note_fault(Fault_list& faults, const Class_file_error& e, std::size_t line)
 {
     if (faults.shown.size() < kMaxReportedErrors) {
-        faults.shown.emplace_back(line, e.field, e.what());
+        faults.shown.emplace_back(line, e.field, e.what(), e.remedy, e.setting);
     } else {
         ++faults.more;
     }

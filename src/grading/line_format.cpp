@@ -32,12 +32,14 @@ Line_kind read_csv(const Line_format& format, std::string_view text, std::size_t
 
 }  // namespace
 
-Line_format choose_format(std::string_view text, const Grading_options& options)
+Line_format choose_format(std::string_view text, const Grading_options& options,
+                          const Csv_dialect& dialect)
 {
     Line_format format;
     format.incomplete = options.incomplete;
     format.read = read_plain;
-    if (options.input != Input_kind::plain && choose_layout(text, options, format.start)) {
+    if (dialect.input.value != Input_kind::plain &&
+        choose_layout(text, options, dialect, format.start)) {
         format.csv = true;
         format.read = read_csv;
         format.first_row = format.start.first_row;

@@ -45,10 +45,11 @@ struct Line_format {
     Incomplete incomplete = Incomplete::error;
 };
 
-// Chooses the format of a class from its first part, text, as options say: CSV when a
-// header names the columns (or options insist), the plain format otherwise. Throws
-// Class_file_error for a header that cannot be read.
-Line_format choose_format(std::string_view text, const Grading_options& options);
+// Chooses the format of a class from its first part, text, written in dialect: CSV when a
+// header names the columns (or the dialect is told CSV), the plain format otherwise; the
+// columns as options choose them. Throws Class_file_error for a header that cannot be read.
+Line_format choose_format(std::string_view text, const Grading_options& options,
+                          const Csv_dialect& dialect);
 
 }  // namespace fails_bench
 

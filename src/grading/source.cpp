@@ -10,12 +10,13 @@
 #include <system_error>
 
 #include "encoding/decoder.h"
+#include "text/line_frame.h"
 #include "workbook/workbook.h"
 
 namespace fails_bench {
 
 struct Class_source_state {
-    Text_source text;
+    Decoder_ptr text;
     std::string head;  // the first bytes, read to tell a workbook, handed out first
     std::size_t head_at = 0;
     bool ended = false;  // the input ended within its first bytes: it is not read again
@@ -70,6 +71,38 @@ bool is_regular_file(int fd)
     return fd >= 0 && fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
 }
 
+// The sheet read, and each setting the caller gave that the workbook tells otherwise.
+void tell_workbook(const Class_source& source, const Grading_options& given,
+                   const Csv_dialect& caller, const Note_remark& remark)
+{
+    if (!remark) {
+        return;
+    }
+    if (given.sheet.empty()) {
+        remark({0, "a workbook: reading its first sheet, " + quoted(source.sheet), Setting::none,
+                Remedy::other_sheet});
+    }
+    const Csv_dialect& told = source.dialect;
+    const auto overruled = [](const auto& given_setting, const auto& told_setting) {
+        return given_setting.by == Told_by::caller && told_setting.by == Told_by::input;
+    };
+    const Decimal_mark decimal = caller.decimal.value;
+    for (const auto& [set, setting] :
+         {std::pair<bool, Setting>{overruled(caller.encoding, told.encoding), Setting::encoding},
+          {overruled(caller.separator, told.separator), Setting::separator},
+          {overruled(caller.input, told.input) && caller.input.value == Input_kind::plain,
+           Setting::input_plain},
+          {overruled(caller.decimal, told.decimal) && decimal == Decimal_mark::comma,
+           Setting::decimal_comma},
+          {overruled(caller.decimal, told.decimal) && decimal == Decimal_mark::point,
+           Setting::decimal_point}}) {
+        if (set) {
+            remark({0, "does not apply to a workbook, whose cells are read as they are stored",
+                    setting, Remedy::none});
+        }
+    }
+}
+
 }  // namespace
 
 Class_source open_class_source(const Read_some& read_some, int fd, const Grading_options& options)
@@ -77,8 +110,8 @@ Class_source open_class_source(const Read_some& read_some, int fd, const Grading
     Class_source source;
     source.state = std::make_shared<Class_source_state>();
     Class_source_state* const state = source.state.get();
-    state->text.encoding = options.encoding;
-    state->text.note = options.note;
+    const Note_remark remark = remarks_of(options);
+    const Csv_dialect caller = caller_dialect(options);
     state->head = read_head(read_some, state->ended);
     if (sniff(state->head) != Input_bytes::text) {
         // A regular file is read in place, from its start; a pipe once read whole.
@@ -88,11 +121,19 @@ Class_source open_class_source(const Read_some& read_some, int fd, const Grading
                 : open_workbook_bytes(read_all(std::move(state->head), read_some), options.sheet);
         source.workbook = true;
         source.sheet = workbook_sheet(*state->book);
+        source.dialect = workbook_dialect();
         source.text = [state](char* buf, std::size_t room) {
             return read_workbook_csv(*state->book, buf, room);
         };
+        tell_workbook(source, options, caller, remark);
         return source;
     }
+    source.dialect = caller;
+    if (!options.sheet.empty() && remark) {
+        remark(
+            {0, "does not apply: the input is text, not a workbook", Setting::sheet, Remedy::none});
+    }
+    state->text = open_decoder(options.encoding, remark);
     // The first bytes, read to tell the kind, are handed out again before the rest.
     const Read_some rest = [state, &read_some](char* buf, std::size_t room) {
         if (state->head_at != state->head.size()) {
@@ -104,9 +145,20 @@ Class_source open_class_source(const Read_some& read_some, int fd, const Grading
         return state->ended ? 0 : read_some(buf, room);
     };
     source.text = [state, rest](char* buf, std::size_t room) {
-        return read_text(state->text, rest, buf, room);
+        return read_text(*state->text, rest, buf, room);
     };
     return source;
+}
+
+Note_remark remarks_of(const Grading_options& options)
+{
+    if (options.remark) {
+        return options.remark;
+    }
+    if (options.note) {
+        return [note = options.note](const Class_note& n) { note(n.line, n.text); };
+    }
+    return {};
 }
 
 }  // namespace fails_bench

@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "csv/dialect.h"
 #include "fails_bench/grading_options.h"
 
 namespace fails_bench {
@@ -17,15 +18,21 @@ struct Class_source_state;
 struct Class_source {
     std::shared_ptr<Class_source_state> state;
     Read_some text;         // the class as UTF-8 text, as Read_some gives it
+    Csv_dialect dialect;    // how that text is written: the caller's, or the input's own
     bool workbook = false;  // a workbook's sheet, as CSV under its header
     std::string sheet;      // the sheet read, for a workbook
 };
 
 // Opens the class that read_some reads, or, where fd is a regular file, the file open on
 // fd, which a workbook is read from in place: reads its first bytes to tell a workbook
-// from text. read_some must outlive the source. Throws Class_file_error (line 0) for a
-// workbook that cannot be read, std::system_error for a read that fails.
+// from text. read_some must outlive the source. Tells options' remarks which sheet is read
+// and which of the options do not apply to the input. Throws Class_file_error (line 0) for
+// a workbook that cannot be read, std::system_error for a read that fails.
 Class_source open_class_source(const Read_some& read_some, int fd, const Grading_options& options);
+
+// Where options' remarks go: to remark, with what each concerns, or as text alone to note;
+// empty when neither is set.
+Note_remark remarks_of(const Grading_options& options);
 
 }  // namespace fails_bench
 

@@ -69,9 +69,8 @@ bool is_word(std::string_view field)
     if (why == Number_parse::invalid && is_word(field) && !next.empty() &&
         parse_score(next.data(), next.data() + next.size(), x) == Number_parse::ok) {
         throw Class_file_error(line, std::string(field),
-                               score_name(0) + " " + quoted(field) +
-                                   " is not a score (a name that holds a space needs the CSV "
-                                   "form: see grade_class --help)");
+                               score_name(0) + " " + quoted(field) + " is not a score",
+                               Remedy::csv_form);
     }
     refuse_score(field, line, 0, why);
 }

@@ -135,4 +135,14 @@ std::size_t read_workbook_csv(Workbook& book, char* buf, std::size_t room)
     }
 }
 
+Csv_dialect workbook_dialect()
+{
+    Csv_dialect d;
+    d.input = {Input_kind::csv, Told_by::input};
+    d.separator = {',', Told_by::input};
+    d.decimal = {Decimal_mark::unknown, Told_by::input};
+    d.encoding = {"UTF-8", Told_by::input};
+    return d;
+}
+
 }  // namespace fails_bench

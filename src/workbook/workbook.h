@@ -28,6 +28,7 @@
 #include <memory>
 #include <string>
 
+#include "csv/dialect.h"
 #include "encoding/sniff.h"
 #include "workbook/limits.h"
 
@@ -59,6 +60,11 @@ const std::string& workbook_sheet(const Workbook& book);
 // many, 0 only at its end. Throws Class_file_error at the sheet's row where a cell or the
 // XML is at fault (line 0 for the package), and std::bad_alloc.
 std::size_t read_workbook_csv(Workbook& book, char* buf, std::size_t room);
+
+// The dialect of that CSV text, told by the workbook whatever the caller says: CSV under
+// a header, ',' between fields, UTF-8; the decimal mark is left to the score cells, which
+// hold numbers with a point and may hold text typed with a comma.
+Csv_dialect workbook_dialect();
 
 }  // namespace fails_bench
 

@@ -11,6 +11,7 @@
 #include "fails_bench/class_file.h"
 #include "fails_bench/class_grading.h"
 #include "lines/plain_format.h"
+#include "remedy_words.h"
 #include "report_testing.h"
 
 using namespace fails_bench;
@@ -38,7 +39,7 @@ std::string report(const std::string& text, Grading_options options, std::size_t
         EXPECT_EQ(out, "") << "a report beside errors";
         std::string faults;
         for (const Class_file_error& fault : e.errors) {
-            faults += std::to_string(fault.line) + ": " + fault.what() + "\n";
+            faults += std::to_string(fault.line) + ": " + grade_class::worded(fault) + "\n";
         }
         if (e.more != 0) {
             faults += "+" + std::to_string(e.more) + " more\n";

@@ -99,7 +99,7 @@ void check(const Case& c)
     EXPECT_EQ(read_every_way(c.bytes, c.encoding), c.read);
 }
 
-TEST(TextSource, ByteOrderMarkTellsTheEncoding)
+TEST(Decoder, ByteOrderMarkTellsTheEncoding)
 {
     const Case cases[] = {
         {"no mark, ASCII", "Ann 1 2 3\nBob 4 5 6\n", "", {"Ann 1 2 3\nBob 4 5 6\n"}},
@@ -157,7 +157,7 @@ TEST(TextSource, ByteOrderMarkTellsTheEncoding)
     }
 }
 
-TEST(TextSource, BytesThatAreNotUtf8AreReadAsWindows1252)
+TEST(Decoder, BytesThatAreNotUtf8AreReadAsWindows1252)
 {
     const std::string note1 = "1" + kGuessed;
     const std::string note3 = "3" + kGuessed;
@@ -222,7 +222,7 @@ TEST(TextSource, BytesThatAreNotUtf8AreReadAsWindows1252)
 
 // The fast path over ASCII checks eight bytes and more at a time: a letter or a stray byte
 // at each place in and around those words.
-TEST(TextSource, EveryPlaceInABlockIsChecked)
+TEST(Decoder, EveryPlaceInABlockIsChecked)
 {
     for (std::size_t at = 0; at != 80; ++at) {
         SCOPED_TRACE(at);
@@ -238,7 +238,7 @@ TEST(TextSource, EveryPlaceInABlockIsChecked)
     }
 }
 
-TEST(TextSource, NamedEncodingIsConverted)
+TEST(Decoder, NamedEncodingIsConverted)
 {
     const std::string named = ", the encoding that --encoding names";
     const Case cases[] = {
@@ -295,17 +295,16 @@ TEST(TextSource, NamedEncodingIsConverted)
     }
 }
 
-TEST(TextSource, UnknownEncodingIsRefusedByName)
+TEST(Decoder, UnknownEncodingIsRefusedByName)
 {
     for (const std::string& name :
          {"NO-SUCH-ENCODING"s, "WINDOWS-1252//IGNORE"s, "UTF-8//TRANSLIT"s, "LATIN1\0X"s}) {
         SCOPED_TRACE(name);
-        Text_source source;
-        source.encoding = name;
+        const Decoder_ptr decoder = open_decoder(name, Note_remark());
         Short_reads input{"Ann 1 2 3\n", 1U << 20};
         const Read_some read = [&input](char* buf, std::size_t n) { return input(buf, n); };
         char buf[64];
-        EXPECT_THAT([&] { read_text(source, read, buf, sizeof buf); },
+        EXPECT_THAT([&] { read_text(*decoder, read, buf, sizeof buf); },
                     testing::ThrowsMessage<std::invalid_argument>(
                         "unknown encoding '" + printable(name) +
                         "' (iconv -l lists those this system knows)"));
@@ -314,14 +313,14 @@ TEST(TextSource, UnknownEncodingIsRefusedByName)
 }
 
 // The grading reads through the text source with the options' encoding and note.
-TEST(TextSource, GradingTakesTheEncodingAndNoteFromItsOptions)
+TEST(Decoder, GradingTakesTheEncodingAndNoteFromItsOptions)
 {
     const auto graded_with = [](const std::string& text, const std::string& encoding,
                                 std::vector<std::string>& notes) {
         Grading_options o;
         o.encoding = encoding;
-        o.note = [&notes](std::size_t line, std::string_view note) {
-            notes.push_back(std::to_string(line) + ": " + std::string(note));
+        o.remark = [&notes](const Class_note& note) {
+            notes.push_back(std::to_string(note.line) + ": " + grade_class::worded(note));
         };
         std::string out;
         grade_class_input(
@@ -332,6 +331,17 @@ TEST(TextSource, GradingTakesTheEncodingAndNoteFromItsOptions)
     EXPECT_EQ(graded_with("A 90 90 90\nM\xFCller 1 2 3\n", "", notes), "M\xC3\xBCller 2.2\n");
     EXPECT_THAT(notes, testing::ElementsAre("2" + kGuessed));
     notes.clear();
+    // A caller who takes the remarks as text alone gets them in the library's terms, naming
+    // no option of grade_class's.
+    Grading_options plain_notes;
+    plain_notes.note = [&notes](std::size_t line, std::string_view note) {
+        notes.push_back(std::to_string(line) + ": " + std::string(note));
+    };
+    grade_class_input(
+        Short_reads{"A 90 90 90\nM\xFCller 1 2 3\n", 3}, [](std::string_view) {}, plain_notes);
+    EXPECT_THAT(notes, testing::ElementsAre("2: no byte-order mark, and this line is not UTF-8: "
+                                            "read as Windows-1252"));
+    notes.clear();
     EXPECT_EQ(graded_with("\xE1 1 2 3\n", "ISO-8859-7", notes), "\xCE\xB1 2.2\n");
     EXPECT_THAT(notes, testing::ElementsAre());
     EXPECT_THAT([&] { graded_with("A 1 2 3\n", "NO-SUCH-ENCODING", notes); },
@@ -340,7 +350,7 @@ TEST(TextSource, GradingTakesTheEncodingAndNoteFromItsOptions)
                     "knows)"));
 }
 
-TEST(TextSource, WorkbooksAreNotText)
+TEST(Decoder, WorkbooksAreNotText)
 {
     const std::string zip = "PK\x03\x04\x14\0\x06\0rest"s;
     const std::string ole2 = "\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1rest";
@@ -359,7 +369,7 @@ TEST(TextSource, WorkbooksAreNotText)
     EXPECT_EQ(read_every_way("PK\x03"), (Text_read{"PK\x03"}));
 }
 
-TEST(TextSource, LinesThatEndInCrAloneEndInLf)
+TEST(Decoder, LinesThatEndInCrAloneEndInLf)
 {
     const std::string note2 = "2" + kGuessed;
     const Case cases[] = {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "encoding/decoder.h"
+#include "remedy_words.h"
 #include "report_testing.h"
 
 namespace fails_bench {
@@ -32,17 +33,15 @@ inline Text_read read_all(const std::string& bytes, const std::string& encoding,
                           std::size_t room)
 {
     Text_read r;
-    Text_source source;
-    source.encoding = encoding;
-    source.note = [&r](std::size_t line, std::string_view note) {
-        r.notes.push_back(std::to_string(line) + ": " + std::string(note));
-    };
+    const Decoder_ptr decoder = open_decoder(encoding, [&r](const Class_note& note) {
+        r.notes.push_back(std::to_string(note.line) + ": " + grade_class::worded(note));
+    });
     Short_reads input{bytes, chunk};
     const Read_some read = [&input](char* buf, std::size_t n) { return input(buf, n); };
     std::vector<char> buf(room);
     try {
         for (;;) {
-            const std::size_t n = read_text(source, read, buf.data(), room);
+            const std::size_t n = read_text(*decoder, read, buf.data(), room);
             if (n == 0) {
                 break;
             }
@@ -50,7 +49,7 @@ inline Text_read read_all(const std::string& bytes, const std::string& encoding,
             r.text.append(buf.data(), n);
         }
     } catch (const Class_file_error& e) {
-        r.refusal = std::to_string(e.line) + ": " + e.what();
+        r.refusal = std::to_string(e.line) + ": " + grade_class::worded(e);
     }
     return r;
 }

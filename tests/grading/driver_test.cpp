@@ -1,3 +1,4 @@
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -5,6 +6,7 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <ostream>
 #include <string>
 #include <system_error>
 #include <utility>
@@ -120,3 +122,99 @@ TEST(GradeClassInput, ReadErrorIsPassedOnUnlessAFaultComesFirst)
 }
 
 }  // namespace
+
+namespace {
+
+// A fault or a remark as the library makes it: its text, and what it concerns.
+struct Said {
+    std::string text;
+    Remedy remedy;
+    Setting setting;
+};
+
+bool operator==(const Said& x, const Said& y)
+{
+    return x.text == y.text && x.remedy == y.remedy && x.setting == y.setting;
+}
+
+std::ostream& operator<<(std::ostream& out, const Said& s)
+{
+    return out << "'" << s.text << "' remedy " << static_cast<int>(s.remedy) << " setting "
+               << static_cast<int>(s.setting);
+}
+
+}  // namespace
+
+TEST(GradeClassInput, FaultsSayWhatMendsThemInTheLibrarysTerms)
+{
+    const struct {
+        const char* text;
+        Grading_options options;
+        Said first;
+    } cases[] = {
+        {"Name,Midterm,Final,HW 1\nAnn,50,50,\n",
+         {},
+         {"column 'HW 1' is empty", Remedy::missing_marks, Setting::none}},
+        {"Name,Midterm,Final,HW 1\nAnn,50,,40\n",
+         {},
+         {"column 'Final' is empty: 'Ann' has no final score", Remedy::incomplete_report,
+          Setting::none}},
+        {"Name,Midterm,Final,HW 1\nAnn,\"5,5\",50,40\n",
+         [] {
+             Grading_options o;
+             o.decimal_point = true;
+             return o;
+         }(),
+         {"column 'Midterm': '5,5' is not a score: the decimal point is '.'", Remedy::decimal_comma,
+          Setting::none}},
+        {"Name,Midterm,Exam 1,Exam 2,HW 1\nAnn,1,2,3,4\n",
+         [] {
+             Grading_options o;
+             o.final_column = "Final";
+             return o;
+         }(),
+         {"'Final' names no column of the header, whose columns are 'Name', 'Midterm', 'Exam 1', "
+          "'Exam 2', 'HW 1'",
+          Remedy::none, Setting::final_column}},
+        {"Ann Lee 50 50 40\n",
+         {},
+         {"the midterm 'Lee' is not a score", Remedy::csv_form, Setting::none}},
+        {"A 1 2 3\n\xFF\n",
+         [] {
+             Grading_options o;
+             o.encoding = "UTF-8";
+             return o;
+         }(),
+         {"byte 0xFF is not UTF-8", Remedy::none, Setting::encoding}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        try {
+            grade_class_input(
+                Short_reads{c.text, 1 << 20}, [](std::string_view) {}, c.options);
+            ADD_FAILURE() << "graded";
+        } catch (const Class_input_errors& e) {
+            EXPECT_EQ((Said{e.what(), e.remedy, e.setting}), c.first);
+        }
+    }
+}
+
+TEST(GradeClassInput, RemarksOnSettingsThatDoNotApplyNameTheSetting)
+{
+    Grading_options o;
+    o.separator = ';';
+    o.sheet = "Sheet2";
+    std::vector<Said> said;
+    o.remark = [&said](const Class_note& n) {
+        said.push_back({std::string(n.text), n.remedy, n.setting});
+    };
+    grade_class_input(
+        Short_reads{"Ann 50 50 40\n", 1 << 20}, [](std::string_view) {}, o);
+    EXPECT_THAT(
+        said,
+        testing::ElementsAre(
+            Said{"does not apply: the input is text, not a workbook", Remedy::none, Setting::sheet},
+            Said{"does not apply: the class is in the plain format, with no header line "
+                 "naming its columns",
+                 Remedy::none, Setting::separator}));
+}
