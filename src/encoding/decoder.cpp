@@ -323,7 +323,7 @@ Decoded not_utf8(Decoder& s, const char* text, const char* at, const char* end)
     s.in_at = 0;
     s.in_clean = 0;
     s.in_end = rest;
-    return {before, true, std::string()};
+    return {before, true, Refusal{}};
 }
 
 // Reads UTF-8 straight into out, and hands out as much of it as is whole characters. With
@@ -600,9 +600,9 @@ bool encoding_known(const std::string& name)
     return true;
 }
 
-std::size_t read_text(Decoder& source, const Read_some& read_some, char* buf, std::size_t room)
+std::size_t read_text(Decoder& decoder, const Read_some& read_some, char* buf, std::size_t room)
 {
-    Decoder& s = source;
+    Decoder& s = decoder;
     if (s.spill_at == s.spill_size) {
         if (s.refusal) {
             throw *s.refusal;
