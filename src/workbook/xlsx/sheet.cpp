@@ -228,11 +228,10 @@ void open_xlsx_sheet(Xlsx_sheet& sheet, Zip_archive& archive, Inflate_budget& bu
     }
 
     sheet.rows = &rows;
-    open_xml_part(sheet.xml, archive, parts.sheet, budget, &sheet);
-    XML_Parser parser = sheet.xml.parser.get();
-    XML_SetElementHandler(parser, xml_start<Xlsx_sheet, sheet_element_start>,
-                          xml_end<Xlsx_sheet, sheet_element_end>);
-    XML_SetCharacterDataHandler(parser, xml_text<Xlsx_sheet, sheet_text>);
+    open_xml_part(
+        sheet.xml, archive, parts.sheet, budget, &sheet,
+        Xml_handlers{xml_start<Xlsx_sheet, sheet_element_start>,
+                     xml_end<Xlsx_sheet, sheet_element_end>, xml_text<Xlsx_sheet, sheet_text>});
 }
 
 bool step_xlsx_sheet(Xlsx_sheet& sheet, Inflate_budget& budget)
