@@ -8,6 +8,7 @@
 
 #include "fails_bench/class_file_error.h"
 #include "text/line_frame.h"
+#include "workbook/limits.h"
 #include "workbook/sheets.h"
 #include "workbook/xlsx/spreadsheetml.h"
 #include "workbook/xml.h"
@@ -18,9 +19,6 @@ namespace {
 
 constexpr std::string_view kPackageRelations =
     "http://schemas.openxmlformats.org/package/2006/relationships";
-
-// Far more than any workbook has; it bounds what the index keeps.
-constexpr std::size_t kMaxRelations = 1 << 16;
 
 const std::string kWorkbookPart = "xl/workbook.xml";
 const std::string kRelationsPart = "xl/_rels/workbook.xml.rels";

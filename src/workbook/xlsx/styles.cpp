@@ -4,16 +4,13 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "workbook/limits.h"
 #include "workbook/xlsx/spreadsheetml.h"
 #include "workbook/xml.h"
 
 namespace fails_bench {
 
 namespace {
-
-// Far more than any workbook has; they bound what the styles keep.
-constexpr std::size_t kMaxNumberFormats = 1 << 16;
-constexpr std::size_t kMaxCellFormats = 1 << 20;
 
 // The styles: which cell formats show their number as a percentage.
 struct Styles {
