@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstddef>
 
+#include "exact/percent.h"
 #include "fails_bench/class_file_error.h"
 #include "lines/plain_format.h"
 #include "workbook/limits.h"

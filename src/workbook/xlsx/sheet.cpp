@@ -2,6 +2,7 @@
 
 #include <cstddef>
 
+#include "exact/percent.h"
 #include "fails_bench/class_file_error.h"
 #include "lines/plain_format.h"
 #include "workbook/xlsx/parts.h"
