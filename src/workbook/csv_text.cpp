@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "fails_bench/class_file_error.h"
+#include "fails_bench/class_limits.h"
 #include "workbook/limits.h"
 
 namespace fails_bench {

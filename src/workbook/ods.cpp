@@ -1,11 +1,15 @@
 #include "workbook/ods.h"
 
+#include <expat.h>
+
 #include <algorithm>
 #include <cstddef>
+#include <string_view>
 
 #include "exact/percent.h"
 #include "fails_bench/class_file_error.h"
-#include "lines/plain_format.h"
+#include "fails_bench/class_limits.h"
+#include "text/line_frame.h"
 #include "workbook/limits.h"
 
 namespace fails_bench {

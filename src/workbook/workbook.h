@@ -28,8 +28,8 @@
 #include <memory>
 #include <string>
 
+// Not used here: callers sniff first, as above, and grading/source.cpp takes sniff from here.
 #include "encoding/sniff.h"
-#include "workbook/limits.h"
 
 namespace fails_bench {
 

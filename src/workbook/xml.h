@@ -5,6 +5,7 @@
 
 #include <expat.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <exception>
 #include <memory>

@@ -15,6 +15,7 @@
 #include <utility>
 #include <vector>
 
+#include "encoding/sniff.h"
 #include "fails_bench/class_file_error.h"
 #include "fails_bench/class_grading.h"
 #include "workbook/xlsx/strings.h"

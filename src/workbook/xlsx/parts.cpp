@@ -1,5 +1,7 @@
 #include "workbook/xlsx/parts.h"
 
+#include <expat.h>
+
 #include <algorithm>
 #include <cstddef>
 #include <string_view>

@@ -1,10 +1,14 @@
 #include "workbook/xlsx/sheet.h"
 
+#include <expat.h>
+
 #include <cstddef>
+#include <string_view>
 
 #include "exact/percent.h"
 #include "fails_bench/class_file_error.h"
-#include "lines/plain_format.h"
+#include "fails_bench/class_limits.h"
+#include "text/line_frame.h"
 #include "workbook/xlsx/parts.h"
 #include "workbook/xlsx/spreadsheetml.h"
 #include "workbook/xlsx/strings.h"

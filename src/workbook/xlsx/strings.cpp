@@ -1,5 +1,7 @@
 #include "workbook/xlsx/strings.h"
 
+#include <expat.h>
+
 #include <cstddef>
 #include <string_view>
 #include <utility>

@@ -1,5 +1,7 @@
 #include "workbook/xlsx/styles.h"
 
+#include <expat.h>
+
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
