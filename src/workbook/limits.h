@@ -23,7 +23,7 @@ constexpr std::uint64_t kMaxWorkbookInflated = std::uint64_t{8} << 30;
 constexpr std::uint64_t kMaxInflateRatio = 300;
 constexpr std::uint64_t kRatioCheckedAfter = std::uint64_t{16} << 20;
 // The shared strings of an .xlsx, kept in memory: their text and their count. One string,
-// as one cell, holds at most kMaxLineBytes (class_file_error.h).
+// as one cell, holds at most kMaxLineBytes (fails_bench/class_limits.h).
 constexpr std::size_t kMaxSharedStringBytes = std::size_t{256} << 20;
 constexpr std::size_t kMaxSharedStrings = std::size_t{1} << 24;
 // The relationships of an .xlsx's workbook part, kept in memory to find the parts of the
@@ -43,7 +43,7 @@ constexpr std::uint64_t kMaxSheetRows = std::uint64_t{1} << 24;
 constexpr std::uint64_t kMaxSheetColumns = 16384;
 // The CSV text an .ods may make by repeating a row that holds content.
 constexpr std::uint64_t kMaxRepeatedRowBytes = std::uint64_t{256} << 20;
-// A row's CSV text is at most kMaxLineBytes (class_file_error.h), as any CSV line.
+// A row's CSV text is at most kMaxLineBytes (fails_bench/class_limits.h), as any CSV line.
 
 }  // namespace fails_bench
 
