@@ -7,8 +7,6 @@
 #include <limits>
 #include <string_view>
 
-#include "exact/number.h"
-
 namespace fails_bench {
 
 namespace {

@@ -9,6 +9,7 @@
 #ifndef FAILS_BENCH_SRC_EXACT_EXACT_GRADE_H
 #define FAILS_BENCH_SRC_EXACT_EXACT_GRADE_H
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>

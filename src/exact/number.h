@@ -132,12 +132,11 @@ inline Number_parse score_result(const char* first, const Number_read& r)
 // parse_number for a score of a class file: score_result of the whole text.
 inline Number_parse parse_score(const char* first, const char* last, double& x)
 {
-    const Number_read r = read_number(first, last);
-    if (r.end != last || r.result == Number_parse::invalid) {
-        return Number_parse::invalid;
+    const Number_parse result = parse_number(first, last, x);
+    if (result != Number_parse::ok) {
+        return result;
     }
-    x = r.value;
-    return score_result(first, r);
+    return score_result(first, Number_read{result, x, last});
 }
 
 }  // namespace fails_bench

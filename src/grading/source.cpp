@@ -10,6 +10,7 @@
 #include <system_error>
 
 #include "encoding/decoder.h"
+#include "encoding/sniff.h"
 #include "text/line_frame.h"
 #include "workbook/workbook.h"
 

@@ -38,11 +38,6 @@ bool end_row(Csv_rows& rows, std::uint64_t row, std::uint64_t copies);
 // Hands out up to room bytes of what is ready into buf; 0 when nothing is.
 std::size_t take_csv(Csv_rows& rows, char* buf, std::size_t room);
 
-// Appends to out the number written in text, times 100, with '%' after it: 0.746 is
-// 74.6%, 1E-3 is 0.1%. Returns false, and appends nothing, when text is not a decimal
-// number.
-bool append_percent(std::string& out, std::string_view text);
-
 }  // namespace fails_bench
 
 #endif

@@ -1,5 +1,6 @@
 // limits: what reading a workbook may cost, for each of its readers (the ZIP
-// package, the XML parts, the sheets of each format and their CSV text) to hold to.
+// package, the XML parts, an .xlsx package's relationships, styles and shared strings, the
+// sheets of each format and their CSV text) to hold to.
 #ifndef FAILS_BENCH_SRC_WORKBOOK_LIMITS_H
 #define FAILS_BENCH_SRC_WORKBOOK_LIMITS_H
 
@@ -22,9 +23,16 @@ constexpr std::uint64_t kMaxWorkbookInflated = std::uint64_t{8} << 30;
 constexpr std::uint64_t kMaxInflateRatio = 300;
 constexpr std::uint64_t kRatioCheckedAfter = std::uint64_t{16} << 20;
 // The shared strings of an .xlsx, kept in memory: their text and their count. One string,
-// as one cell, holds at most kMaxLineBytes (class_file_error.h).
+// as one cell, holds at most kMaxLineBytes (fails_bench/class_limits.h).
 constexpr std::size_t kMaxSharedStringBytes = std::size_t{256} << 20;
 constexpr std::size_t kMaxSharedStrings = std::size_t{1} << 24;
+// The relationships of an .xlsx's workbook part, kept in memory to find the parts of the
+// sheet: far more than any workbook has.
+constexpr std::size_t kMaxRelations = std::size_t{1} << 16;
+// The number formats and the cell formats of an .xlsx's styles, kept in memory to tell the
+// cells shown as percentages: far more than any workbook has.
+constexpr std::size_t kMaxNumberFormats = std::size_t{1} << 16;
+constexpr std::size_t kMaxCellFormats = std::size_t{1} << 20;
 // The bytes of XML the parser may hold at once that do not yet make a whole tag: the
 // largest tag (a cell's start tag with its formula) is some KiB.
 constexpr std::uint64_t kMaxXmlPendingBytes = std::uint64_t{1} << 20;
@@ -35,7 +43,7 @@ constexpr std::uint64_t kMaxSheetRows = std::uint64_t{1} << 24;
 constexpr std::uint64_t kMaxSheetColumns = 16384;
 // The CSV text an .ods may make by repeating a row that holds content.
 constexpr std::uint64_t kMaxRepeatedRowBytes = std::uint64_t{256} << 20;
-// A row's CSV text is at most kMaxLineBytes (class_file_error.h), as any CSV line.
+// A row's CSV text is at most kMaxLineBytes (fails_bench/class_limits.h), as any CSV line.
 
 }  // namespace fails_bench
 

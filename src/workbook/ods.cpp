@@ -1,10 +1,15 @@
 #include "workbook/ods.h"
 
+#include <expat.h>
+
 #include <algorithm>
 #include <cstddef>
+#include <string_view>
 
+#include "exact/percent.h"
 #include "fails_bench/class_file_error.h"
-#include "lines/plain_format.h"
+#include "fails_bench/class_limits.h"
+#include "text/line_frame.h"
 #include "workbook/limits.h"
 
 namespace fails_bench {
@@ -284,10 +289,8 @@ void check_package(Zip_archive& archive, Inflate_budget& budget)
     }
     if (has_part(archive, kManifestPart)) {
         Manifest manifest;
-        Xml_part xml;
-        open_xml_part(xml, archive, kManifestPart, budget, &manifest);
-        XML_SetElementHandler(xml.parser.get(), xml_start<Manifest, manifest_start>, nullptr);
-        parse_xml_part(xml, budget);
+        parse_xml_part(archive, kManifestPart, budget, &manifest,
+                       Xml_handlers{xml_start<Manifest, manifest_start>, nullptr, nullptr});
         if (manifest.encrypted) {
             throw Class_file_error(0, "", "the workbook is encrypted: save it without a password");
         }
@@ -302,11 +305,9 @@ void open_ods_sheet(Ods_sheet& sheet, Zip_archive& archive, Inflate_budget& budg
     check_package(archive, budget);
     sheet.wanted = name;
     sheet.rows = &rows;
-    open_xml_part(sheet.xml, archive, kContentPart, budget, &sheet);
-    XML_Parser parser = sheet.xml.parser.get();
-    XML_SetElementHandler(parser, xml_start<Ods_sheet, element_start>,
-                          xml_end<Ods_sheet, element_end>);
-    XML_SetCharacterDataHandler(parser, xml_text<Ods_sheet, text>);
+    open_xml_part(sheet.xml, archive, kContentPart, budget, &sheet,
+                  Xml_handlers{xml_start<Ods_sheet, element_start>, xml_end<Ods_sheet, element_end>,
+                               xml_text<Ods_sheet, text>});
     while (!sheet.found && step_xml_part(sheet.xml, budget, 0)) {
     }
     if (!sheet.found) {

@@ -1,7 +1,9 @@
 #include "workbook/sheets.h"
 
+#include <cstddef>
+
 #include "fails_bench/class_file_error.h"
-#include "lines/plain_format.h"
+#include "text/line_frame.h"
 
 namespace fails_bench {
 

@@ -3,11 +3,12 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstring>
 #include <exception>
+#include <string_view>
 #include <system_error>
 #include <utility>
 
+#include "encoding/sniff.h"
 #include "fails_bench/class_file_error.h"
 #include "workbook/csv_text.h"
 #include "workbook/ods.h"

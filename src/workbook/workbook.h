@@ -1,7 +1,7 @@
 // workbook: a sheet of an .xlsx or .ods workbook handed out as CSV text, a block at a time,
 // for the CSV reader to read with all its rules.
 //
-//   if (sniff(head) != Input_bytes::text) {    // input_sniff.h
+//   if (sniff(head) != Input_bytes::text) {    // encoding/sniff.h
 //       Workbook_ptr book = open_workbook_file(fd, options.sheet);
 //       Read_some csv = [&book](char* buf, std::size_t room) {
 //           return read_workbook_csv(*book, buf, room);
@@ -29,8 +29,6 @@
 #include <string>
 
 #include "csv/dialect.h"
-#include "encoding/sniff.h"
-#include "workbook/limits.h"
 
 namespace fails_bench {
 
@@ -46,7 +44,7 @@ using Workbook_ptr = std::unique_ptr<Workbook, Workbook_deleter>;
 // the workbook reads a duplicate of it, seeking, and leaves its offset anywhere.
 // Throws Class_file_error (line 0) when the file is no workbook that can be read (an
 // OLE2 file: save it as .xlsx or CSV), when the sheet is not there (naming those that
-// are), or when a limit of workbook_limits.h is passed; std::system_error when fd cannot
+// are), or when a limit of workbook/limits.h is passed; std::system_error when fd cannot
 // be read.
 Workbook_ptr open_workbook_file(int fd, const std::string& sheet);
 

@@ -63,7 +63,7 @@ void XMLCALL refuse_entity(void* user, const XML_Char* /*name*/, int /*parameter
 }  // namespace
 
 void open_xml_part(Xml_part& xml, Zip_archive& archive, const std::string& name,
-                   const Inflate_budget& budget, void* owner)
+                   const Inflate_budget& budget, void* owner, const Xml_handlers& handlers)
 {
     xml.zip = open_part(archive, name, budget);
     xml.parser.reset(XML_ParserCreateNS(nullptr, kSeparator));
@@ -82,6 +82,8 @@ void open_xml_part(Xml_part& xml, Zip_archive& archive, const std::string& name,
     XML_SetBillionLaughsAttackProtectionMaximumAmplification(parser, 2.0F);
     XML_SetBillionLaughsAttackProtectionActivationThreshold(parser, 1U << 20);
 #endif
+    XML_SetElementHandler(parser, handlers.start, handlers.end);
+    XML_SetCharacterDataHandler(parser, handlers.text);
 }
 
 bool step_xml_part(Xml_part& xml, Inflate_budget& budget, std::uint64_t line)
@@ -129,8 +131,11 @@ bool step_xml_part(Xml_part& xml, Inflate_budget& budget, std::uint64_t line)
     return !xml.done;
 }
 
-void parse_xml_part(Xml_part& xml, Inflate_budget& budget)
+void parse_xml_part(Zip_archive& archive, const std::string& name, Inflate_budget& budget,
+                    void* owner, const Xml_handlers& handlers)
 {
+    Xml_part xml;
+    open_xml_part(xml, archive, name, budget, owner, handlers);
     while (step_xml_part(xml, budget, 0)) {
     }
 }

@@ -5,6 +5,7 @@
 
 #include <expat.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <exception>
 #include <memory>
@@ -32,9 +33,17 @@ struct Xml_part {
     std::exception_ptr thrown;  // by a handler, thrown again once the parser returns
 };
 
-// Opens the part name of archive for parsing; the caller then sets its handlers.
+// What a reader does with a part's events, each through the part's owner (xml_start,
+// xml_end and xml_text below); an event without a handler is passed over.
+struct Xml_handlers {
+    XML_StartElementHandler start = nullptr;
+    XML_EndElementHandler end = nullptr;
+    XML_CharacterDataHandler text = nullptr;
+};
+
+// Opens the part name of archive for parsing by handlers, for owner.
 void open_xml_part(Xml_part& xml, Zip_archive& archive, const std::string& name,
-                   const Inflate_budget& budget, void* owner);
+                   const Inflate_budget& budget, void* owner, const Xml_handlers& handlers);
 
 // Parses the next block of the part, or the rest of the block a handler paused in; false
 // once the whole part is parsed. Throws what a handler threw, or Class_file_error at line
@@ -42,8 +51,10 @@ void open_xml_part(Xml_part& xml, Zip_archive& archive, const std::string& name,
 // kMaxXmlPendingBytes.
 bool step_xml_part(Xml_part& xml, Inflate_budget& budget, std::uint64_t line);
 
-// Parses the whole part.
-void parse_xml_part(Xml_part& xml, Inflate_budget& budget);
+// Opens the part name of archive as open_xml_part does and parses the whole of it, throwing
+// as step_xml_part does (at line 0): for the parts read whole before the sheet.
+void parse_xml_part(Zip_archive& archive, const std::string& name, Inflate_budget& budget,
+                    void* owner, const Xml_handlers& handlers);
 
 // For a handler: pauses the parser after the event at hand, so that step_xml_part
 // returns.
@@ -67,7 +78,7 @@ const XML_Char* attribute(const XML_Char** attributes, std::string_view ns, std:
 
 // Handlers that call Start, End and Text on the part's owner, an Owner, and stop the
 // parser with what they throw:
-//   XML_SetElementHandler(parser, xml_start<Owner, start>, xml_end<Owner, end>);
+//   Xml_handlers{xml_start<Owner, start>, xml_end<Owner, end>, xml_text<Owner, text>}
 template <class Owner, void (*Start)(Owner&, const XML_Char*, const XML_Char**)>
 void XMLCALL xml_start(void* user, const XML_Char* name, const XML_Char** attributes) noexcept
 {

@@ -8,9 +8,10 @@
 #include <cstdio>
 #include <new>
 #include <system_error>
+#include <utility>
 
 #include "fails_bench/class_file_error.h"
-#include "lines/plain_format.h"
+#include "text/line_frame.h"
 #include "workbook/limits.h"
 
 namespace fails_bench {

@@ -1,5 +1,5 @@
 // zip: the parts of a workbook's ZIP package, inflated a block at a time within
-// the limits of workbook.h.
+// the limits of workbook/limits.h.
 #ifndef FAILS_BENCH_SRC_WORKBOOK_ZIP_H
 #define FAILS_BENCH_SRC_WORKBOOK_ZIP_H
 
@@ -67,8 +67,8 @@ bool has_part(const Zip_archive& archive, const std::string& name);
 Zip_part open_part(Zip_archive& archive, const std::string& name, const Inflate_budget& budget);
 
 // Inflates up to room bytes of part into buf; 0 at its end. Throws Class_file_error when
-// the part passes a limit of workbook.h, or cannot be inflated, or is not what the archive
-// says (its size, its CRC-32).
+// the part passes a limit of workbook/limits.h, or cannot be inflated, or is not what the
+// archive says (its size, its CRC-32).
 std::size_t read_part(Zip_part& part, Inflate_budget& budget, char* buf, std::size_t room);
 
 // The part's name as a message quotes it.

@@ -15,42 +15,65 @@ using namespace fails_bench;
 
 namespace {
 
-TEST(ParseNumber, AcceptsOnlyAWholeFiniteDecimalNumber)
+TEST(ParseNumber, AcceptsOnlyAWholeFiniteDecimalNumberAndAScoreThatKeepsItsValue)
 {
     constexpr double kMax = std::numeric_limits<double>::max();
+    constexpr Number_parse ok = Number_parse::ok;
+    constexpr Number_parse invalid = Number_parse::invalid;
+    constexpr Number_parse out_of_range = Number_parse::out_of_range;
     const struct {
         std::string text;
-        Number_parse result;
-        double x;  // what x holds afterwards; it starts at -1
+        Number_parse number;  // what parse_number says
+        Number_parse score;   // what parse_score says
+        double x;             // what x holds afterwards, for both; it starts at -1
     } cases[] = {
-        {"60", Number_parse::ok, 60},
-        {"-7.25", Number_parse::ok, -7.25},
-        {"+.5", Number_parse::ok, 0.5},
-        {"5.", Number_parse::ok, 5},
-        {"1E-1", Number_parse::ok, 0.1},
-        {"2.5e+1", Number_parse::ok, 25},
-        {"1e-400", Number_parse::ok, 0},
-        {"1e400", Number_parse::out_of_range, kMax},
-        {"-1e400", Number_parse::out_of_range, -kMax},
-        {"", Number_parse::invalid, -1},
-        {"+", Number_parse::invalid, -1},
-        {"+-1", Number_parse::invalid, -1},
-        {"++1", Number_parse::invalid, -1},
-        {" 1", Number_parse::invalid, -1},
-        {"1 ", Number_parse::invalid, -1},
-        {"70,5", Number_parse::invalid, -1},
-        {"1.2.3", Number_parse::invalid, -1},
-        {"1e", Number_parse::invalid, -1},
-        {"0x1A", Number_parse::invalid, -1},
-        {"inf", Number_parse::invalid, -1},
-        {"-infinity", Number_parse::invalid, -1},
-        {"nan", Number_parse::invalid, -1},
+        {"60", ok, ok, 60},
+        {"-7.25", ok, ok, -7.25},
+        {"+.5", ok, ok, 0.5},
+        {"5.", ok, ok, 5},
+        {"1E-1", ok, ok, 0.1},
+        {"2.5e+1", ok, ok, 25},
+        {"-0", ok, ok, -0.0},
+        {"0.000", ok, ok, 0},
+        {"12345678901234567890", ok, ok, 12345678901234567890.0},
+        {"5e-324", ok, ok, 5e-324},
+        // A zero that is written as one is a score of 0; a nonzero number too small for a
+        // double is no score, whatever digits come before its exponent.
+        {"0e-400", ok, ok, 0},
+        {"-0.0E-999", ok, ok, -0.0},
+        {"1e-400", ok, out_of_range, 0},
+        {"-1e-400", ok, out_of_range, -0.0},
+        {"+0.0001e-400", ok, out_of_range, 0},
+        {"2e-324", ok, out_of_range, 0},
+        {"1e400", out_of_range, out_of_range, kMax},
+        {"-1e400", out_of_range, out_of_range, -kMax},
+        {"", invalid, invalid, -1},
+        {"+", invalid, invalid, -1},
+        {"+-1", invalid, invalid, -1},
+        {"++1", invalid, invalid, -1},
+        {" 1", invalid, invalid, -1},
+        {"1 ", invalid, invalid, -1},
+        {"1e-400 ", invalid, invalid, -1},
+        {"70,5", invalid, invalid, -1},
+        {"1.2.3", invalid, invalid, -1},
+        {"1e", invalid, invalid, -1},
+        {"0x1A", invalid, invalid, -1},
+        {"inf", invalid, invalid, -1},
+        {"-infinity", invalid, invalid, -1},
+        {"nan", invalid, invalid, -1},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
+        const char* const first = c.text.data();
+        const char* const last = first + c.text.size();
         double x = -1;
-        EXPECT_EQ(parse_number(c.text.data(), c.text.data() + c.text.size(), x), c.result);
+        EXPECT_EQ(parse_number(first, last, x), c.number);
         EXPECT_EQ(x, c.x);
+        EXPECT_EQ(std::signbit(x), std::signbit(c.x));
+        x = -1;
+        EXPECT_EQ(parse_score(first, last, x), c.score);
+        EXPECT_EQ(x, c.x);
+        EXPECT_EQ(std::signbit(x), std::signbit(c.x));
     }
 }
 

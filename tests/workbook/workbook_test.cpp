@@ -15,9 +15,9 @@
 #include <utility>
 #include <vector>
 
+#include "encoding/sniff.h"
 #include "fails_bench/class_file_error.h"
 #include "fails_bench/class_grading.h"
-#include "workbook/csv_text.h"
 #include "workbook/xlsx/strings.h"
 #include "workbook/xlsx/styles.h"
 
@@ -425,43 +425,6 @@ TEST(XlsxCells, EscapesDecoded)
         std::string text = c.text;
         decode_xlsx_escapes(text);
         EXPECT_EQ(text, c.expected);
-    }
-}
-
-TEST(WorkbookPercent, ValueTimesHundredOnTheDecimalText)
-{
-    const struct {
-        std::string stored;
-        std::string written;
-    } cases[] = {
-        {"0.746", "74.6%"},
-        {"1", "100%"},
-        {"-0.5", "-50%"},
-        {"1E-3", "0.1%"},
-        {"7.46E-1", "74.6%"},
-        {"0", "0%"},
-        {"-0.000", "0%"},
-        {"0.00001", "0.001%"},
-        {"123", "12300%"},
-        {"1.5E+2", "15000%"},
-        {"+.5", "50%"},
-        {"5.", "500%"},
-        {"0.59999999999999998", "59.999999999999998%"},
-        {"1E-30", "1E-28%"},
-        {"2.5E+50", "2.5E52%"},
-        {"007.50", "750%"},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.stored);
-        std::string out;
-        EXPECT_TRUE(append_percent(out, c.stored));
-        EXPECT_EQ(out, c.written);
-    }
-    for (const std::string bad : {"", "abc", "1e", "1.2.3", "--1", "1E+9999999999", " 1", "."}) {
-        SCOPED_TRACE(bad);
-        std::string out;
-        EXPECT_FALSE(append_percent(out, bad));
-        EXPECT_EQ(out, "");
     }
 }
 

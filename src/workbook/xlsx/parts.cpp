@@ -1,5 +1,7 @@
 #include "workbook/xlsx/parts.h"
 
+#include <expat.h>
+
 #include <algorithm>
 #include <cstddef>
 #include <string_view>
@@ -8,6 +10,7 @@
 
 #include "fails_bench/class_file_error.h"
 #include "text/line_frame.h"
+#include "workbook/limits.h"
 #include "workbook/sheets.h"
 #include "workbook/xlsx/spreadsheetml.h"
 #include "workbook/xml.h"
@@ -18,9 +21,6 @@ namespace {
 
 constexpr std::string_view kPackageRelations =
     "http://schemas.openxmlformats.org/package/2006/relationships";
-
-// Far more than any workbook has; it bounds what the index keeps.
-constexpr std::size_t kMaxRelations = 1 << 16;
 
 const std::string kWorkbookPart = "xl/workbook.xml";
 const std::string kRelationsPart = "xl/_rels/workbook.xml.rels";
@@ -34,7 +34,6 @@ struct Relation {
 };
 
 struct Relations {
-    Xml_part* xml = nullptr;
     std::vector<Relation> list;
 };
 
@@ -52,7 +51,7 @@ void relation_start(Relations& r, const XML_Char* name, const XML_Char** attribu
         return;
     }
     if (r.list.size() == kMaxRelations) {
-        refuse_xlsx_part(r.xml->zip.name,
+        refuse_xlsx_part(kRelationsPart,
                          "holds more than " + std::to_string(kMaxRelations) + " relationships");
     }
     const std::string_view t(type);
@@ -158,11 +157,8 @@ void read_relations(Zip_archive& archive, Inflate_budget& budget, std::vector<Re
                                    ", which says where its sheets are");
     }
     Relations relations;
-    Xml_part xml;
-    open_xml_part(xml, archive, kRelationsPart, budget, &relations);
-    relations.xml = &xml;
-    XML_SetElementHandler(xml.parser.get(), xml_start<Relations, relation_start>, nullptr);
-    parse_xml_part(xml, budget);
+    parse_xml_part(archive, kRelationsPart, budget, &relations,
+                   Xml_handlers{xml_start<Relations, relation_start>, nullptr, nullptr});
     list = std::move(relations.list);
 }
 
@@ -176,12 +172,8 @@ Xlsx_parts find_xlsx_parts(Zip_archive& archive, Inflate_budget& budget, const s
     Sheet_choice choice;
     choice.wanted = &name;
     choice.relations = &relations;
-    {
-        Xml_part xml;
-        open_xml_part(xml, archive, kWorkbookPart, budget, &choice);
-        XML_SetElementHandler(xml.parser.get(), xml_start<Sheet_choice, sheet_start>, nullptr);
-        parse_xml_part(xml, budget);
-    }
+    parse_xml_part(archive, kWorkbookPart, budget, &choice,
+                   Xml_handlers{xml_start<Sheet_choice, sheet_start>, nullptr, nullptr});
     if (!choice.found) {
         refuse_unknown_sheet(name, choice.names);
     }

@@ -1,9 +1,14 @@
 #include "workbook/xlsx/sheet.h"
 
-#include <cstddef>
+#include <expat.h>
 
+#include <cstddef>
+#include <string_view>
+
+#include "exact/percent.h"
 #include "fails_bench/class_file_error.h"
-#include "lines/plain_format.h"
+#include "fails_bench/class_limits.h"
+#include "text/line_frame.h"
 #include "workbook/xlsx/parts.h"
 #include "workbook/xlsx/spreadsheetml.h"
 #include "workbook/xlsx/strings.h"
@@ -228,11 +233,10 @@ void open_xlsx_sheet(Xlsx_sheet& sheet, Zip_archive& archive, Inflate_budget& bu
     }
 
     sheet.rows = &rows;
-    open_xml_part(sheet.xml, archive, parts.sheet, budget, &sheet);
-    XML_Parser parser = sheet.xml.parser.get();
-    XML_SetElementHandler(parser, xml_start<Xlsx_sheet, sheet_element_start>,
-                          xml_end<Xlsx_sheet, sheet_element_end>);
-    XML_SetCharacterDataHandler(parser, xml_text<Xlsx_sheet, sheet_text>);
+    open_xml_part(
+        sheet.xml, archive, parts.sheet, budget, &sheet,
+        Xml_handlers{xml_start<Xlsx_sheet, sheet_element_start>,
+                     xml_end<Xlsx_sheet, sheet_element_end>, xml_text<Xlsx_sheet, sheet_text>});
 }
 
 bool step_xlsx_sheet(Xlsx_sheet& sheet, Inflate_budget& budget)

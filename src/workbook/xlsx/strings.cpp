@@ -1,5 +1,7 @@
 #include "workbook/xlsx/strings.h"
 
+#include <expat.h>
+
 #include <cstddef>
 #include <string_view>
 #include <utility>
@@ -18,7 +20,7 @@ namespace {
 struct Strings {
     std::string* strings = nullptr;  // end to end
     std::vector<std::uint32_t>* string_ends = nullptr;
-    Xml_part* xml = nullptr;
+    const std::string* part = nullptr;
     bool in_item = false;
     unsigned phonetic = 0;
     bool taking = false;
@@ -48,10 +50,10 @@ void strings_end(Strings& s, const XML_Char* name)
         decode_xlsx_escapes(s.text);
         if (s.string_ends->size() == kMaxSharedStrings ||
             s.strings->size() + s.text.size() > kMaxSharedStringBytes) {
-            refuse_xlsx_part(
-                s.xml->zip.name,
-                "holds more than " + std::to_string(kMaxSharedStrings) + " shared strings or " +
-                    std::to_string(kMaxSharedStringBytes >> 20) + " MiB of their text");
+            refuse_xlsx_part(*s.part, "holds more than " + std::to_string(kMaxSharedStrings) +
+                                          " shared strings or " +
+                                          std::to_string(kMaxSharedStringBytes >> 20) +
+                                          " MiB of their text");
         }
         *s.strings += s.text;
         s.string_ends->push_back(static_cast<std::uint32_t>(s.strings->size()));
@@ -129,13 +131,10 @@ void read_xlsx_strings(Zip_archive& archive, Inflate_budget& budget, const std::
     Strings shared;
     shared.strings = &strings;
     shared.string_ends = &string_ends;
-    Xml_part xml;
-    open_xml_part(xml, archive, part, budget, &shared);
-    shared.xml = &xml;
-    XML_SetElementHandler(xml.parser.get(), xml_start<Strings, strings_start>,
-                          xml_end<Strings, strings_end>);
-    XML_SetCharacterDataHandler(xml.parser.get(), xml_text<Strings, strings_text>);
-    parse_xml_part(xml, budget);
+    shared.part = &part;
+    parse_xml_part(archive, part, budget, &shared,
+                   Xml_handlers{xml_start<Strings, strings_start>, xml_end<Strings, strings_end>,
+                                xml_text<Strings, strings_text>});
 }
 
 void decode_xlsx_escapes(std::string& text)

@@ -13,8 +13,8 @@ namespace fails_bench {
 
 // Reads the shared strings part of archive, their escapes decoded, into strings end to
 // end: string i ends at string_ends[i]. Throws Class_file_error when there are more of
-// them, or of their text, than the limits of workbook.h, when one is longer than any cell,
-// or when the part cannot be read.
+// them, or of their text, than the limits of workbook/limits.h, when one is longer than any
+// cell, or when the part cannot be read.
 void read_xlsx_strings(Zip_archive& archive, Inflate_budget& budget, const std::string& part,
                        std::string& strings, std::vector<std::uint32_t>& string_ends);
 

@@ -1,9 +1,12 @@
 #include "workbook/xlsx/styles.h"
 
+#include <expat.h>
+
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
 
+#include "workbook/limits.h"
 #include "workbook/xlsx/spreadsheetml.h"
 #include "workbook/xml.h"
 
@@ -11,13 +14,9 @@ namespace fails_bench {
 
 namespace {
 
-// Far more than any workbook has; they bound what the styles keep.
-constexpr std::size_t kMaxNumberFormats = 1 << 16;
-constexpr std::size_t kMaxCellFormats = 1 << 20;
-
 // The styles: which cell formats show their number as a percentage.
 struct Styles {
-    Xml_part* xml = nullptr;
+    const std::string* part = nullptr;
     std::vector<bool>* percent = nullptr;
     std::vector<std::uint64_t> percent_formats{9, 10};  // Excel's built-in 0% and 0.00%
     std::size_t formats = 0;
@@ -33,9 +32,8 @@ void style_start(Styles& s, const XML_Char* name, const XML_Char** attributes)
         s.in_cell_formats = true;
     } else if (s.in_formats && is_spreadsheet_name(name, "numFmt")) {
         if (++s.formats > kMaxNumberFormats) {
-            refuse_xlsx_part(
-                s.xml->zip.name,
-                "holds more than " + std::to_string(kMaxNumberFormats) + " number formats");
+            refuse_xlsx_part(*s.part, "holds more than " + std::to_string(kMaxNumberFormats) +
+                                          " number formats");
         }
         const XML_Char* id = attribute(attributes, "", "numFmtId");
         const XML_Char* code = attribute(attributes, "", "formatCode");
@@ -45,8 +43,8 @@ void style_start(Styles& s, const XML_Char* name, const XML_Char** attributes)
         }
     } else if (s.in_cell_formats && is_spreadsheet_name(name, "xf")) {
         if (s.percent->size() == kMaxCellFormats) {
-            refuse_xlsx_part(s.xml->zip.name, "holds more than " + std::to_string(kMaxCellFormats) +
-                                                  " cell formats");
+            refuse_xlsx_part(
+                *s.part, "holds more than " + std::to_string(kMaxCellFormats) + " cell formats");
         }
         const XML_Char* id = attribute(attributes, "", "numFmtId");
         std::uint64_t n = 0;
@@ -72,12 +70,10 @@ void read_xlsx_styles(Zip_archive& archive, Inflate_budget& budget, const std::s
 {
     Styles styles;
     styles.percent = &percent_styles;
-    Xml_part xml;
-    open_xml_part(xml, archive, part, budget, &styles);
-    styles.xml = &xml;
-    XML_SetElementHandler(xml.parser.get(), xml_start<Styles, style_start>,
-                          xml_end<Styles, style_end>);
-    parse_xml_part(xml, budget);
+    styles.part = &part;
+    parse_xml_part(
+        archive, part, budget, &styles,
+        Xml_handlers{xml_start<Styles, style_start>, xml_end<Styles, style_end>, nullptr});
 }
 
 bool is_percent_format(std::string_view code)
