@@ -209,28 +209,43 @@ void check_points(const std::vector<std::string>& cells, const Csv_layout& layou
         if (!is_score_role(layout.roles[i]) || cell.empty()) {
             continue;
         }
-        const std::string column = "column " + quoted(trim_blanks(layout.headers[i]));
         if (lowered(cell) == "(read only)") {
             throw Class_file_error(row, std::string(cell),
-                                   column +
+                                   "column " + quoted(trim_blanks(layout.headers[i])) +
                                        " is marked (read only) in the points row: it is "
                                        "computed, not a score",
                                    Remedy::score_columns);
         }
-        double points = 0;
-        parse_score(cell.data(), cell.data() + cell.size(), points);
-        if (points != 100) {
-            throw Class_file_error(row, std::string(cell),
-                                   column + " is out of " + quoted(cell) +
-                                       " points, as this points row says: grade_class grades "
-                                       "scores out of 100; give the column as a percentage",
-                                   Remedy::leave_out_column);
+        if (!is_hundred(cell)) {
+            refuse_maximum(row, cell, layout.headers[i], layout.roles[i], cell,
+                           "as this points row says");
         }
     }
 }
 
-// Reads the points rows right under the header, the at-th line, noting each; returns the
-// index of the first line after them.
+// Canvas's row of posting policies, above its points row: no name, and 'Manual Posting'
+// under each assignment whose grades are posted by hand.
+bool is_posting_row(const std::vector<std::string>& cells, const Csv_layout& layout)
+{
+    if (cells.size() != layout.roles.size()) {
+        return false;
+    }
+    bool posting = false;
+    for (std::size_t i = 0; i < cells.size(); ++i) {
+        const std::string_view cell = trim_blanks(cells[i]);
+        if (cell.empty()) {
+            continue;
+        }
+        if (lowered(cell).rfind("manual posting", 0) != 0) {
+            return false;
+        }
+        posting = true;
+    }
+    return posting;
+}
+
+// Reads the points rows right under the header, the at-th line, and a posting row among
+// them, noting each; returns the index of the first line after them.
 std::size_t read_points_rows(const std::vector<std::string_view>& lines, std::size_t at,
                              Csv_start& start)
 {
@@ -238,6 +253,12 @@ std::size_t read_points_rows(const std::vector<std::string_view>& lines, std::si
     std::size_t row = at + 1;
     while (row < lines.size() && row <= at + 2) {
         const std::vector<std::string> cells = csv_fields(lines[row], layout.separator);
+        if (is_posting_row(cells, layout)) {
+            start.notes.emplace_back(
+                row + 1, "'Manual Posting' is a row of posting policies, not a student: left out");
+            ++row;
+            continue;
+        }
         if (!is_points_row(cells, layout)) {
             break;
         }
@@ -251,6 +272,30 @@ std::size_t read_points_rows(const std::vector<std::string_view>& lines, std::si
         ++row;
     }
     return row;
+}
+
+// Checks the maximum columns of the first students' rows, from the index-th line on, so that
+// a class out of another maximum than 100 is refused once, not on every line.
+void check_maximum_cells(const std::vector<std::string_view>& lines, std::size_t from,
+                         const Csv_layout& layout)
+{
+    if (layout.maximum_of.empty()) {
+        return;
+    }
+    for (std::size_t row = from; row < lines.size(); ++row) {
+        const std::vector<std::string> cells = csv_fields(lines[row], layout.separator);
+        if (cells.size() != layout.roles.size()) {
+            continue;
+        }
+        for (std::size_t i = 0; i < cells.size(); ++i) {
+            const std::string_view cell = trim_blanks(cells[i]);
+            if (layout.roles[i] == Column_role::maximum && !cell.empty() && !is_hundred(cell)) {
+                const std::size_t of = layout.maximum_of[i];
+                refuse_maximum(row + 1, cell, layout.headers[of], layout.roles[of], cell,
+                               "as column " + quoted(trim_blanks(layout.headers[i])) + " says");
+            }
+        }
+    }
 }
 
 }  // namespace
@@ -278,11 +323,13 @@ bool choose_layout(std::string_view text, const Grading_options& options,
     layout.headers = h.fields;
     Choice choice = choose_roles(h.fields, options, h.separator, header_line, header_text);
     layout.roles = std::move(choice.roles);
+    layout.maximum_of = std::move(choice.maximum_of);
     note_lines_above(lines, h.at, dialect, start);
     for (std::string& note : choice.notes) {
         start.notes.emplace_back(header_line, std::move(note));
     }
     start.first_row = read_points_rows(lines, h.at, start) + 1;
+    check_maximum_cells(lines, start.first_row - 1, layout);
 
     // The decimal mark, as told or as the score cells say.
     const Decimal_mark mark = dialect.decimal.value;

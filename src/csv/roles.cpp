@@ -5,6 +5,7 @@
 #include <utility>
 #include <vector>
 
+#include "csv/decimal_mark.h"
 #include "csv/titles.h"
 #include "text/line_frame.h"
 
@@ -59,6 +60,12 @@ std::string with_headers(const std::vector<std::string>& headers,
         names.push_back(headers[i]);
     }
     return quoted_list(names, 40);
+}
+
+// Whether a column's title says it is never a score, whatever an option's pattern matches.
+bool never_a_score(Title_kind kind)
+{
+    return kind == Title_kind::maximum || kind == Title_kind::companion;
 }
 
 // One column for a role that takes one: the option's, or the only candidate; two
@@ -122,12 +129,28 @@ struct Role_columns {
     std::vector<std::size_t> homework;
 };
 
+// The columns an option names that may hold scores: a companion column a pattern matches
+// too ('HW 1 - Max Points' under 'HW*') is never one.
+std::vector<std::size_t> score_columns_named(const Header_view& h, const std::string& option,
+                                             Setting setting)
+{
+    std::vector<std::size_t> found = named_by(option, setting, h.headers, h.line, h.text);
+    found.erase(std::remove_if(found.begin(), found.end(),
+                               [&h](std::size_t i) { return never_a_score(h.titles[i].kind); }),
+                found.end());
+    return found;
+}
+
 // The one column of a role, chosen by option where one is given, by kind otherwise.
 std::size_t one_column(const Header_view& h, const std::string& option, Title_kind kind,
                        const char* role, Setting setting)
 {
-    return single(option.empty() ? all_of_kind(h, kind)
-                                 : named_by(option, setting, h.headers, h.line, h.text),
+    if (option.empty()) {
+        return single(all_of_kind(h, kind), role, setting, h.headers, h.line, h.text);
+    }
+    const bool scores = setting == Setting::midterm_column || setting == Setting::final_column;
+    return single(scores ? score_columns_named(h, option, setting)
+                         : named_by(option, setting, h.headers, h.line, h.text),
                   role, setting, h.headers, h.line, h.text);
 }
 
@@ -152,8 +175,7 @@ std::vector<std::size_t> choose_homework(const Header_view& h, const Grading_opt
     std::vector<std::size_t> homework;
     if (!options.homework_columns.empty()) {
         for (const std::string& pattern : options.homework_columns) {
-            for (const std::size_t i :
-                 named_by(pattern, Setting::homework_columns, h.headers, h.line, h.text)) {
+            for (const std::size_t i : score_columns_named(h, pattern, Setting::homework_columns)) {
                 if (std::find(homework.begin(), homework.end(), i) == homework.end()) {
                     homework.push_back(i);
                 }
@@ -244,7 +266,33 @@ void check_complete(const Header_view& h, const Role_columns& c, char separator)
 bool is_ignored(Column_role r)
 {
     return r == Column_role::ignored || r == Column_role::availability ||
-           r == Column_role::username;
+           r == Column_role::username || r == Column_role::maximum;
+}
+
+// Gives each maximum column whose score column was taken its role, and refuses a score
+// column whose header states another maximum than 100.
+std::vector<std::size_t> read_maxima(const Header_view& h, std::vector<Column_role>& roles)
+{
+    std::vector<std::size_t> maximum_of;
+    for (std::size_t i = 0; i < roles.size(); ++i) {
+        const Title& t = h.titles[i];
+        if (is_score_role(roles[i]) && !t.maximum.empty() && !is_hundred(t.maximum)) {
+            refuse_maximum(h.line, h.headers[i], h.headers[i], roles[i], t.maximum,
+                           "as its header says");
+        }
+        if (t.kind != Title_kind::maximum || roles[i] != Column_role::ignored) {
+            continue;
+        }
+        for (std::size_t j = 0; j < roles.size(); ++j) {
+            if (is_score_role(roles[j]) && same_header(h.headers[j], t.of)) {
+                maximum_of.resize(roles.size(), roles.size());
+                maximum_of[i] = j;
+                roles[i] = Column_role::maximum;
+                break;
+            }
+        }
+    }
+    return maximum_of;
 }
 
 bool is_name_kind(Title_kind k)
@@ -339,6 +387,7 @@ Choice choose_roles(const std::vector<std::string>& headers, const Grading_optio
     std::vector<Column_role> roles = assign_roles(h, c);
     check_complete(h, c, separator);
     Choice choice;
+    choice.maximum_of = read_maxima(h, roles);
     if (taken_on_a_guess(h, roles, options)) {
         choice.notes.push_back(taken_note(h, c, roles));
     }

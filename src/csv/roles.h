@@ -18,11 +18,14 @@ namespace fails_bench {
 struct Choice {
     std::vector<Column_role> roles;
     std::vector<std::string> notes;  // which column took which role, where it was a guess
+    // For a maximum column, the score column whose maximum it holds; empty where none is.
+    std::vector<std::size_t> maximum_of;
 };
 
 // Chooses each column's role from the header's fields, read at separator from text, the
 // header line, at line. Throws Class_file_error, at line, for a header that lacks a column
-// the grade needs, or that could be read two ways.
+// the grade needs, that could be read two ways, or that states a score column's maximum as
+// another than 100.
 Choice choose_roles(const std::vector<std::string>& headers, const Grading_options& options,
                     char separator, std::size_t line, std::string_view text);
 

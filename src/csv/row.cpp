@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "csv/titles.h"
 #include "exact/number.h"
 #include "exact/terms.h"
 #include "fails_bench/printable.h"
@@ -276,6 +277,14 @@ void read_cell(const Csv_layout& layout, std::size_t index, std::string_view fie
         case Column_role::username:
             row.username = field;
             break;
+        case Column_role::maximum:
+            // The header's first rows were checked before; a later row may still differ.
+            if (!field.empty() && !is_hundred(field)) {
+                const std::size_t of = layout.maximum_of[index];
+                refuse_maximum(line, field, layout.headers[of], layout.roles[of], field,
+                               "as " + column(layout, index) + " says");
+            }
+            break;
         case Column_role::ignored:
             break;
     }
@@ -338,6 +347,17 @@ std::string_view row_name(const Csv_layout& layout, const Csv_cells& row, std::s
 }
 
 }  // namespace
+
+void refuse_maximum(std::size_t line, std::string_view field, std::string_view header,
+                    Column_role role, std::string_view maximum, const std::string& where)
+{
+    throw Class_file_error(line, std::string(field),
+                           "column " + quoted(trim_blanks(header)) + " is out of " +
+                               quoted(maximum) + " points, " + where +
+                               ": grade_class grades scores out of 100; give the column as a "
+                               "percentage",
+                           role == Column_role::homework ? Remedy::leave_out_column : Remedy::none);
+}
 
 std::vector<std::string> csv_fields(std::string_view text, char separator)
 {

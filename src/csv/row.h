@@ -24,6 +24,7 @@ enum class Column_role : unsigned char {
     homework,
     availability,  // a student marked 'No' here has left the course, and is left out
     username,      // a platform's preview user is known by its login here
+    maximum,       // each row's maximum of a score column, which must be 100
 };
 
 // How a CSV class is laid out, as its header line says.
@@ -34,7 +35,16 @@ struct Csv_layout {
     Incomplete incomplete = Incomplete::error;
     std::vector<Column_role> roles;    // one a column of the header
     std::vector<std::string> headers;  // as written, for messages
+    // For a maximum column, the score column whose maximum it holds; empty where there is
+    // no maximum column.
+    std::vector<std::size_t> maximum_of;
 };
+
+// Refuses a score column, headed header, that is out of another maximum than 100, at line:
+// field is the text that states it, where says which ('as its header says').
+[[noreturn]] void refuse_maximum(std::size_t line, std::string_view field, std::string_view header,
+                                 Column_role role, std::string_view maximum,
+                                 const std::string& where);
 
 // The fields of one line split at separator, unquoted, or nothing where its quotes are not
 // well formed: for reading a header, not a student's line.

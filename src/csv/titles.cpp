@@ -39,24 +39,92 @@ bool is_activity_type(std::string_view prefix)
                    "wiki", "lti", "attendance"});
 }
 
-// What is left of a header once the decorations platforms add are dropped; display says
-// the display type found in them, lower case, if any.
-std::string_view strip_decorations(std::string_view header, std::string& display)
+// A decimal number as a header states a maximum: digits, with at most one '.' among them.
+bool is_decimal(std::string_view s)
+{
+    const std::size_t point = s.find('.');
+    const std::string_view whole = s.substr(0, point);
+    return all_digits(whole) &&
+           (point == std::string_view::npos || all_digits(s.substr(point + 1)));
+}
+
+bool ends_with_lowered(std::string_view text, std::string_view suffix)
+{
+    return text.size() >= suffix.size() &&
+           lowered(text.substr(text.size() - suffix.size())) == suffix;
+}
+
+// What the decorations of a header said: the display type, lower case, and the maximum,
+// as written; each empty where they say none.
+struct Decorations {
+    std::string display;
+    std::string maximum;
+};
+
+// Brightspace's '<Numeric MaxPoints:100 Weight:20 Category:Exams>': the maximum after
+// 'MaxPoints:', if any.
+std::string brightspace_maximum(std::string_view inside)
+{
+    const std::string lower = lowered(inside);
+    const std::size_t at = lower.find("maxpoints:");
+    if (at == std::string::npos) {
+        return {};
+    }
+    std::string_view rest = trim_blanks(inside.substr(at + 10));
+    rest = rest.substr(0, rest.find(' '));
+    return is_decimal(rest) ? std::string(rest) : std::string();
+}
+
+// A bracketed suffix: Blackboard's '[Total Pts: 100 Score]' (or '[Total Pts: up to 0
+// Percentage]', which is no maximum), Sakai's '[100]'. Returns false for any other.
+bool read_brackets(std::string_view inside, Decorations& d)
+{
+    inside = trim_blanks(inside);
+    if (is_decimal(inside)) {
+        d.maximum = std::string(inside);
+        return true;
+    }
+    const std::string lower = lowered(inside);
+    if (lower.rfind("total pts:", 0) != 0) {
+        return false;
+    }
+    d.display = lower.substr(lower.find_last_of(' ') + 1);
+    const std::string_view points = trim_blanks(inside.substr(10));
+    const std::string_view first = points.substr(0, points.find(' '));
+    if (is_decimal(first)) {
+        d.maximum = std::string(first);
+    }
+    return true;
+}
+
+// What is left of a header once the decorations platforms add are dropped; d says what
+// they said.
+std::string_view strip_decorations(std::string_view header, Decorations& d)
 {
     std::string_view t = trim_blanks(header);
+    // Brightspace: 'Midterm Exam Points Grade <Numeric MaxPoints:100 Weight:20>', where
+    // 'Points Grade' says the column holds the item's points.
+    if (!t.empty() && t.back() == '>') {
+        if (const std::size_t open = t.rfind('<'); open != std::string_view::npos && open > 0) {
+            d.maximum = brightspace_maximum(t.substr(open + 1, t.size() - open - 2));
+            t = trim_blanks(t.substr(0, open));
+        }
+    }
+    constexpr std::string_view kPointsGrade = " points grade";
+    if (t.size() > kPointsGrade.size() && ends_with_lowered(t, kPointsGrade)) {
+        t = trim_blanks(t.substr(0, t.size() - kPointsGrade.size()));
+        d.display = "points";
+    }
     // Blackboard: 'Midterm Exam [Total Pts: 100 Score] |12345'.
     if (const std::size_t bar = t.rfind(" |");
         bar != std::string_view::npos && all_digits(t.substr(bar + 2))) {
         t = trim_blanks(t.substr(0, bar));
     }
     if (!t.empty() && t.back() == ']') {
-        if (const std::size_t open = t.rfind('['); open != std::string_view::npos) {
-            const std::string inside = lowered(t.substr(open + 1, t.size() - open - 2));
-            if (inside.rfind("total pts:", 0) == 0) {
-                const std::size_t last_space = inside.find_last_of(' ');
-                display = inside.substr(last_space + 1);
-                t = trim_blanks(t.substr(0, open));
-            }
+        if (const std::size_t open = t.rfind('[');
+            open != std::string_view::npos &&
+            read_brackets(t.substr(open + 1, t.size() - open - 2), d)) {
+            t = trim_blanks(t.substr(0, open));
         }
     }
     // Canvas's id and Moodle's display type, in parentheses at the end: '(12345)', '(Real)'.
@@ -69,7 +137,7 @@ std::string_view strip_decorations(std::string_view header, std::string& display
         const std::string word = lowered(inside);
         if (all_digits(inside)) {
         } else if (one_of(word, {"real", "percentage", "letter", "points", "score"})) {
-            display = word;
+            d.display = word;
         } else {
             break;
         }
@@ -81,6 +149,23 @@ std::string_view strip_decorations(std::string_view header, std::string& display
         t = trim_blanks(t.substr(colon + 2));
     }
     return t;
+}
+
+// Columns that stand beside a score and are never one: Gradescope's submission time and
+// lateness, Sakai's comments ('* Midterm Exam', '# * Midterm Exam' for an item kept by
+// another tool), Brightspace's end-of-line marker.
+bool is_companion(std::string_view header)
+{
+    std::string_view t = header;
+    if (!t.empty() && t.front() == '#') {
+        t = trim_blanks(t.substr(1));
+    }
+    if (t.size() >= 2 && t[0] == '*' && (t[1] == ' ' || t[1] == '\t')) {
+        return true;
+    }
+    return ends_with_lowered(header, " - submission time") ||
+           ends_with_lowered(header, " - lateness (h:m:s)") ||
+           lowered(header) == "end-of-line indicator";
 }
 
 // The words of a title, lower case: runs of letters (any byte past ASCII counts as one)
@@ -148,9 +233,10 @@ bool is_computed(const std::vector<std::string>& words, const std::string& displ
     if (display == "percentage" || display == "letter") {
         return true;
     }
-    if (has_word(words, {"total", "totals", "sum", "avg", "average", "mean", "percent",
-                         "percentage", "%", "current", "unposted", "weighted", "overall", "letter",
-                         "grade", "grades", "course", "rank"})) {
+    if (has_word(words, {"total",    "totals",     "sum",        "avg",     "average",  "mean",
+                         "percent",  "percentage", "%",          "current", "unposted", "weighted",
+                         "overall",  "letter",     "grade",      "grades",  "course",   "rank",
+                         "subtotal", "numerator",  "denominator"})) {
         return true;
     }
     // 'Final Score', 'Homework Final Points': the final of a running total, not an exam.
@@ -267,10 +353,41 @@ bool exact_key(const std::string& key, Title_kind kind)
 
 Title read_title(std::string_view header)
 {
-    std::string display;
-    const std::string_view title = strip_decorations(header, display);
-    const Title_kind kind = kind_of(title_words(title), display);
-    return Title{kind, exact_key(plain_key(header), kind)};
+    const std::string_view h = trim_blanks(header);
+    Title t;
+    if (is_companion(h)) {
+        t.kind = Title_kind::companion;
+        return t;
+    }
+    // Gradescope: 'Homework 1 - Max Points', whose cells hold the maximum of 'Homework 1'.
+    constexpr std::string_view kMaxPoints = " - max points";
+    if (h.size() > kMaxPoints.size() && ends_with_lowered(h, kMaxPoints)) {
+        t.kind = Title_kind::maximum;
+        t.of = std::string(trim_blanks(h.substr(0, h.size() - kMaxPoints.size())));
+        return t;
+    }
+    Decorations d;
+    const std::string_view title = strip_decorations(h, d);
+    t.kind = kind_of(title_words(title), d.display);
+    t.exact = exact_key(plain_key(header), t.kind);
+    t.maximum = std::move(d.maximum);
+    return t;
+}
+
+bool is_hundred(std::string_view text)
+{
+    text = trim_blanks(text);
+    const std::size_t mark = text.find_first_of(".,");
+    const std::string_view whole = text.substr(0, mark);
+    const std::string_view fraction =
+        mark == std::string_view::npos ? std::string_view() : text.substr(mark + 1);
+    if (!all_digits(whole) || (mark != std::string_view::npos && !all_digits(fraction)) ||
+        (mark != std::string_view::npos && text[mark] == ',' && fraction.size() == 3)) {
+        return false;
+    }
+    const std::size_t lead = whole.find_first_not_of('0');
+    return lead != std::string_view::npos && whole.substr(lead) == "100" &&
+           fraction.find_first_not_of('0') == std::string_view::npos;
 }
 
 bool mentions_a_score(std::string_view header)
@@ -283,8 +400,8 @@ bool mentions_a_score(std::string_view header)
 bool option_names(const std::string& pattern, const std::string& header)
 {
     const std::string_view h = trim_blanks(header);
-    std::string display;
-    const std::string_view title = strip_decorations(h, display);
+    Decorations d;
+    const std::string_view title = strip_decorations(h, d);
     const auto names = [&pattern](std::string_view candidate) {
         const std::string text(candidate);
         return lowered(text) == lowered(pattern) ||

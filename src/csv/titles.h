@@ -23,16 +23,30 @@ enum class Title_kind : unsigned char {
     computed,       // a total, an average, a percentage, a current or final score
     availability,   // whether the student is still enrolled ('Availability': Yes or No)
     username,       // a login, where a platform marks its preview user
+    maximum,        // holds another column's maximum, row by row ('HW 1 - Max Points')
+    companion,      // beside a score and never one: a submission time, a lateness, a
+                    // comment, a line's end marker
 };
 
 struct Title {
     Title_kind kind = Title_kind::other;
     bool exact = false;  // the header is the role's own name ('Midterm', 'HW 2'), undecorated
+    // The maximum the header states for its column, as written ('10' of '[Total Pts: 10
+    // Score]', '<Numeric MaxPoints:10>', Sakai's '[10]'); empty where it states none.
+    std::string maximum;
+    // For a maximum column, the header of the column whose maximum it holds.
+    std::string of;
 };
 
 // Reads what a header says, its decorations dropped: an id in parentheses, an activity
-// type before ': ', a display type in parentheses, a '[Total Pts: ...] |id' suffix.
+// type before ': ', a display type in parentheses, a '[Total Pts: ...] |id' suffix, a
+// '<Numeric MaxPoints:N ...>' suffix with a ' Points Grade' before it, a '[N]' suffix.
 Title read_title(std::string_view header);
+
+// Whether a maximum's decimal text is 100 exactly ('100', '100.0', '100,00'), read from its
+// digits, never through a double: '100.0000000000000001' is not 100. A comma with three
+// digits after it ('100,000') could group thousands, and is not 100.
+bool is_hundred(std::string_view text);
 
 // True when a computed column's title speaks of homework or an exam: leaving it out is
 // said.

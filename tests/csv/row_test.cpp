@@ -662,6 +662,95 @@ TEST(CsvHeader, WhatCouldBeReadTwoWaysIsRefusedOrChosenByOption)
     }
 }
 
+TEST(CsvHeader, EveryMaximumAPlatformStatesBelongsToItsColumn)
+{
+    Grading_options homework;
+    homework.homework_columns = {"HW*"};
+    // Gradescope's layout, each row holding the maximum of HW 1 beside it.
+    const std::string scope =
+        "Name,Midterm,Final,HW 1,HW 1 - Max Points,HW 1 - Submission "
+        "Time,HW 1 - Lateness (H:M:S)\n";
+    std::string late_row = scope;
+    for (int i = 0; i < 12; ++i) {
+        late_row += "Ann,50,50,40,100.0,2024-03-01 21:14:05 -0800,00:00:00\n";
+    }
+    late_row += "Bob,50,50,4,10.0,,00:00:00\n";
+    const std::string refusal =
+        " points, %s: grade_class grades scores out of 100; give the column as a percentage";
+    const auto refused = [&refusal](const std::string& head, const std::string& where,
+                                    const std::string& remedy) {
+        std::string r = refusal;
+        r.replace(r.find("%s"), 2, where);
+        return head + r + remedy + "\n";
+    };
+    const std::string leave_out = ", or leave it out with --homework=HEADER naming the others";
+    const struct {
+        std::string text;
+        Grading_options options;
+        std::string out;
+    } cases[] = {
+        // Blackboard's header, Brightspace's and Sakai's.
+        {"Name\tMidterm [Total Pts: 100 Score] |1\tFinal [Total Pts: 100.00000 Score] |2\t"
+         "HW 1 [Total Pts: 10 Score] |3\nAnn\t50\t50\t4\n",
+         {},
+         refused("1: column 'HW 1 [Total Pts: 10 Score] |3' is out of '10'", "as its header says",
+                 leave_out)},
+        {"Name,Midterm Points Grade <Numeric MaxPoints:20 Weight:20>,Final,HW 1\n"
+         "Ann,10,50,40\n",
+         {},
+         refused("1: column 'Midterm Points Grade <Numeric MaxPoints:20 Weigh...' is out of '20'",
+                 "as its header says", "")},
+        {"Student Name,Midterm [100],Final [100.0],HW 1 [12.5]\nAnn,50,50,4\n",
+         {},
+         refused("1: column 'HW 1 [12.5]' is out of '12.5'", "as its header says", leave_out)},
+        // Gradescope's column of maxima, in the first rows and in a later one.
+        {scope + "Ann,50,50,4,10.0,,00:00:00\n",
+         {},
+         refused("2: column 'HW 1' is out of '10.0'", "as column 'HW 1 - Max Points' says",
+                 leave_out)},
+        {late_row,
+         {},
+         refused("14: column 'HW 1' is out of '10.0'", "as column 'HW 1 - Max Points' says",
+                 leave_out)},
+        // A points row's maximum is read from its digits: no double rounds it to 100.
+        {"Name,Midterm,Final,HW 1\nPoints Possible,100,100,100.0000000000000001\nAnn,50,50,4\n",
+         {},
+         refused("2: column 'HW 1' is out of '100.0000000000000001'", "as this points row says",
+                 leave_out)},
+        // Maxima of 100, however written, and columns beside a score that are never one, even
+        // under a pattern that matches them.
+        {scope + "Ann,50,50,40,100.00,2024-03-01 21:14:05 -0800,01:00:00\n", homework,
+         "Ann 46\n1: columns taken: name 'Name'; midterm 'Midterm'; final 'Final'; homework "
+         "'HW 1'; 3 columns ignored\n"},
+        {"Student Name,Midterm [100],* Midterm,Final [100],* Final,HW 1 [100],* HW 1\n"
+         "\"Lee, Ann\",50,retake 1,50,,40,\"late, 2\"\n",
+         {},
+         "Lee, Ann 46\n1: columns taken: name 'Student Name'; midterm 'Midterm [100]'; final "
+         "'Final [100]'; homework 'HW 1 [100]'; 3 columns ignored\n"},
+        {"Last Name,First Name,HW 1 Points Grade <Numeric MaxPoints:100>,Midterm Points Grade "
+         "<Numeric MaxPoints:100.0>,Final Points Grade <Numeric MaxPoints:100>,HW Subtotal "
+         "Numerator,End-of-Line Indicator\nLee,Ann,40,50,50,40,#\n",
+         {},
+         "Lee, Ann 46\n1: columns taken: name 'Last Name', 'First Name'; midterm 'Midterm "
+         "Points Grade <Numeric MaxPoints:100.0>'; final 'Final Points Grade <Numeric "
+         "MaxPoints:100>'; homework 'HW 1 Points Grade <Numeric MaxPoints:100>'; 2 columns "
+         "ignored, 1 of them computed ('HW Subtotal Numerator')\n"},
+        // Canvas's posting row above its points row.
+        {"LastName,FirstName,Midterm (1),Final (2),HW 1 (3),Current Score\n"
+         ",,,Manual Posting,,\n    Points Possible,,100.00,100.00,100.00,(read only)\n"
+         "Lee,Ann,50,50,40,47\n",
+         {},
+         "Lee, Ann 46\n1: columns taken: name 'LastName', 'FirstName'; midterm 'Midterm (1)'; "
+         "final 'Final (2)'; homework 'HW 1 (3)'; 1 column ignored, 1 of them computed "
+         "('Current Score')\n2: 'Manual Posting' is a row of posting policies, not a student: "
+         "left out\n3: 'Points Possible' is a points row, not a student: left out\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(with_notes(c.text, c.options), c.out);
+    }
+}
+
 TEST(CsvInput, StudentsWhoCannotBeGradedAreReturnedWithIncompleteReport)
 {
     Grading_options o;

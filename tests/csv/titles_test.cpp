@@ -55,6 +55,27 @@ TEST(ColumnTitles, AreReadByTheirWordsOnceDecorationsAreDropped)
         {"Availability", Title_kind::availability, false},
         {"Username", Title_kind::username, false},
         {"Quiz: Quiz 1 (Real)", Title_kind::other, false},
+        // Brightspace: an item's points under its name, never its subtotals or markers.
+        {"Midterm Exam Points Grade <Numeric MaxPoints:100 Weight:20 Category:Exams>",
+         Title_kind::midterm, false},
+        {"Homework 3 Points Grade <Numeric MaxPoints:10>", Title_kind::homework, false},
+        {"Homework 3 Grade Symbol <Selectbox>", Title_kind::computed, false},
+        {"Homework Subtotal Numerator", Title_kind::computed, false},
+        {"Exams Subtotal Denominator", Title_kind::computed, false},
+        {"Calculated Final Grade Numerator", Title_kind::computed, false},
+        {"End-of-Line Indicator", Title_kind::companion, false},
+        // Gradescope's columns beside each assignment.
+        {"Homework 1 - Max Points", Title_kind::maximum, false},
+        {"Final Exam - Submission Time", Title_kind::companion, false},
+        {"HW 2 - Lateness (H:M:S)", Title_kind::companion, false},
+        // Sakai: points in brackets, and comments, also for an item another tool keeps.
+        {"Final Exam [100]", Title_kind::final, false},
+        {"* Midterm Exam", Title_kind::companion, false},
+        {"# * Homework 1", Title_kind::companion, false},
+        {"#Homework 1 [100]", Title_kind::homework, false},
+        {"Student Name", Title_kind::name, false},
+        // Canvas, with first and last names.
+        {"LastName", Title_kind::last_name, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.header);
@@ -64,6 +85,59 @@ TEST(ColumnTitles, AreReadByTheirWordsOnceDecorationsAreDropped)
             t.kind != Title_kind::availability && t.kind != Title_kind::username) {
             EXPECT_EQ(t.exact, c.exact);
         }
+    }
+}
+
+TEST(ColumnTitles, SayTheMaximumTheirPlatformStates)
+{
+    const struct {
+        const char* header;
+        const char* maximum;
+        const char* of;
+    } cases[] = {
+        {"Midterm Exam [Total Pts: 10 Score] |12345", "10", ""},
+        {"Midterm Exam [Total Pts: 100.00000 Score] |12345", "100.00000", ""},
+        {"Weighted Total [Total Pts: up to 0 Percentage] |1234", "", ""},
+        {"HW 1 Points Grade <Numeric MaxPoints:12.5 Weight:5 Category:Homework>", "12.5", ""},
+        {"HW 1 Points Grade <Numeric Weight:5>", "", ""},
+        {"Homework 2 [10]", "10", ""},
+        {"Homework 2 (202)", "", ""},
+        {"Homework 2 - Max Points", "", "Homework 2"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.header);
+        const Title t = read_title(c.header);
+        EXPECT_EQ(t.maximum, c.maximum);
+        EXPECT_EQ(t.of, c.of);
+    }
+}
+
+TEST(ColumnTitles, AMaximumIsAHundredByItsDigitsNotByADouble)
+{
+    const struct {
+        const char* text;
+        bool hundred;
+    } cases[] = {
+        {"100", true},
+        {"100.0", true},
+        {"100.00000", true},
+        {"0100", true},
+        {"100,00", true},
+        {" 100.00 ", true},
+        {"10", false},
+        {"1000", false},
+        {"100.0000000000000001", false},
+        {"99.99999999999999999", false},
+        {"100,000", false},
+        {"1e2", false},
+        {"+100", false},
+        {"100.", false},
+        {"", false},
+        {"1,00", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(is_hundred(c.text), c.hundred);
     }
 }
 

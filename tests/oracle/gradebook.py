@@ -11,16 +11,24 @@ The rules, which grade_class follows too:
   are no part of the class.
 - Headers lose their decorations before they are matched by words: a trailing `(digits)`
   id, Moodle's activity type before `: ` and its display type `(Real)`, `(Percentage)`,
-  `(Letter)`, Blackboard's `[Total Pts: ...]` and ` |id`. Roles: the name (`Name`,
-  `Student`, or `First name` with `Last name` or `Surname`, reported `Last, First`),
+  `(Letter)`, Blackboard's `[Total Pts: ...]` and ` |id`, Brightspace's `<...>` with the
+  ` Points Grade` before it, Sakai's `[N]`. Roles: the name (`Name`, `Student`, `Student
+  Name`, or `First name` with `Last name` or `Surname`, reported `Last, First`),
   `Midterm` (`Midterm Exam`, `Mid-term`), `Final` (`Final Exam`), homework (`HW 1`,
   `Homework 3`, `Home Work 1`, `Assignment 2`). A title that is anything more (a total, an
-  average, a percentage, a current or final score or grade) is no score, nor is a column
-  marked `(read only)` in a points row.
+  average, a percentage, a current or final score or grade, a subtotal) is no score, nor is
+  a column marked `(read only)` in a points row. Companion columns are never scores, even
+  where their words would be: Gradescope's `X - Max Points`, `X - Submission Time`,
+  `X - Lateness (H:M:S)`, Sakai's comment columns (`* X`), Brightspace's
+  `End-of-Line Indicator`.
+- A score column's maximum may be stated four ways: a points row, the header
+  (`[Total Pts: N Score]`, `<Numeric MaxPoints:N ...>`, `[N]`), or a `X - Max Points`
+  column beside it, whose cell in each student's row holds X's maximum. A score column out
+  of other than 100 points, by any of them, is refused, naming the column and the maximum.
 - Rows that are no student's are left out: a points row (`Points Possible`, or no name and
-  numbers in the score columns), a test or preview student (`Student, Test`,
+  numbers in the score columns), Canvas's posting row (no name, `Manual Posting` under the
+  assignments posted by hand), a test or preview student (`Student, Test`,
   `Test Student`, any cell ending `_PreviewUser`), a student whose `Availability` is `No`.
-  A score column out of other than 100 points is refused.
 - Cells: `-` is empty; `EX` or `excused` (any case) in a homework cell is left out of the
   median; an empty or excused midterm or final, or no homework left, makes a student who
   cannot be graded. `80%`, `74,6 %` are 80 and 74.6. The decimal mark is the options', else
@@ -92,8 +100,11 @@ def decode(raw):
 def title(header):
     """A header without the decorations platforms add to it."""
     t = header.strip()
+    t = re.sub(r"\s*<[^<>]*>$", "", t)
+    t = re.sub(r"(?i)(?<=\S) points grade$", "", t)
     t = re.sub(r"\s*\|\s*\d+$", "", t)
     t = re.sub(r"\s*\[Total Pts:[^\]]*\]", "", t)
+    t = re.sub(r"\s*\[\d+(?:\.\d+)?\]$", "", t)
     t = re.sub(r"\s*\((?:Real|Percentage|Letter)\)$", "", t, flags=re.I)
     t = re.sub(r"\s*\(\d+\)$", "", t)
     t = re.sub(r"^[^\W\d_][^\W\d_ ]*(?: [^\W\d_]+)*:\s+", "", t)
@@ -105,16 +116,23 @@ def words(text):
 
 
 def role(header):
-    """'name', 'first', 'last', 'midterm', 'final', 'homework', 'availability' or None."""
+    """'name', 'first', 'last', 'midterm', 'final', 'homework', 'availability', 'maximum',
+    'companion' or None."""
+    h = header.strip()
+    if (re.match(r"#?\s*\*\s", h) or h.lower() == "end-of-line indicator"
+            or re.search(r"(?i) - (?:submission time|lateness \(h:m:s\))$", h)):
+        return "companion"
+    if re.search(r"(?i). - max points$", h):
+        return "maximum"
     t = title(header)
     if "%" in t:
         return None
     w = words(t)
-    if w in (["name"], ["student"]):
+    if w in (["name"], ["student"], ["student", "name"]):
         return "name"
-    if w == ["first", "name"]:
+    if w in (["first", "name"], ["firstname"]):
         return "first"
-    if w in (["last", "name"], ["surname"]):
+    if w in (["last", "name"], ["lastname"], ["surname"]):
         return "last"
     if w in (["midterm"], ["midterm", "exam"], ["mid", "term"], ["mid", "term", "exam"]):
         return "midterm"
@@ -129,19 +147,31 @@ def role(header):
 
 
 def header_points(header):
-    """Blackboard's points in a header, `[Total Pts: 100 Score]`, or None."""
-    m = re.search(r"\[Total Pts:\s*([0-9.]+)", header)
-    return exact.score(m.group(1)) if m else None
+    """The maximum a header states, as written: Blackboard's `[Total Pts: 100 Score]`,
+    Brightspace's `<Numeric MaxPoints:100 ...>`, Sakai's `[100]`; or None."""
+    for pattern in (r"\[Total Pts:\s*([0-9.]+)", r"<[^<>]*\bMaxPoints:([0-9.]+)[^<>]*>$",
+                    r"\[([0-9]+(?:\.[0-9]+)?)\]$"):
+        m = re.search(pattern, header.strip())
+        if m:
+            return m.group(1)
+    return None
+
+
+def maximum_of(header):
+    """The header of the column whose maximum a `X - Max Points` column holds."""
+    return re.sub(r"(?i)\s+-\s+max points$", "", header.strip())
 
 
 def roles_of(fields):
     """The roles a header line's columns take, or None when it is no header."""
-    roles = {"homework": []}
+    roles = {"homework": [], "maxima": {}}
     for i, h in enumerate(fields):
         r = role(h)
         if r == "homework":
             roles["homework"].append(i)
-        elif r is not None:
+        elif r == "maximum":
+            roles["maxima"][maximum_of(h)] = i
+        elif r not in (None, "companion"):
             if r in roles:
                 raise Refused(f"two columns take the role {r}: '{fields[roles[r]]}' and '{h}'",
                               [h])
@@ -175,7 +205,7 @@ def find_header(text, separator):
         for k, (line, fields) in enumerate(rows):
             roles = roles_of(fields)
             if roles is not None:
-                taken = len(roles) - 1 + len(roles["homework"])
+                taken = len(roles) - 2 + len(roles["homework"])
                 if best is None or taken > best[0]:
                     best = (taken, sep, rows, k, roles)
                 break
@@ -239,13 +269,18 @@ def read(raw, separator=None, decimal_comma=None):
             continue
         name = row_name(fields, roles)
         scores = [cell(fields, i) for i in score_columns(roles)]
-        if name.lower() == "points possible" or (
+        filled = [f.strip() for f in fields if f.strip()]
+        if filled and all(f.startswith("Manual Posting") for f in filled):
+            book.left_out.append(Row(line, "Manual Posting"))
+            continue
+        labels = [cell(fields, roles[r]) for r in ("name", "first", "last") if r in roles]
+        if any(x.lower() == "points possible" for x in labels) or (
                 name == "" and any(scores) and all(s == "" or looks_numeric(s)
                                                    or s.lower() == "(read only)"
                                                    for s in scores)):
             for i, h in enumerate(headers):
                 points[i] = cell(fields, i)
-            book.left_out.append(Row(line, name))
+            book.left_out.append(Row(line, "Points Possible" if name else ""))
             continue
         if (name.lower() in ("student, test", "test student")
                 or any(f.strip().lower().endswith("_previewuser") for f in fields)
@@ -279,13 +314,15 @@ def read(raw, separator=None, decimal_comma=None):
 
     for i in score_columns(roles):
         given = [points.get(i) or None, header_points(headers[i])]
+        j = roles["maxima"].get(headers[i].strip())
+        if j is not None:
+            given += [cell(f, j) or None for _, _, f in students]
         for p in given:
             if p is None:
                 continue
-            value = p if not isinstance(p, str) else number(p, decimal_comma)
-            if value != 100:
+            if number(p, decimal_comma) != 100:
                 raise Refused(f"column '{headers[i]}' is out of {p} points, not 100",
-                              [title(headers[i])])
+                              [title(headers[i]), p])
 
     for line, name, fields in students:
         book.students.append(Student(

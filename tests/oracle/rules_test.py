@@ -35,6 +35,15 @@ class HeaderRoles(unittest.TestCase):
             ("Homework %", None), ("Homework", None), ("Student ID", None),
             ("Weighted Total [Total Pts: up to 0 Percentage] |1234", None),
             ("Midterm Exam Score", None), ("Last downloaded from this course", None),
+            # Brightspace, Gradescope, Sakai and Canvas's other name columns.
+            ("Midterm Exam Points Grade <Numeric MaxPoints:100 Weight:20 Category:Exams>",
+             "midterm"), ("Homework 2 Points Grade <Numeric MaxPoints:10>", "homework"),
+            ("Exams Subtotal Numerator", None), ("Homework Subtotal Denominator", None),
+            ("Homework 1 Grade Symbol <Selectbox>", None), ("End-of-Line Indicator", "companion"),
+            ("HW 1 - Max Points", "maximum"), ("Final Exam - Submission Time", "companion"),
+            ("HW 1 - Lateness (H:M:S)", "companion"), ("Final Exam [100]", "final"),
+            ("* Midterm Exam", "companion"), ("# * Homework 1", "companion"),
+            ("Student Name", "name"), ("LastName", "last"), ("FirstName", "first"),
         ]
         for header, role in cases:
             with self.subTest(header=header):
@@ -86,6 +95,17 @@ class Outcomes(unittest.TestCase):
              SKIP, "Bob 40.1\n", 0, [], []),
             ("title rows above the header", "Marks,,,\n,,,\nName,Midterm,Final,HW 1\n"
              "Bob,40,50,30\n", SKIP, "Bob 40\n", 0, [], []),
+            ("Canvas's posting row", "LastName,FirstName,Midterm (1),Final (2),HW 1 (3)\n"
+             ",,,Manual Posting,\n    Points Possible,,100.00,100.00,100.00\n"
+             "Ng,Wei,40,50,30\n", SKIP, "Ng, Wei 40\n", 0,
+             ["Manual Posting", "Points Possible"], []),
+            ("Gradescope's companions", "First Name,Last Name,Midterm,Midterm - Max Points,"
+             "Final,HW 1,HW 1 - Max Points,HW 1 - Submission Time,HW 1 - Lateness (H:M:S)\n"
+             "Wei,Ng,40,100.0,50,30,100.00,2024-03-01 21:14:05 -0800,00:00:00\n", SKIP,
+             "Ng, Wei 40\n", 0, [], []),
+            ("Sakai's comments", "Student ID,Student Name,Midterm [100],* Midterm,"
+             "Final [100],* Final,HW 1 [100],* HW 1\nnw,\"Ng, Wei\",40,Final 55,50,,30,ok\n",
+             SKIP, "Ng, Wei 40\n", 0, [], []),
             ("computed columns ignored",
              "Name,Midterm,Final,HW 1,HW Avg,Homework %,Final Score\nBob,40,50,30,1,2%,3\n",
              SKIP, "Bob 40\n", 0, [], []),
@@ -100,9 +120,18 @@ class Outcomes(unittest.TestCase):
     def test_refusals(self):
         cases = [
             ("a column out of 10", "Student,Midterm,Final,HW 1 (7),HW 2 (8)\n"
-             "Points Possible,100,100,100,10\n\"A, B\",40,50,30,5\n", ["HW 2"]),
+             "Points Possible,100,100,100,10\n\"A, B\",40,50,30,5\n", ["HW 2", "10"]),
             ("Blackboard's points", "Name\tMidterm [Total Pts: 50 Score] |1\tFinal\tHW 1\n"
-             "Bob\t40\t50\t30\n", ["Midterm"]),
+             "Bob\t40\t50\t30\n", ["Midterm", "50"]),
+            ("Brightspace's points", "Name,Midterm,Final,HW 1 Points Grade <Numeric "
+             "MaxPoints:10 Weight:5>\nBob,40,50,3\n", ["HW 1", "10"]),
+            ("Sakai's points", "Student Name,Midterm [100],Final [100.0],HW 1 [10]\n"
+             "Bob,40,50,3\n", ["HW 1", "10"]),
+            ("a Max Points column", "Name,Midterm,Final,HW 1,HW 1 - Max Points\n"
+             "Bob,40,50,30,100.0\nCy,40,50,3,10.0\n", ["HW 1", "10.0"]),
+            ("a maximum that a double would read as 100",
+             "Name,Midterm,Final,HW 1\nPoints Possible,100,100,100.0000000000000001\n"
+             "Bob,40,50,30\n", ["HW 1", "100.0000000000000001"]),
             ("both decimal marks", 'Name,Midterm,Final,HW 1\nBob,"40,5",50.5,30\n', []),
             ("no header", "a,b,c\n1,2,3\n", []),
         ]

@@ -48,7 +48,12 @@ DIRECTORIES = {
                 for f in ["two-sheets.xlsx", "two-sheets.ods"]], REPORTS),
     "platforms": ([(f, f, [], "class.")
                    for f in ["canvas.csv", "moodle.csv", "moodle-surname.txt", "classroom.csv",
-                             "blackboard.xls", "canvas-out-of-10.csv"]], REPORTS),
+                             "blackboard.xls", "canvas-sections.csv", "brightspace.csv",
+                             "gradescope.csv", "sakai.csv", "schoology.csv",
+                             "blackboard-ultra.csv", "canvas-out-of-10.csv",
+                             "brightspace-out-of-10.csv", "gradescope-out-of-10.csv",
+                             "sakai-out-of-10.csv", "blackboard-ultra-out-of-10.csv"]],
+                  REPORTS),
     "hostile": ([(f, None, [], None) for f in HOSTILE], {"": []}),
 }
 
