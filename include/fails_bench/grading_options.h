@@ -18,6 +18,8 @@
 #include <string_view>
 #include <vector>
 
+#include "fails_bench/cxx_stdlib.h"
+
 namespace fails_bench {
 
 // Puts up to room bytes of the input in buf and returns how many, 0 only at its end.
