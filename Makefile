@@ -43,19 +43,21 @@ help:
 	@echo "make demo           the finding on this machine, x4 against x2, checked: 4 s on two"
 	@echo "                    idle cores (and a first build of the library)"
 	@echo "make test           build and run every test of PRESET (release, clang, libcxx, asan,"
-	@echo "                    fuzz, ...): 3 min from a fresh clone on two cores for release"
-	@echo "                    (2 min of building, 1 min of tests)"
+	@echo "                    fuzz, ...): 2 min 42 s from a fresh clone on two cores for"
+	@echo "                    release (1 min 40 s of building, then a minute of tests)"
 	@echo "make bench          the cost study's timings into build/release/: about 25 min on two"
 	@echo "                    idle cores (the suite's 20 repetitions, then half a minute of"
 	@echo "                    cold-heap runs and 2.5 min of move times)"
 	@echo "make compare        your make bench beside the committed docs/data/, and what should"
 	@echo "                    hold on any machine checked on it"
 	@echo "make instructions   instruction counts under callgrind into build/release/: 2.5 to"
-	@echo "                    14 min on two cores"
+	@echo "                    14 min on two cores; INSTRUCTION_SIZES=small: the smallest"
+	@echo "                    sizes, checked against docs/data/"
 	@echo "make grade-figures  grade_class timed on plain, CSV and .xlsx classes beside awk + sort"
 	@echo "                    and a baseline: 9 min on two idle cores"
 	@echo "make docs           redraw docs/ and the README from docs/data/; docs-check: compare"
-	@echo "make docs-data      copy fresh results from build/release into docs/data/"
+	@echo "make docs-data      copy fresh results from build/release into docs/data/ (DATA="
+	@echo "                    bench, instructions or grade-figures: one command's alone)"
 	@echo "make fuzz           the fuzz preset's tests: each target for FUZZ_SECONDS (default 60)"
 	@echo "make class          a generated class file (STUDENTS, PASS_SHARE); class-csv: as CSV"
 
@@ -138,7 +140,8 @@ compare:
 
 # Instructions each case of the cost study runs, counted by callgrind on g++ with
 # libstdc++ and on clang with libc++, into build/release/instructions.csv (with moves.csv
-# and cache.csv). INSTRUCTION_SIZES=small keeps to the smallest sizes.
+# and cache.csv). INSTRUCTION_SIZES=small keeps to the smallest sizes, and checks their
+# counts against the same rows of docs/data/, as CI does.
 INSTRUCTION_SIZES ?= all
 instructions:
 	@tools/install-deps instructions
@@ -148,7 +151,8 @@ instructions:
 	cmake --build --preset libcxx -j $(JOBS) --target fails_bench_split_instructions
 	$(STUDY) instructions \
 	  --output $(RELEASE) --program libstdc++=$(RELEASE)/bench/split_instructions \
-	  --program libc++=build/libcxx/bench/split_instructions $(if $(filter small,$(INSTRUCTION_SIZES)),--small)
+	  --program libc++=build/libcxx/bench/split_instructions \
+	  $(if $(filter small,$(INSTRUCTION_SIZES)),--small --check docs/data)
 
 # The cost study's plots and tables come from data: `make plot` draws what make bench and
 # make instructions left in build/release into build/plots/; `make docs` redraws docs/*.svg
@@ -156,8 +160,10 @@ instructions:
 # docs-data brings in new results), and `make docs-check` fails if any of them differs from
 # what docs/data/ gives.
 DOC_PAGES := --page README.md --page docs/cost_study.md --page docs/grade_class.md
-STUDY_DATA := bench.csv bench-runs.csv.gz bench-context.json cold-heap.csv move-time.csv \
-  instructions.csv moves.csv cache.csv grade-memory.csv
+DATA_bench := bench.csv bench-runs.csv.gz bench-context.json cold-heap.csv move-time.csv
+DATA_instructions := instructions.csv moves.csv cache.csv
+DATA_grade-figures := grade-memory.csv
+STUDY_DATA := $(DATA_bench) $(DATA_instructions) $(DATA_grade-figures)
 plot:
 	@tools/install-deps docs
 	@for f in $(STUDY_DATA); do \
@@ -175,9 +181,15 @@ docs-check:
 
 # Copies the summaries that make bench, make instructions and make grade-figures left in
 # build/release into docs/data/, for make docs; bench.json, the raw run, stays behind.
+# DATA=bench, instructions or grade-figures copies what that one command made, and nothing
+# older that another left there.
+DATA ?= all
+DATA_all := $(STUDY_DATA) grade-times-*.json
+DATA_grade-figures += grade-times-*.json
 docs-data:
+	@test -n "$(DATA_$(DATA))" || { echo "make docs-data: DATA is all, bench, instructions or grade-figures" >&2; exit 1; }
 	mkdir -p docs/data
-	cd $(RELEASE) && cp $(STUDY_DATA) grade-times-*.json $(CURDIR)/docs/data/
+	cd $(RELEASE) && cp $(DATA_$(DATA)) $(CURDIR)/docs/data/
 
 # The fuzz preset's tests, each target for FUZZ_SECONDS; new inputs go to build/fuzz/fuzz/corpus,
 # the committed seeds in fuzz/corpus are only read.

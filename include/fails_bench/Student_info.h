@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "fails_bench/cxx_stdlib.h"
+
 namespace fails_bench {
 
 struct Student_info {

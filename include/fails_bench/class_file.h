@@ -17,6 +17,7 @@
 
 #include "fails_bench/Student_info.h"
 #include "fails_bench/class_file_error.h"
+#include "fails_bench/cxx_stdlib.h"
 
 namespace fails_bench {
 

@@ -18,6 +18,7 @@
 
 // kMaxReportedErrors bounds Class_input_errors::errors.
 #include "fails_bench/class_limits.h"
+#include "fails_bench/cxx_stdlib.h"
 #include "fails_bench/remedy.h"
 
 namespace fails_bench {

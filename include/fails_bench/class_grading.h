@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "fails_bench/class_file_error.h"
+#include "fails_bench/cxx_stdlib.h"
 #include "fails_bench/grading_options.h"
 
 namespace fails_bench {

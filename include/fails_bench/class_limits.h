@@ -8,6 +8,8 @@
 
 #include <cstddef>
 
+#include "fails_bench/cxx_stdlib.h"
+
 namespace fails_bench {
 
 // The longest line accepted, not counting its line end.

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "fails_bench/Student_info.h"
+#include "fails_bench/cxx_stdlib.h"
 #include "fails_bench/grade.h"
 
 namespace fails_bench {

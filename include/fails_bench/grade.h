@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "fails_bench/Student_info.h"
+#include "fails_bench/cxx_stdlib.h"
 
 namespace fails_bench {
 

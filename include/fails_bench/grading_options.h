@@ -18,6 +18,7 @@
 #include <string_view>
 #include <vector>
 
+#include "fails_bench/cxx_stdlib.h"
 #include "fails_bench/remedy.h"
 
 namespace fails_bench {

@@ -4,6 +4,8 @@
 
 #include <vector>
 
+#include "fails_bench/cxx_stdlib.h"
+
 namespace fails_bench {
 
 // The middle score, or the mean of the middle pair of an even count; takes its own copy,

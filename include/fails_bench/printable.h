@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 
+#include "fails_bench/cxx_stdlib.h"
+
 namespace fails_bench {
 
 // Returns text with every byte that is not printable shown as \xNN: control bytes,

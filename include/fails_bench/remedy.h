@@ -12,6 +12,8 @@
 #ifndef FAILS_BENCH_REMEDY_H
 #define FAILS_BENCH_REMEDY_H
 
+#include "fails_bench/cxx_stdlib.h"
+
 namespace fails_bench {
 
 // A setting of Grading_options.

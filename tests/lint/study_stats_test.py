@@ -1,5 +1,6 @@
 """The cost study's tools: a case's least time and its interval, ratios told from 1 or not,
-the claims for any machine, and python3 -m fails_study summarise and compare end to end."""
+the claims for any machine, python3 -m fails_study summarise and compare end to end, and the
+check of fresh instruction counts against the committed ones."""
 import gzip
 import json
 import os
@@ -15,7 +16,7 @@ TOOLS = os.path.join(ROOT, "tools")
 sys.path.insert(0, TOOLS)
 sys.dont_write_bytecode = True
 
-from fails_study import claims, stats  # noqa: E402
+from fails_study import claims, instructions, stats  # noqa: E402
 from fails_study.cases import METHODS  # noqa: E402
 
 
@@ -199,6 +200,33 @@ class Compare(unittest.TestCase):
             self.assertNotEqual(missing.returncode, 0)
             self.assertIn("cannot read", missing.stderr)
             self.assertNotIn("Traceback", missing.stderr)
+
+
+class InstructionCheck(unittest.TestCase):
+    def test_rows_that_moved_beyond_the_tolerance_are_named(self):
+        committed = {("split_fails", "half", 256): 100000, ("split_fails", "all", 256): 100000,
+                     ("split_fails", "none", 256): 100000, ("list_erase", "half", 256): 100000}
+        # (method, passing, fresh count, named as stale); the last row is not committed.
+        cases = [("split_fails", "half", 100000, False),
+                 ("split_fails", "all", 100499, False),
+                 ("split_fails", "none", 99400, True),
+                 ("list_erase", "half", 100600, True),
+                 ("list_erase", "none", 1, False)]
+        with tempfile.TemporaryDirectory() as work:
+            with open(os.path.join(work, "instructions.csv"), "w") as f:
+                f.write("method,record,library,passing,n,instructions\n")
+                f.writelines(f"{m},student,libstdc++,{s},{n},{c}\n"
+                             for (m, s, n), c in committed.items())
+            with open(os.path.join(work, "moves.csv"), "w") as f:
+                f.write("method,passing,n,moves\nextract_fails,half,256,41088\n"
+                        "extract_fails,all,256,98176\n")
+            counts = [(m, "student", "libstdc++", s, 256, c) for m, s, c, _ in cases]
+            moves = {("extract_fails", "half", 256): 41088, ("extract_fails", "all", 256): 98177}
+            stale, compared = instructions.stale_rows(counts, moves, work)
+        self.assertEqual(compared, 6)
+        named = [line.split(": ")[1].split(" holds")[0] for line in stale]
+        self.assertEqual(named, [f"{m},student,libstdc++,{s},256" for m, s, _, bad in cases
+                                 if bad] + ["extract_fails,all,256"])
 
 
 class Output(unittest.TestCase):

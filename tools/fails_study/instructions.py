@@ -6,7 +6,12 @@ for the quadratic ones; the record and library axes run 1024 and 2048, enough fo
 of a move. Writes instructions.csv (method,record,library,passing,n,instructions), moves.csv
 (method,passing,n,moves: the element moves the model predicts, counted on each class) and
 cache.csv (method,passing,n,d1_misses,ll_misses: callgrind's cache simulation of the lists
-and split_fails at one large size)."""
+and split_fails at one large size).
+
+With --check DIR, the counts made here are then compared with the same rows of
+DIR/instructions.csv and DIR/moves.csv, the committed data: a count more than
+CHECK_TOLERANCE away, or a move count that differs at all, means the data no longer follows
+from the code."""
 import argparse
 import concurrent.futures
 import csv
@@ -19,6 +24,16 @@ import tempfile
 from .cases import LIBRARIES, METHODS, METHOD_NAMES, RECORD_NAMES, SHARE_NAMES
 
 CACHE_METHODS = ["list_erase", "list_erase_scattered", "split_fails"]
+
+# How far a fresh count may lie from the committed one, as a share of it. On one toolchain
+# the counts are exact, the same to the instruction in every run; a newer build of glibc or
+# of the C++ library may move the few instructions of a call to malloc, free or memmove. 0.5%
+# lets such drift pass (2 instructions a student in the smallest case, which runs about 400 a
+# student at 256), while a change to the code counted shows: the grading that left the
+# committed data behind ran 60 instructions a student more, 5% to 13% of every linear case at
+# 256 and 512.
+CHECK_TOLERANCE = 0.005
+REGENERATE = "make instructions && make docs-data DATA=instructions && make docs"
 
 
 class CountError(Exception):
@@ -44,6 +59,9 @@ def parse(argv):
                         "libc++ for the library axis); may be repeated")
     parser.add_argument("--small", action="store_true",
                         help="only 256 and 512 (CI): enough to see that nothing has rotted")
+    parser.add_argument("--check", metavar="DIR",
+                        help="then compare the counts with the same rows of DIR's "
+                        "instructions.csv and moves.csv (docs/data), and fail where they differ")
     args = parser.parse_args(argv)
     args.programs = dict(args.program)
     if "libstdc++" not in args.programs:
@@ -98,6 +116,34 @@ def run(program, case, work, cache=False):
     if events is None or totals is None or moves is None:
         raise CountError(f"{' '.join(map(str, case))}: no counts in callgrind's output")
     return dict(zip(events, totals)), int(moves.group(1))
+
+
+def stale_rows(counts, moves, committed_dir):
+    """What the committed data says otherwise than the counts just made, a line a row, and
+    how many rows were compared; rows the committed data lacks are not compared."""
+    from .data import read_counts, read_moves
+    committed, committed_moves = read_counts(committed_dir), read_moves(committed_dir)
+    path = os.path.join(committed_dir, "instructions.csv")
+    stale, compared = [], 0
+    for method, record, library, share, n, fresh in counts:
+        old = committed.get((method, record, library, share, n))
+        if old is None:
+            continue
+        compared += 1
+        if abs(fresh - old) > CHECK_TOLERANCE * old:
+            stale.append(f"{path}: {method},{record},{library},{share},{n} holds {old:,} "
+                         f"instructions, and this code runs {fresh:,} "
+                         f"({(fresh - old) / old:+.2%}, beyond {CHECK_TOLERANCE:.1%})")
+    path = os.path.join(committed_dir, "moves.csv")
+    for (method, share, n), fresh in moves.items():
+        old = committed_moves.get((method, share, n))
+        if old is None:
+            continue
+        compared += 1
+        if fresh != old:
+            stale.append(f"{path}: {method},{share},{n} holds {old:,} moves, and this code "
+                         f"counts {fresh:,}")
+    return stale, compared
 
 
 def write_csv(path, header, rows):
@@ -162,4 +208,12 @@ def main(argv=None):
               sorted(cache, key=lambda r: METHOD_NAMES.index(r[0])))
     print(f"fails_study instructions: wrote instructions.csv ({len(counts)} counts), moves.csv "
           f"and cache.csv in {args.output}", file=sys.stderr)
+    if args.check:
+        stale, compared = stale_rows(counts, moves, args.check)
+        if stale:
+            sys.exit("\n".join(f"fails_study instructions: {line}" for line in stale) +
+                     f"\nfails_study instructions: the data in {args.check} no longer follows "
+                     f"from this code; regenerate it: {REGENERATE}")
+        print(f"fails_study instructions: {compared} rows the same as in {args.check}",
+              file=sys.stderr)
     return 0
