@@ -18,8 +18,8 @@
 namespace fails_bench {
 
 // One line of the report, written in its part's text as the report shows it, LF included:
-// the name, then the rest of the line (" grade" or ",grade", and the result when every student is listed).
-// Where the CSV form writes the name otherwise (quoted, or kept from a spreadsheet's
+// the name, then the rest of the line (" grade" or ",grade", and the result when every student is
+// listed). Where the CSV form writes the name otherwise (quoted, or kept from a spreadsheet's
 // formulas), the name as read comes first, apart, and the line after it. key holds the
 // name's first eight bytes, which order most lines without reaching into the text. Sixteen
 // bytes a line: the line's end is its first LF, since neither a name nor a grade holds one.
