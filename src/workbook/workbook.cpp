@@ -1,8 +1,10 @@
 #include "workbook/workbook.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <exception>
 #include <string_view>
 #include <system_error>
@@ -33,11 +35,9 @@ void Workbook_deleter::operator()(Workbook* book) const noexcept
     delete book;
 }
 
-namespace {
-
-void check_head(const char* head, std::size_t size)
+void check_workbook_head(std::string_view head)
 {
-    switch (sniff(std::string_view(head, size))) {
+    switch (sniff(head)) {
         case Input_bytes::zip:
             return;
         case Input_bytes::ole2:
@@ -50,6 +50,8 @@ void check_head(const char* head, std::size_t size)
     }
     throw Class_file_error(0, "", "the file is not a workbook (.xlsx or .ods)");
 }
+
+namespace {
 
 void open_sheet(Workbook& book, const std::string& sheet)
 {
@@ -89,8 +91,13 @@ Workbook_ptr open_workbook_file(int fd, const std::string& sheet)
         }
         size += static_cast<std::size_t>(n);
     }
-    check_head(head, size);
+    check_workbook_head(std::string_view(head, size));
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) {
+        throw std::system_error(errno, std::generic_category());
+    }
     Workbook_ptr book(new Workbook);
+    limit_csv_text(book->rows, static_cast<std::uint64_t>(st.st_size));
     open_zip_file(book->archive, fd);
     open_sheet(*book, sheet);
     return book;
@@ -98,8 +105,9 @@ Workbook_ptr open_workbook_file(int fd, const std::string& sheet)
 
 Workbook_ptr open_workbook_bytes(std::string bytes, const std::string& sheet)
 {
-    check_head(bytes.data(), bytes.size());
+    check_workbook_head(bytes);
     Workbook_ptr book(new Workbook);
+    limit_csv_text(book->rows, bytes.size());
     open_zip_bytes(book->archive, std::move(bytes));
     open_sheet(*book, sheet);
     return book;
@@ -108,6 +116,11 @@ Workbook_ptr open_workbook_bytes(std::string bytes, const std::string& sheet)
 const std::string& workbook_sheet(const Workbook& book)
 {
     return book.xlsx ? book.xlsx->name : book.ods->name;
+}
+
+const Sheet_pick& workbook_sheet_pick(const Workbook& book)
+{
+    return book.xlsx ? book.xlsx->pick : book.ods->pick;
 }
 
 std::size_t read_workbook_csv(Workbook& book, char* buf, std::size_t room)
