@@ -103,7 +103,8 @@ void tell_workbook(const Class_source& source, const Grading_options& given,
                 break;
             case Sheet_reason::first_visible:
                 why = "its first visible sheet, " + quoted(source.sheet) + ", since " +
-                      quoted(pick.hidden) + " is hidden";
+                      (pick.hidden_opened_on ? "the sheet it opens on, " : "its first sheet, ") +
+                      quoted(pick.hidden) + ", is hidden";
                 break;
         }
         remark({0, "a workbook: reading " + why, Setting::none, Remedy::other_sheet});

@@ -313,6 +313,7 @@ bool is_chosen(Ods_sheet& s, std::string_view name, bool hidden)
         }
         s.active_hidden = true;
         s.pick.hidden = s.active;
+        s.pick.hidden_opened_on = place != 0;
         // The first visible table, if it came before, is read on a second reading.
         return false;
     }

@@ -24,7 +24,8 @@ enum class Sheet_reason : unsigned char { named, first, opened_on, first_visible
 
 struct Sheet_pick {
     Sheet_reason reason = Sheet_reason::named;
-    std::string hidden;  // for first_visible: the hidden sheet passed over
+    std::string hidden;             // for first_visible: the hidden sheet passed over
+    bool hidden_opened_on = false;  // which is the one the workbook opens on, not its first
 };
 
 // Refuses a workbook whose sheets of cells are all hidden, none named.

@@ -182,16 +182,22 @@ std::pair<std::string, std::string> ods_settings(const std::string& active)
                 "</office:document-settings>"};
 }
 
-std::string read_all(Workbook& book, std::size_t room)
+// The sheet's CSV text, or where keep is false its size alone, as a hostile file's text is
+// more than a test may hold under a limit on its memory.
+std::string read_all(Workbook& book, std::size_t room, bool keep = true)
 {
     std::string out;
+    std::size_t size = 0;
     std::vector<char> buf(room);
     for (;;) {
         const std::size_t n = read_workbook_csv(book, buf.data(), room);
         if (n == 0) {
-            return out;
+            return keep ? out : std::to_string(size) + " bytes";
         }
-        out.append(buf.data(), n);
+        if (keep) {
+            out.append(buf.data(), n);
+        }
+        size += n;
     }
 }
 
@@ -204,7 +210,8 @@ std::string csv_of(std::string bytes, const std::string& sheet = "", std::size_t
 
 // As a program reads a file: its first bytes to tell what it is, then the workbook from the
 // same descriptor, which stays open for the program to close.
-std::string csv_of_file(const std::string& path, const std::string& sheet, std::size_t room)
+std::string csv_of_file(const std::string& path, const std::string& sheet, std::size_t room,
+                        bool keep = true)
 {
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
@@ -217,7 +224,7 @@ std::string csv_of_file(const std::string& path, const std::string& sheet, std::
             throw std::runtime_error("cannot read " + path);
         }
         Workbook_ptr book = open_workbook_file(fd, sheet);
-        out = read_all(*book, room);
+        out = read_all(*book, room, keep);
     } catch (...) {
         ::close(fd);
         throw;
@@ -811,6 +818,23 @@ TEST(WorkbookSheets, TheSheetATeacherSees)
                       pick.hidden + " " + read_all(*book, 7),
                   c.expected + "\n");
     }
+    // Standard error says which sheet is read, and why.
+    const struct {
+        std::string bytes;
+        std::string note;
+    } notes[] = {
+        {xlsx("", "visible", "visible"), "its first sheet, 'A'"},
+        {xlsx(view("3"), "visible", "visible"), "the sheet it opens on, 'C'"},
+        {xlsx(view("0"), "hidden", "visible"),
+         "its first visible sheet, 'B', since its first sheet, 'A', is hidden"},
+        {ods("Three", "", "ta2"),
+         "its first visible sheet, 'One', since the sheet it opens on, 'Three', is hidden"},
+    };
+    for (const auto& n : notes) {
+        const Grading_outcome o = input_outcome(n.bytes, 1 << 16, Grading_options{});
+        ASSERT_FALSE(o.notes.empty());
+        EXPECT_EQ(o.notes.front().what, "a workbook: reading " + n.note);
+    }
     for (const std::string& bytes :
          {xlsx_of({{"A", "", "worksheet", "hidden"}, {"Chart", "", "chartsheet"}}),
           ods_of(ods_table("", "X", "ta2"))}) {
@@ -1100,11 +1124,25 @@ TEST(WorkbookBomb, HostileFilesRefused)
         {"legacy.xls",
          "0: the file is an Excel 97-2003 workbook (.xls), or a password-protected one, which "
          "this program cannot read: save it as .xlsx or CSV"},
+        {"long_repeats.ods",
+         "20: the sheet's cells expand to more than 17 MiB of text (16 MiB and 300 times the "
+         "workbook's size), which no spreadsheet's cells do: refused"},
+        {"two_names.xlsx",
+         "0: the workbook holds two parts named 'xl/worksheets/sheet1.xml', which a package may "
+         "not: refused, since readers differ on which they read"},
+        {"damaged_end.ods",
+         "0: the part 'content.xml' cannot be read (CRC error): the workbook is damaged"},
+        {"hidden_only.xlsx", "0: every sheet of cells of the workbook is hidden"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.file);
-        EXPECT_EQ(outcome([&] { return csv_of_file(dir + c.file, "", 1 << 16); }), c.expected);
-        EXPECT_EQ(outcome_of(contents(dir + c.file)), c.expected);
+        EXPECT_EQ(outcome([&] { return csv_of_file(dir + c.file, "", 1 << 16, false); }),
+                  c.expected);
+        EXPECT_EQ(outcome([&] {
+                      Workbook_ptr book = open_workbook_bytes(contents(dir + c.file), "");
+                      return read_all(*book, 1 << 16, false);
+                  }),
+                  c.expected);
     }
 #endif
 }

@@ -215,6 +215,7 @@ const Listed_sheet* chosen_sheet(const Sheet_choice& c, Sheet_pick& pick)
     if (c.opened_on && c.opened_on->hidden) {
         pick.reason = Sheet_reason::first_visible;
         pick.hidden = c.opened_on->name;
+        pick.hidden_opened_on = c.active != 0;
     } else if (c.first && c.first->hidden) {
         pick.reason = Sheet_reason::first_visible;
         pick.hidden = c.first->name;
