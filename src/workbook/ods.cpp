@@ -346,31 +346,37 @@ void column_start(Ods_sheet& s, const XML_Char** attributes)
                              static_cast<std::size_t>(std::min(copies, room)), percent);
 }
 
+// Before the table: the styles, then the tables until the one to read.
+void before_table_start(Ods_sheet& s, const XML_Char* name, const XML_Char** attributes)
+{
+    if (s.styles_depth != 0) {
+        style_start(s, name, attributes);
+    } else if (has_name(name, kOffice, "automatic-styles")) {
+        s.styles_depth = s.depth;
+    } else if (s.sheets_depth == 0) {
+        if (has_name(name, kOffice, "spreadsheet")) {
+            s.sheets_depth = s.depth;
+        }
+    } else if (s.depth == s.sheets_depth + 1 && has_name(name, kTable, "table")) {
+        const XML_Char* table = attribute(attributes, kTable, "name");
+        const XML_Char* style = attribute(attributes, kTable, "style-name");
+        const std::string_view n = table != nullptr ? table : "";
+        const bool hidden = style != nullptr && s.styles.hidden_tables.count(style) != 0;
+        note_sheet(s.names, n);
+        if (is_chosen(s, n, hidden)) {
+            s.found = true;
+            s.name = n;
+            s.table_depth = s.depth;
+            pause_xml_part(s.xml);
+        }
+    }
+}
+
 void element_start(Ods_sheet& s, const XML_Char* name, const XML_Char** attributes)
 {
     ++s.depth;
     if (!s.found) {
-        if (s.styles_depth != 0) {
-            style_start(s, name, attributes);
-        } else if (has_name(name, kOffice, "automatic-styles")) {
-            s.styles_depth = s.depth;
-        } else if (s.sheets_depth == 0) {
-            if (has_name(name, kOffice, "spreadsheet")) {
-                s.sheets_depth = s.depth;
-            }
-        } else if (s.depth == s.sheets_depth + 1 && has_name(name, kTable, "table")) {
-            const XML_Char* table = attribute(attributes, kTable, "name");
-            const XML_Char* style = attribute(attributes, kTable, "style-name");
-            const std::string_view n = table != nullptr ? table : "";
-            const bool hidden = style != nullptr && s.styles.hidden_tables.count(style) != 0;
-            note_sheet(s.names, n);
-            if (is_chosen(s, n, hidden)) {
-                s.found = true;
-                s.name = n;
-                s.table_depth = s.depth;
-                pause_xml_part(s.xml);
-            }
-        }
+        before_table_start(s, name, attributes);
         return;
     }
     if (s.ended || s.skip_depth != 0) {

@@ -2,6 +2,7 @@
 
 #include <expat.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <string_view>
 
@@ -150,18 +151,31 @@ void number_text(Xlsx_sheet& s)
     }
 }
 
+// The shared string the cell refers to.
+void shared_string(Xlsx_sheet& s)
+{
+    std::uint64_t i = 0;
+    if (s.cell.empty()) {
+        return;
+    }
+    if (!read_xlsx_count(s.cell, i) || i >= s.string_ends.size()) {
+        throw Class_file_error(s.row, s.cell,
+                               "a cell refers to shared string " + quoted(s.cell) +
+                                   ", and there are " + std::to_string(s.string_ends.size()));
+    }
+    const auto n = static_cast<std::size_t>(i);
+    const std::size_t begin = n == 0 ? 0 : s.string_ends[n - 1];
+    s.text.assign(s.strings, begin, s.string_ends[n] - begin);
+}
+
 // Whether the cell's format shows numbers as percentages, whatever their sign.
 bool percent_format(const Xlsx_sheet& s)
 {
     if (s.format == nullptr) {
         return false;
     }
-    for (const Format_section& section : s.format->sections) {
-        if (section.shown == Shown_as::percent) {
-            return true;
-        }
-    }
-    return false;
+    return std::any_of(s.format->sections.begin(), s.format->sections.end(),
+                       [](const Format_section& f) { return f.shown == Shown_as::percent; });
 }
 
 // The cell's text as it is written out, in s.text.
@@ -180,22 +194,9 @@ void cell_text(Xlsx_sheet& s)
                 number_text(s);
             }
             break;
-        case Xlsx_value::shared: {
-            std::uint64_t i = 0;
-            if (s.cell.empty()) {
-                break;
-            }
-            if (!read_xlsx_count(s.cell, i) || i >= s.string_ends.size()) {
-                throw Class_file_error(s.row, s.cell,
-                                       "a cell refers to shared string " + quoted(s.cell) +
-                                           ", and there are " +
-                                           std::to_string(s.string_ends.size()));
-            }
-            const auto n = static_cast<std::size_t>(i);
-            const std::size_t begin = n == 0 ? 0 : s.string_ends[n - 1];
-            s.text.assign(s.strings, begin, s.string_ends[n] - begin);
+        case Xlsx_value::shared:
+            shared_string(s);
             break;
-        }
         case Xlsx_value::inline_string:
         case Xlsx_value::string:
             s.text = s.cell;

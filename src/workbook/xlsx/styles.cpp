@@ -134,46 +134,71 @@ bool read_test(std::string_view text, Format_section& section)
     return false;
 }
 
-Format_section read_section(std::string_view code)
-{
-    Format_section section;
+// What a section's codes outside quotes and brackets are.
+struct Section_codes {
     bool percent = false;
     bool day = false;    // d or y
     bool clock = false;  // h or s
     bool month = false;  // m, a month or a minute
+};
+
+void note_code(char c, Section_codes& codes)
+{
+    if (c == '%') {
+        codes.percent = true;
+    } else if (is_letter_of(c, "dy")) {
+        codes.day = true;
+    } else if (is_letter_of(c, "hs")) {
+        codes.clock = true;
+    } else if (is_letter_of(c, "m")) {
+        codes.month = true;
+    }
+}
+
+// The text within a section's brackets: a condition, an elapsed time ([h]:mm), or a colour
+// or a locale, which say nothing of what the number is.
+void read_brackets(std::string_view inside, Format_section& section, Section_codes& codes)
+{
+    if (!read_test(inside, section) && !inside.empty() &&
+        inside.find_first_not_of("hHmMsS") == std::string_view::npos) {
+        codes.clock = true;
+    }
+}
+
+Shown_as shown_by(const Section_codes& c)
+{
+    if (c.day && c.clock) {
+        return Shown_as::date_time;
+    }
+    if (c.day || (c.month && !c.clock)) {
+        return Shown_as::date;
+    }
+    if (c.clock) {
+        return Shown_as::time;
+    }
+    return c.percent ? Shown_as::percent : Shown_as::number;
+}
+
+Format_section read_section(std::string_view code)
+{
+    Format_section section;
+    Section_codes codes;
     for (std::size_t i = 0; i < code.size(); ++i) {
         const char c = code[i];
-        if (c == '"') {
-            const std::size_t end = code.find('"', i + 1);
-            i = end == std::string_view::npos ? code.size() : end;
-        } else if (c == '[') {
-            const std::size_t end = code.find(']', i + 1);
-            const std::string_view inside =
-                code.substr(i + 1, (end == std::string_view::npos ? code.size() : end) - i - 1);
-            if (!read_test(inside, section) && !inside.empty() &&
-                inside.find_first_not_of("hHmMsS") == std::string_view::npos) {
-                clock = true;  // elapsed time: [h]:mm
+        if (c == '"' || c == '[') {
+            const std::size_t end = code.find(c == '"' ? '"' : ']', i + 1);
+            const std::size_t last = end == std::string_view::npos ? code.size() : end;
+            if (c == '[') {
+                read_brackets(code.substr(i + 1, last - i - 1), section, codes);
             }
-            i = end == std::string_view::npos ? code.size() : end;
+            i = last;
         } else if (c == '\\' || c == '_' || c == '*') {
             ++i;  // the next character is shown, spaced or repeated, not read as a code
-        } else if (c == '%') {
-            percent = true;
-        } else if (is_letter_of(c, "dy")) {
-            day = true;
-        } else if (is_letter_of(c, "hs")) {
-            clock = true;
-        } else if (is_letter_of(c, "m")) {
-            month = true;
+        } else {
+            note_code(c, codes);
         }
     }
-    if (day || clock || month) {
-        section.shown = day && clock               ? Shown_as::date_time
-                        : day || (month && !clock) ? Shown_as::date
-                                                   : Shown_as::time;
-    } else if (percent) {
-        section.shown = Shown_as::percent;
-    }
+    section.shown = shown_by(codes);
     return section;
 }
 
