@@ -12,6 +12,7 @@
 
 #include "encoding/sniff.h"
 #include "fails_bench/class_file_error.h"
+#include "text/line_frame.h"
 #include "workbook/csv_text.h"
 #include "workbook/ods.h"
 #include "workbook/xlsx/sheet.h"
@@ -137,6 +138,14 @@ std::size_t read_workbook_csv(Workbook& book, char* buf, std::size_t room)
         try {
             book.ended = book.xlsx ? !step_xlsx_sheet(*book.xlsx, book.budget)
                                    : !step_ods_sheet(*book.ods, book.budget);
+            if (book.ended && book.rows.lines == 0) {
+                // No class can be read from it, and a reader handed no text at all has
+                // nothing to say why.
+                throw Class_file_error(
+                    0, "",
+                    "the sheet " + quoted(workbook_sheet(book)) + " holds no cell with content",
+                    Remedy::other_sheet);
+            }
         } catch (...) {
             // The rows before the fault are the class's as much as with smaller reads, and
             // their own faults are reported before it.

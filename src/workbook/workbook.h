@@ -68,7 +68,8 @@ const Sheet_pick& workbook_sheet_pick(const Workbook& book);
 
 // As Read_some: puts up to room bytes of the sheet's CSV text in buf and returns how
 // many, 0 only at its end. Throws Class_file_error at the sheet's row where a cell or the
-// XML is at fault (line 0 for the package), and std::bad_alloc.
+// XML is at fault (line 0 for the package, or a sheet with no cell of content), and
+// std::bad_alloc.
 std::size_t read_workbook_csv(Workbook& book, char* buf, std::size_t room);
 
 // The dialect of that CSV text, told by the workbook whatever the caller says: CSV under

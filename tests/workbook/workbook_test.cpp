@@ -435,14 +435,15 @@ TEST(WorkbookCsv, CellsAreWhatTheSheetShows)
         SCOPED_TRACE(c.expected);
         EXPECT_EQ(told(input_outcome(c.bytes, 1000, options)), c.expected);
     }
-    // An empty sheet, or one of empty rows, is no text at all, and is refused.
-    for (const std::string& empty :
-         {xlsx_rows({}), ods_of(ods_table("<table:table-row table:number-rows-repeated=\"3\"/>")),
-          ods_of(ods_table(""))}) {
-        EXPECT_EQ(csv_of(empty), "");
-        const Grading_outcome o = input_outcome(empty, 1000, options);
-        EXPECT_EQ(o.report, "");
-        EXPECT_EQ(o.faults.size(), 1U);
+    // An empty sheet, or one of empty rows, is refused as such before any reader sees it.
+    for (const auto& [empty, name] : std::vector<std::pair<std::string, std::string>>{
+             {xlsx_rows({}), "Grades"},
+             {ods_of(ods_table("<table:table-row table:number-rows-repeated=\"3\"/>")), "Sheet1"},
+             {ods_of(ods_table("")), "Sheet1"},
+             {xlsx_of("<row r=\"2\"><c r=\"B2\" s=\"1\"/></row>"), "Sheet1"}}) {
+        EXPECT_EQ(told(input_outcome(empty, 1000, options)),
+                  "note: a workbook: reading its first sheet, '" + name + "'\n0: the sheet '" +
+                      name + "' holds no cell with content\n");
     }
 }
 
@@ -554,8 +555,8 @@ TEST(XlsxCells, WrittenAsStored)
          "</c><c r=\"C3\"><v>3</v></c></row><row r=\"4\"><c r=\"A4\"><v>4</v></c></row>",
          "Biology\n\n1,2,3\n4,,\n"},
         // A sheet with no cell is no text.
-        {"", ""},
-        {"<row r=\"7\"/>", ""},
+        {"", "0: the sheet 'Sheet1' holds no cell with content"},
+        {"<row r=\"7\"/>", "0: the sheet 'Sheet1' holds no cell with content"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.data);
@@ -752,7 +753,7 @@ TEST(OdsCells, WrittenAsStored)
              cell("office:value-type=\"float\" office:value=\"3\"") +
              "</table:table-row></table:table-row-group>",
          "1,2\n3,\n"},
-        {"", ""},
+        {"", "0: the sheet 'Sheet1' holds no cell with content"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.rows);
@@ -912,7 +913,8 @@ TEST(WorkbookRefusals, NamedAtTheRow)
                  "</t></is></c></row>"),
          "1: the row is longer than 1048576 bytes as CSV text"},
         // Blanks between tags are no tag, however many.
-        {xlsx_of("<row>" + std::string(3 << 20, ' ') + "</row>"), ""},
+        {xlsx_of("<row>" + std::string(3 << 20, ' ') + "</row>"),
+         "0: the sheet 'Sheet1' holds no cell with content"},
         {xlsx_of("<row><c r=\"A1\" x=\"" + std::string(3 << 20, 'x') + "\"/></row>"),
          "1: the part 'xl/worksheets/sheet1.xml' holds an XML tag longer than 1 MiB, which no "
          "spreadsheet writes: refused"},
