@@ -77,6 +77,8 @@ std::string remedy_words(Remedy remedy, Setting setting)
             return ", or leave it out with --homework=HEADER naming the others";
         case Remedy::one_role:
             return ": choose one with --name, --midterm, --final or --homework";
+        case Remedy::hidden_sheet:
+            return " (--sheet=NAME reads a hidden sheet)";
         case Remedy::none:
             break;
     }

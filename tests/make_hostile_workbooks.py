@@ -6,12 +6,19 @@
   entities.xlsx    a sheet whose DTD expands an entity a billion times
   not_workbook.zip a ZIP archive of a text file
   legacy.xls       the header of an OLE2 compound file, as an Excel 97-2003 workbook begins
+  long_repeats.ods 4 KiB whose rows each repeat a long text across the sheet: 2 GiB of
+                   CSV text if nothing bounds what cells expand to
+  two_names.xlsx   a workbook with two parts named xl/worksheets/sheet1.xml, one a class
+  damaged_end.ods  a class (Ann fails with 40) stored as it is, one of its bytes changed
+                   past the table after its CRC-32 was taken
+  hidden_only.xlsx a workbook whose one sheet of cells is hidden
 
 Usage: make_hostile.py --out DIR
 """
 import argparse
 import os
 import struct
+import warnings
 import zipfile
 import zlib
 
@@ -108,6 +115,67 @@ def legacy(path):
         f.write(header + bytes(512 - len(header)))
 
 
+ODS_NAMESPACES = (' xmlns:office="urn:oasis:names:tc:opendocument:xmlns:office:1.0"'
+                  ' xmlns:table="urn:oasis:names:tc:opendocument:xmlns:table:1.0"'
+                  ' xmlns:text="urn:oasis:names:tc:opendocument:xmlns:text:1.0"')
+
+
+def ods(path, rows, method=zipfile.ZIP_DEFLATED, after=""):
+    content = (f"<office:document-content{ODS_NAMESPACES}><office:body><office:spreadsheet>"
+               f'<table:table table:name="Grades">{rows}</table:table>'
+               f"</office:spreadsheet></office:body>{after}</office:document-content>")
+    with zipfile.ZipFile(path, "w", method) as archive:
+        archive.writestr("mimetype", "application/vnd.oasis.opendocument.spreadsheet")
+        archive.writestr("content.xml", content)
+
+
+def long_repeats(path):
+    """A header, then rows each written out, so that no repeat of rows counts it: 2000 rows of
+    a MiB each."""
+    header = "<table:table-row>" + "".join(
+        f'<table:table-cell office:value-type="string"><text:p>{c}</text:p></table:table-cell>'
+        for c in ["Name", "Midterm", "Final", "HW 1"]) + "</table:table-row>"
+    row = ('<table:table-row><table:table-cell office:value-type="string" '
+           'table:number-columns-repeated="1000"><text:p>' + "x" * 1000
+           + "</text:p></table:table-cell></table:table-row>")
+    ods(path, header + row * 2000)
+
+
+def damaged_end(path):
+    def row(cells):
+        return "<table:table-row>" + "".join(
+            f'<table:table-cell office:value-type="string"><text:p>{c}</text:p>'
+            "</table:table-cell>" for c in cells) + "</table:table-row>"
+    ods(path, row(["Name", "Midterm", "Final", "HW 1"]) + row(["Ann", "40", "50", "30"]),
+        zipfile.ZIP_STORED, "<!-- the end -->")
+    with open(path, "r+b") as f:
+        data = f.read()
+        f.seek(data.index(b"<!-- the end -->"))
+        f.write(b"<!-- the END -->")
+
+
+def two_names(path):
+    class_sheet = (f'<worksheet xmlns="{MAIN}"><sheetData><row r="1"><c r="A1" t="inlineStr">'
+                   "<is><t>Name</t></is></c></row></sheetData></worksheet>")
+    with zipfile.ZipFile(path, "w", zipfile.ZIP_DEFLATED) as archive:
+        archive.writestr("xl/workbook.xml", WORKBOOK)
+        archive.writestr("xl/_rels/workbook.xml.rels", WORKBOOK_RELS)
+        archive.writestr("xl/worksheets/sheet1.xml", f'<worksheet xmlns="{MAIN}"/>')
+        # zipfile warns of the name it writes again, and writes it.
+        with warnings.catch_warnings():
+            warnings.simplefilter("ignore")
+            archive.writestr("xl/worksheets/sheet1.xml", class_sheet)
+
+
+def hidden_only(path):
+    with zipfile.ZipFile(path, "w", zipfile.ZIP_DEFLATED) as archive:
+        archive.writestr("xl/workbook.xml", WORKBOOK.replace('sheetId="1"',
+                                                             'sheetId="1" state="hidden"'))
+        archive.writestr("xl/_rels/workbook.xml.rels", WORKBOOK_RELS)
+        archive.writestr("xl/worksheets/sheet1.xml",
+                         f'<worksheet xmlns="{MAIN}"><sheetData/></worksheet>')
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--out", required=True, help="the folder to write them in")
@@ -118,6 +186,10 @@ def main():
     entities(os.path.join(args.out, "entities.xlsx"))
     not_workbook(os.path.join(args.out, "not_workbook.zip"))
     legacy(os.path.join(args.out, "legacy.xls"))
+    long_repeats(os.path.join(args.out, "long_repeats.ods"))
+    two_names(os.path.join(args.out, "two_names.xlsx"))
+    damaged_end(os.path.join(args.out, "damaged_end.ods"))
+    hidden_only(os.path.join(args.out, "hidden_only.xlsx"))
 
 
 if __name__ == "__main__":

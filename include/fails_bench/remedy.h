@@ -50,6 +50,7 @@ enum class Remedy : unsigned char {
     homework_columns,   // the homework columns named, and no others taken
     leave_out_column,   // the homework columns named, this one left out
     one_role,           // each role's columns named
+    hidden_sheet,       // a hidden sheet named (sheet), which is read only when named
 };
 
 }  // namespace fails_bench

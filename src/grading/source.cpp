@@ -11,7 +11,9 @@
 
 #include "encoding/decoder.h"
 #include "encoding/sniff.h"
+#include "fails_bench/class_file_error.h"
 #include "text/line_frame.h"
+#include "workbook/limits.h"
 #include "workbook/workbook.h"
 
 namespace fails_bench {
@@ -46,16 +48,18 @@ std::string read_head(const Read_some& read_some, bool& ended)
 }
 
 // The rest of the input after head, read whole: a workbook from a pipe is read in place
-// only once it is all in memory.
+// only once it is all in memory, and so only up to kMaxPipedWorkbookBytes.
 std::string read_all(std::string head, const Read_some& read_some)
 {
     // The room is grown by doubling, and each byte of it cleared once: a pipe that hands out
-    // a few bytes a read costs no more than one that fills every read.
+    // a few bytes a read costs no more than one that fills every read. One byte past the
+    // limit tells a workbook too large.
     constexpr std::size_t kLeastRoom = std::size_t{64} << 10;
+    constexpr auto kMost = static_cast<std::size_t>(kMaxPipedWorkbookBytes) + 1;
     std::size_t filled = head.size();
     for (;;) {
-        if (head.size() - filled < kLeastRoom) {
-            head.resize(std::max(2 * head.size(), filled + kLeastRoom));
+        if (head.size() - filled < kLeastRoom && head.size() < kMost) {
+            head.resize(std::min(std::max(2 * head.size(), filled + kLeastRoom), kMost));
         }
         const std::size_t n = read_some(&head[filled], head.size() - filled);
         if (n == 0) {
@@ -63,6 +67,13 @@ std::string read_all(std::string head, const Read_some& read_some)
             return head;
         }
         filled += n;
+        if (filled == kMost) {
+            throw Class_file_error(0, "",
+                                   "the workbook comes through a pipe and is larger than " +
+                                       std::to_string(kMaxPipedWorkbookBytes >> 20) +
+                                       " MiB, which are all that are held in memory: give it "
+                                       "as a file, which is read in place");
+        }
     }
 }
 
@@ -80,8 +91,23 @@ void tell_workbook(const Class_source& source, const Grading_options& given,
         return;
     }
     if (given.sheet.empty()) {
-        remark({0, "a workbook: reading its first sheet, " + quoted(source.sheet), Setting::none,
-                Remedy::other_sheet});
+        const Sheet_pick& pick = workbook_sheet_pick(*source.state->book);
+        std::string why;
+        switch (pick.reason) {
+            case Sheet_reason::named:
+            case Sheet_reason::first:
+                why = "its first sheet, " + quoted(source.sheet);
+                break;
+            case Sheet_reason::opened_on:
+                why = "the sheet it opens on, " + quoted(source.sheet);
+                break;
+            case Sheet_reason::first_visible:
+                why = "its first visible sheet, " + quoted(source.sheet) + ", since " +
+                      (pick.hidden_opened_on ? "the sheet it opens on, " : "its first sheet, ") +
+                      quoted(pick.hidden) + ", is hidden";
+                break;
+        }
+        remark({0, "a workbook: reading " + why, Setting::none, Remedy::other_sheet});
     }
     const Csv_dialect& told = source.dialect;
     const auto overruled = [](const auto& given_setting, const auto& told_setting) {
@@ -115,7 +141,9 @@ Class_source open_class_source(const Read_some& read_some, int fd, const Grading
     const Csv_dialect caller = caller_dialect(options);
     state->head = read_head(read_some, state->ended);
     if (sniff(state->head) != Input_bytes::text) {
-        // A regular file is read in place, from its start; a pipe once read whole.
+        // A regular file is read in place, from its start; a pipe once read whole, unless
+        // its first bytes refuse it.
+        check_workbook_head(state->head);
         state->book =
             is_regular_file(fd)
                 ? open_workbook_file(fd, options.sheet)

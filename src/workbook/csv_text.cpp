@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 #include "fails_bench/class_file_error.h"
 #include "fails_bench/class_limits.h"
@@ -47,6 +48,8 @@ void append_field(std::string& out, std::string_view text)
     out += '"';
 }
 
+constexpr char kLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZ";
+
 [[noreturn]] void refuse_long_row(std::uint64_t row)
 {
     throw Class_file_error(
@@ -54,6 +57,75 @@ void append_field(std::string& out, std::string_view text)
 }
 
 }  // namespace
+
+void limit_csv_text(Csv_rows& rows, std::uint64_t file_bytes)
+{
+    const std::uint64_t most = (~std::uint64_t{0} - kExpansionAllowance) / kMaxExpansionRatio;
+    rows.text_limit = kExpansionAllowance + kMaxExpansionRatio * std::min(file_bytes, most);
+}
+
+void spend_text(Csv_rows& rows, std::uint64_t bytes, std::uint64_t row)
+{
+    if (bytes > rows.text_limit - std::min(rows.text_bytes, rows.text_limit)) {
+        throw Class_file_error(
+            row, "",
+            "the sheet's cells expand to more than " + std::to_string(rows.text_limit >> 20) +
+                " MiB of text (" + std::to_string(kExpansionAllowance >> 20) + " MiB and " +
+                std::to_string(kMaxExpansionRatio) +
+                " times the workbook's size), which no spreadsheet's cells do: refused");
+    }
+    rows.text_bytes += bytes;
+}
+
+std::string cell_reference(std::uint64_t column, std::uint64_t row)
+{
+    std::string letters;
+    for (std::uint64_t n = column + 1; n != 0; n = (n - 1) / 26) {
+        letters.insert(letters.begin(), kLetters[(n - 1) % 26]);
+    }
+    return letters + std::to_string(row);
+}
+
+std::string no_score_text(std::uint64_t column, std::uint64_t row, std::uint64_t columns,
+                          std::uint64_t rows, std::string_view what)
+{
+    std::string text = cell_reference(column, row);
+    if (columns > 1 || rows > 1) {
+        text += ":" + cell_reference(column + columns - 1, row + rows - 1);
+    }
+    text += ": ";
+    text += what;
+    return text;
+}
+
+void escape_line_breaks(std::string& text)
+{
+    if (text.find_first_of("\r\n") == std::string::npos) {
+        return;
+    }
+    std::string out;
+    for (const char c : text) {
+        if (c == '\r' || c == '\n') {
+            out += c == '\r' ? "\\x0d" : "\\x0a";
+        } else {
+            out += c;
+        }
+    }
+    text = std::move(out);
+}
+
+bool is_comma_number(std::string_view text)
+{
+    bool digit = false;
+    for (const char c : text) {
+        if (c >= '0' && c <= '9') {
+            digit = true;
+        } else if (std::string_view(",.+- %").find(c) == std::string_view::npos) {
+            return false;
+        }
+    }
+    return digit && text.find(',') != std::string_view::npos;
+}
 
 void add_field(Csv_rows& rows, std::uint64_t column, std::string_view text, std::uint64_t row)
 {
@@ -69,9 +141,11 @@ void add_field(Csv_rows& rows, std::uint64_t column, std::string_view text, std:
                                    std::to_string(rows.fields));
     }
     const std::uint64_t separators = column - rows.fields + (rows.fields != 0 ? 1 : 0);
-    if (rows.row.size() + separators + quoted_size(text) > kMaxLineBytes) {
+    const std::size_t size = quoted_size(text);
+    if (rows.row.size() + separators + size > kMaxLineBytes) {
         refuse_long_row(row);
     }
+    spend_text(rows, separators + size, row);
     rows.row.append(static_cast<std::size_t>(separators), ',');
     append_field(rows.row, text);
     rows.fields = column + 1;
@@ -92,12 +166,12 @@ bool end_row(Csv_rows& rows, std::uint64_t row, std::uint64_t copies)
                                "a row with content lies past row " + std::to_string(kMaxSheetRows) +
                                    ", the last a sheet may have");
     }
-    if (rows.width == 0) {
-        rows.width = rows.fields;
-    } else if (rows.fields < rows.width) {
+    rows.width = std::max(rows.width, rows.fields);
+    if (rows.fields < rows.width) {
         if (rows.row.size() + (rows.width - rows.fields) > kMaxLineBytes) {
             refuse_long_row(row);
         }
+        spend_text(rows, rows.width - rows.fields, row);
         rows.row.append(static_cast<std::size_t>(rows.width - rows.fields), ',');
     }
     rows.row += '\n';
@@ -108,6 +182,7 @@ bool end_row(Csv_rows& rows, std::uint64_t row, std::uint64_t copies)
                                    std::to_string(kMaxRepeatedRowBytes >> 20) +
                                    " MiB of CSV text: refused");
     }
+    spend_text(rows, 1 + (copies - 1) * rows.row.size() + (row - rows.lines - 1), row);
     rows.blank_lines = row - rows.lines - 1;
     rows.lines = row + copies - 1;
     rows.copies = copies - 1;

@@ -43,6 +43,15 @@ constexpr std::uint64_t kMaxSheetRows = std::uint64_t{1} << 24;
 constexpr std::uint64_t kMaxSheetColumns = 16384;
 // The CSV text an .ods may make by repeating a row that holds content.
 constexpr std::uint64_t kMaxRepeatedRowBytes = std::uint64_t{256} << 20;
+// The text a sheet's cells expand to (each cell's text as it is built, each field written,
+// repeated cells and rows, empty lines): kMaxExpansionRatio times the workbook's size, and
+// kExpansionAllowance besides, so that repeats and shared strings cost, as inflating does, a
+// bounded multiple of the file. A sheet written out as CSV is smaller than its XML.
+constexpr std::uint64_t kMaxExpansionRatio = 300;
+constexpr std::uint64_t kExpansionAllowance = std::uint64_t{16} << 20;
+// A workbook that comes through a pipe is held in memory whole to be read: at most this much.
+// A million students with ten marks each make a workbook of some 70 MiB.
+constexpr std::uint64_t kMaxPipedWorkbookBytes = std::uint64_t{512} << 20;
 // A row's CSV text is at most kMaxLineBytes (fails_bench/class_limits.h), as any CSV line.
 
 }  // namespace fails_bench

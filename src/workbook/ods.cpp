@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdio>
+#include <limits>
 #include <string_view>
 
 #include "exact/percent.h"
@@ -23,12 +25,19 @@ constexpr std::string_view kDraw = "urn:oasis:names:tc:opendocument:xmlns:drawin
 constexpr std::string_view kCalcExt =
     "urn:org:documentfoundation:names:experimental:calc:xmlns:calcext:1.0";
 constexpr std::string_view kManifest = "urn:oasis:names:tc:opendocument:xmlns:manifest:1.0";
+constexpr std::string_view kStyle = "urn:oasis:names:tc:opendocument:xmlns:style:1.0";
+constexpr std::string_view kNumber = "urn:oasis:names:tc:opendocument:xmlns:datastyle:1.0";
+constexpr std::string_view kConfig = "urn:oasis:names:tc:opendocument:xmlns:config:1.0";
 
 constexpr std::string_view kSpreadsheetType = "application/vnd.oasis.opendocument.spreadsheet";
 
 const std::string kContentPart = "content.xml";
 const std::string kManifestPart = "META-INF/manifest.xml";
 const std::string kMimetypePart = "mimetype";
+const std::string kSettingsPart = "settings.xml";
+
+// Past any number of styles a workbook has: content.xml's styles are kept in memory.
+constexpr std::size_t kMaxOdsStyles = std::size_t{1} << 20;
 
 // Past any count a sheet has, so that adding more never overflows.
 constexpr std::uint64_t kCountCeiling = std::uint64_t{1} << 62;
@@ -57,18 +66,30 @@ std::uint64_t repeat_count(const XML_Char* text, std::uint64_t row)
     return n;
 }
 
-void make_room(const Ods_sheet& s, std::uint64_t bytes)
+void make_room(Ods_sheet& s, std::uint64_t bytes)
 {
     if (bytes > kMaxLineBytes - s.cell.size()) {
         throw Class_file_error(s.row, "",
                                "a cell is longer than " + std::to_string(kMaxLineBytes) + " bytes");
     }
+    // Each cell's text is built, covered or not, before it is written as many times as it
+    // repeats: both count.
+    spend_text(*s.rows, bytes, s.row);
 }
 
 void append_text(Ods_sheet& s, std::string_view text)
 {
     make_room(s, text.size());
     s.cell += text;
+}
+
+bool is_percent_style(const Ods_styles& styles, const XML_Char* style)
+{
+    if (style == nullptr) {
+        return false;
+    }
+    const auto data = styles.cell_data.find(style);
+    return data != styles.cell_data.end() && styles.percent_data.count(data->second) != 0;
 }
 
 void cell_start(Ods_sheet& s, const XML_Char* name, const XML_Char** attributes)
@@ -84,9 +105,17 @@ void cell_start(Ods_sheet& s, const XML_Char* name, const XML_Char** attributes)
         s.value = Ods_value::covered;
         return;
     }
+    const XML_Char* style = attribute(attributes, kTable, "style-name");
+    s.percent_style = style != nullptr ? is_percent_style(s.styles, style)
+                                       : s.column < s.percent_columns.size() &&
+                                             s.percent_columns[static_cast<std::size_t>(s.column)];
     const XML_Char* type = attribute(attributes, kOffice, "value-type");
     const XML_Char* calc_type = attribute(attributes, kCalcExt, "value-type");
+    const bool formula = attribute(attributes, kTable, "formula") != nullptr;
     if (type == nullptr || (calc_type != nullptr && std::string_view(calc_type) == "error")) {
+        // A spreadsheet saves a formula's value beside it; a program that writes workbooks
+        // may not, leaving it to be worked out when one opens it.
+        s.value = formula && type == nullptr ? Ods_value::no_value : Ods_value::text;
         return;
     }
     const std::string_view t(type);
@@ -99,10 +128,10 @@ void cell_start(Ods_sheet& s, const XML_Char* name, const XML_Char** attributes)
         s.value = Ods_value::percentage;
     } else if (t == "date") {
         value = attribute(attributes, kOffice, "date-value");
-        s.value = Ods_value::attribute;
+        s.value = Ods_value::date;
     } else if (t == "time") {
         value = attribute(attributes, kOffice, "time-value");
-        s.value = Ods_value::attribute;
+        s.value = Ods_value::time;
     } else if (t == "boolean") {
         value = attribute(attributes, kOffice, "boolean-value");
         s.value = Ods_value::boolean;
@@ -111,11 +140,48 @@ void cell_start(Ods_sheet& s, const XML_Char* name, const XML_Char** attributes)
         s.value = Ods_value::attribute;
     }
     if (value == nullptr) {
-        s.value = Ods_value::text;
+        const bool number = s.value != Ods_value::attribute || t != "string";
+        s.value = formula && number ? Ods_value::no_value : Ods_value::text;
         return;
     }
     s.attribute = value;
     s.has_attribute = true;
+}
+
+// An ISO 8601 duration as LibreOffice writes a time, PT12H30M00S, as 12:30:00; empty for
+// any other.
+std::string duration_text(const std::string& d)
+{
+    unsigned long long part[3] = {0, 0, 0};
+    std::size_t at = 2;
+    if (d.compare(0, 2, "PT") != 0) {
+        return "";
+    }
+    for (int i = 0; i != 3; ++i) {
+        const char unit = "HMS"[i];
+        const std::size_t end = d.find(unit, at);
+        if (end == std::string::npos || end == at || end - at > 9) {
+            return "";
+        }
+        std::string_view digits(d.data() + at, end - at);
+        digits = digits.substr(0, digits.find('.'));
+        for (const char c : digits) {
+            if (c < '0' || c > '9') {
+                return "";
+            }
+            part[i] = part[i] * 10 + static_cast<unsigned>(c - '0');
+        }
+        at = end + 1;
+    }
+    char text[40];
+    std::snprintf(text, sizeof text, "%02llu:%02llu:%02llu", part[0], part[1], part[2]);
+    return text;
+}
+
+// What a cell holds that no score is, written with where it is.
+void no_score(Ods_sheet& s, const std::string& what)
+{
+    s.text = no_score_text(s.column, s.row, s.cell_copies, s.row_copies, what);
 }
 
 // The cell as it is written out, in s.text.
@@ -135,13 +201,28 @@ void cell_text(Ods_sheet& s)
             }
             break;
         case Ods_value::boolean:
-            s.text = s.attribute == "true"    ? "TRUE"
-                     : s.attribute == "false" ? "FALSE"
-                                              : s.attribute;
-            break;
+            no_score(s, s.attribute == "true"    ? "the boolean TRUE"
+                        : s.attribute == "false" ? "the boolean FALSE"
+                                                 : "a boolean");
+            return;
+        case Ods_value::date:
+            no_score(s, "the date " + s.attribute.substr(0, s.attribute.find_first_of(".,")));
+            return;
+        case Ods_value::time: {
+            const std::string when = duration_text(s.attribute);
+            no_score(s, when.empty() ? "a time" : "the time " + when);
+            return;
+        }
+        case Ods_value::no_value:
+            no_score(s, "formula with no value: open and save it");
+            return;
         case Ods_value::covered:
             break;
     }
+    if (s.percent_style && s.value != Ods_value::percentage && is_comma_number(s.text)) {
+        no_score(s, "text in a percent cell");
+    }
+    escape_line_breaks(s.text);
 }
 
 void cell_end(Ods_sheet& s)
@@ -183,32 +264,129 @@ void cell_element_start(Ods_sheet& s, const XML_Char* name, const XML_Char** att
     }
 }
 
+// content.xml's automatic styles: which tables are hidden, which cells show percentages.
+void style_start(Ods_sheet& s, const XML_Char* name, const XML_Char** attributes)
+{
+    Ods_styles& st = s.styles;
+    if (st.hidden_tables.size() + st.percent_data.size() + st.cell_data.size() >= kMaxOdsStyles) {
+        throw Class_file_error(0, "",
+                               "the part " + part_quoted(kContentPart) + " holds more than " +
+                                   std::to_string(kMaxOdsStyles) + " styles");
+    }
+    const XML_Char* style = attribute(attributes, kStyle, "name");
+    if (has_name(name, kStyle, "style")) {
+        const XML_Char* family = attribute(attributes, kStyle, "family");
+        st.style = style != nullptr ? style : "";
+        st.family = family != nullptr ? family : "";
+        const XML_Char* data = attribute(attributes, kStyle, "data-style-name");
+        if (data != nullptr && st.family == "table-cell") {
+            st.cell_data[st.style] = data;
+        }
+    } else if (has_name(name, kStyle, "table-properties") && st.family == "table") {
+        const XML_Char* display = attribute(attributes, kTable, "display");
+        if (display != nullptr && std::string_view(display) == "false") {
+            st.hidden_tables.insert(st.style);
+        }
+    } else if (has_name(name, kNumber, "percentage-style") && style != nullptr) {
+        st.percent_data.insert(style);
+    }
+}
+
+// Whether the table is the one to read, and why, by its name and whether it is hidden.
+bool is_chosen(Ods_sheet& s, std::string_view name, bool hidden)
+{
+    const std::uint64_t place = s.tables++;
+    if (!s.wanted.empty()) {
+        return s.wanted == name;
+    }
+    if (s.wanted_index != std::numeric_limits<std::uint64_t>::max()) {
+        return place == s.wanted_index;
+    }
+    if (place == 0) {
+        s.first_name = name;
+        s.first_hidden = hidden;
+    }
+    if (!s.active.empty() && name == s.active && !s.active_hidden) {
+        if (!hidden) {
+            s.pick.reason = place == 0 ? Sheet_reason::first : Sheet_reason::opened_on;
+            return true;
+        }
+        s.active_hidden = true;
+        s.pick.hidden = s.active;
+        s.pick.hidden_opened_on = place != 0;
+        // The first visible table, if it came before, is read on a second reading.
+        return false;
+    }
+    if (hidden || s.first_visible != std::numeric_limits<std::uint64_t>::max()) {
+        return false;
+    }
+    s.first_visible = place;
+    // Until the table the workbook opens on is met, the first visible one may not be read.
+    if (!s.active.empty() && !s.active_hidden) {
+        return false;
+    }
+    s.pick.reason =
+        s.active_hidden || s.first_hidden ? Sheet_reason::first_visible : Sheet_reason::first;
+    if (!s.active_hidden && s.first_hidden) {
+        s.pick.hidden = s.first_name;
+    }
+    return true;
+}
+
+// A table:table-column: the default style of the columns it stands for.
+void column_start(Ods_sheet& s, const XML_Char** attributes)
+{
+    const std::uint64_t copies =
+        repeat_count(attribute(attributes, kTable, "number-columns-repeated"), 0);
+    const bool percent =
+        is_percent_style(s.styles, attribute(attributes, kTable, "default-cell-style-name"));
+    const std::uint64_t room =
+        kMaxSheetColumns - std::min<std::uint64_t>(s.percent_columns.size(), kMaxSheetColumns);
+    s.percent_columns.insert(s.percent_columns.end(),
+                             static_cast<std::size_t>(std::min(copies, room)), percent);
+}
+
+// Before the table: the styles, then the tables until the one to read.
+void before_table_start(Ods_sheet& s, const XML_Char* name, const XML_Char** attributes)
+{
+    if (s.styles_depth != 0) {
+        style_start(s, name, attributes);
+    } else if (has_name(name, kOffice, "automatic-styles")) {
+        s.styles_depth = s.depth;
+    } else if (s.sheets_depth == 0) {
+        if (has_name(name, kOffice, "spreadsheet")) {
+            s.sheets_depth = s.depth;
+        }
+    } else if (s.depth == s.sheets_depth + 1 && has_name(name, kTable, "table")) {
+        const XML_Char* table = attribute(attributes, kTable, "name");
+        const XML_Char* style = attribute(attributes, kTable, "style-name");
+        const std::string_view n = table != nullptr ? table : "";
+        const bool hidden = style != nullptr && s.styles.hidden_tables.count(style) != 0;
+        note_sheet(s.names, n);
+        if (is_chosen(s, n, hidden)) {
+            s.found = true;
+            s.name = n;
+            s.table_depth = s.depth;
+            pause_xml_part(s.xml);
+        }
+    }
+}
+
 void element_start(Ods_sheet& s, const XML_Char* name, const XML_Char** attributes)
 {
     ++s.depth;
     if (!s.found) {
-        if (s.sheets_depth == 0) {
-            if (has_name(name, kOffice, "spreadsheet")) {
-                s.sheets_depth = s.depth;
-            }
-        } else if (s.depth == s.sheets_depth + 1 && has_name(name, kTable, "table")) {
-            const XML_Char* table = attribute(attributes, kTable, "name");
-            const std::string_view n = table != nullptr ? table : "";
-            note_sheet(s.names, n);
-            if (s.wanted.empty() || s.wanted == n) {
-                s.found = true;
-                s.name = n;
-                s.table_depth = s.depth;
-                pause_xml_part(s.xml);
-            }
-        }
+        before_table_start(s, name, attributes);
         return;
     }
     if (s.ended || s.skip_depth != 0) {
         return;
     }
     if (s.cell_depth != 0) {
-        cell_element_start(s, name, attributes);
+        // A covered cell is empty, whatever it holds.
+        if (s.value != Ods_value::covered) {
+            cell_element_start(s, name, attributes);
+        }
     } else if (s.row_depth != 0) {
         if (s.depth == s.row_depth + 1 && (has_name(name, kTable, "table-cell") ||
                                            has_name(name, kTable, "covered-table-cell"))) {
@@ -218,12 +396,20 @@ void element_start(Ods_sheet& s, const XML_Char* name, const XML_Char** attribut
         s.row_depth = s.depth;
         s.column = 0;
         s.row_copies = repeat_count(attribute(attributes, kTable, "number-rows-repeated"), s.row);
+    } else if (has_name(name, kTable, "table-column")) {
+        column_start(s, attributes);
     }
 }
 
 void element_end(Ods_sheet& s, const XML_Char* name)
 {
     const unsigned depth = s.depth--;
+    if (depth == s.styles_depth) {
+        s.styles_depth = 0;
+    } else if (s.styles_depth != 0 && has_name(name, kStyle, "style")) {
+        s.styles.style.clear();
+        s.styles.family.clear();
+    }
     if (!s.found || s.ended) {
         return;
     }
@@ -252,7 +438,8 @@ void element_end(Ods_sheet& s, const XML_Char* name)
 
 void text(Ods_sheet& s, std::string_view t)
 {
-    if (s.cell_depth != 0 && s.skip_depth == 0 && s.paragraph_depth != 0) {
+    if (s.cell_depth != 0 && s.skip_depth == 0 && s.paragraph_depth != 0 &&
+        s.value != Ods_value::covered) {
         append_text(s, t);
     }
 }
@@ -280,6 +467,7 @@ void check_package(Zip_archive& archive, Inflate_budget& budget)
             }
             n += got;
         }
+        read_part_to_end(part, budget);
         const std::string_view t(type, n);
         if (t.substr(0, kSpreadsheetType.size()) != kSpreadsheetType) {
             throw Class_file_error(0, "",
@@ -297,6 +485,67 @@ void check_package(Zip_archive& archive, Inflate_budget& budget)
     }
 }
 
+// settings.xml: the table the workbook opens on, its first view's ActiveTable.
+struct Settings {
+    std::string active;
+    bool taking = false;
+    bool found = false;
+};
+
+void settings_start(Settings& s, const XML_Char* name, const XML_Char** attributes)
+{
+    const XML_Char* item = attribute(attributes, kConfig, "name");
+    if (!s.found && has_name(name, kConfig, "config-item") && item != nullptr &&
+        std::string_view(item) == "ActiveTable") {
+        s.taking = true;
+    }
+}
+
+void settings_end(Settings& s, const XML_Char* /*name*/)
+{
+    s.found = s.found || s.taking;
+    s.taking = false;
+}
+
+void settings_text(Settings& s, std::string_view text)
+{
+    if (s.taking) {
+        if (s.active.size() + text.size() > kMaxLineBytes) {
+            throw Class_file_error(
+                0, "", "the part " + part_quoted(kSettingsPart) + " names a table longer than any");
+        }
+        s.active += text;
+    }
+}
+
+std::string active_table(Zip_archive& archive, Inflate_budget& budget)
+{
+    Settings settings;
+    if (has_part(archive, kSettingsPart)) {
+        parse_xml_part(
+            archive, kSettingsPart, budget, &settings,
+            Xml_handlers{xml_start<Settings, settings_start>, xml_end<Settings, settings_end>,
+                         xml_text<Settings, settings_text>});
+    }
+    return settings.active;
+}
+
+// Reads content.xml from its start to the table chosen, or to its end.
+void find_table(Ods_sheet& sheet, Zip_archive& archive, Inflate_budget& budget)
+{
+    sheet.xml = Xml_part{};
+    sheet.depth = 0;
+    sheet.sheets_depth = 0;
+    sheet.styles_depth = 0;
+    sheet.tables = 0;
+    sheet.names = Sheet_names{};
+    open_xml_part(sheet.xml, archive, kContentPart, budget, &sheet,
+                  Xml_handlers{xml_start<Ods_sheet, element_start>, xml_end<Ods_sheet, element_end>,
+                               xml_text<Ods_sheet, text>});
+    while (!sheet.found && step_xml_part(sheet.xml, budget, 0)) {
+    }
+}
+
 }  // namespace
 
 void open_ods_sheet(Ods_sheet& sheet, Zip_archive& archive, Inflate_budget& budget,
@@ -305,19 +554,43 @@ void open_ods_sheet(Ods_sheet& sheet, Zip_archive& archive, Inflate_budget& budg
     check_package(archive, budget);
     sheet.wanted = name;
     sheet.rows = &rows;
-    open_xml_part(sheet.xml, archive, kContentPart, budget, &sheet,
-                  Xml_handlers{xml_start<Ods_sheet, element_start>, xml_end<Ods_sheet, element_end>,
-                               xml_text<Ods_sheet, text>});
-    while (!sheet.found && step_xml_part(sheet.xml, budget, 0)) {
+    if (name.empty()) {
+        sheet.active = active_table(archive, budget);
+    }
+    find_table(sheet, archive, budget);
+    constexpr std::uint64_t kNone = std::numeric_limits<std::uint64_t>::max();
+    if (!sheet.found && name.empty() && sheet.first_visible != kNone) {
+        // The first visible table came before the one the workbook opens on, which is
+        // hidden or not there: it is read from a second reading of the part.
+        sheet.wanted_index = sheet.first_visible;
+        sheet.pick.reason = sheet.active_hidden || sheet.first_hidden ? Sheet_reason::first_visible
+                                                                      : Sheet_reason::first;
+        if (!sheet.active_hidden && sheet.first_hidden) {
+            sheet.pick.hidden = sheet.first_name;
+        }
+        find_table(sheet, archive, budget);
     }
     if (!sheet.found) {
+        if (name.empty() && sheet.tables != 0) {
+            refuse_hidden_sheets();
+        }
         refuse_unknown_sheet(name, sheet.names);
     }
 }
 
 bool step_ods_sheet(Ods_sheet& sheet, Inflate_budget& budget)
 {
-    return !sheet.ended && step_xml_part(sheet.xml, budget, sheet.row) && !sheet.ended;
+    if (!sheet.ended && step_xml_part(sheet.xml, budget, sheet.row) && !sheet.ended) {
+        return true;
+    }
+    // The rest of the part is not parsed, but read, so that its CRC-32 is checked.
+    if (!sheet.drained) {
+        sheet.drained = true;
+        if (!sheet.xml.done) {
+            read_part_to_end(sheet.xml.zip, budget);
+        }
+    }
+    return false;
 }
 
 }  // namespace fails_bench

@@ -21,6 +21,12 @@ void note_sheet(Sheet_names& names, std::string_view name)
     ++names.count;
 }
 
+void refuse_hidden_sheets()
+{
+    throw Class_file_error(0, "", "every sheet of cells of the workbook is hidden",
+                           Remedy::hidden_sheet, Setting::sheet);
+}
+
 void refuse_unknown_sheet(const std::string& wanted, const Sheet_names& names)
 {
     if (wanted.empty() || names.count == 0) {

@@ -1,5 +1,5 @@
 // sheets: the names of a workbook's sheets, kept to say which there are when the
-// one asked for is not there.
+// one asked for is not there, and why the sheet read was chosen.
 #ifndef FAILS_BENCH_SRC_WORKBOOK_SHEETS_H
 #define FAILS_BENCH_SRC_WORKBOOK_SHEETS_H
 
@@ -16,6 +16,20 @@ struct Sheet_names {
 };
 
 void note_sheet(Sheet_names& names, std::string_view name);
+
+// Why the sheet read is the one: named by the caller; the workbook's first, which it opens
+// on; the one it opens on, which is not its first; or the first that is not hidden, past a
+// hidden one it opens on or that comes first.
+enum class Sheet_reason : unsigned char { named, first, opened_on, first_visible };
+
+struct Sheet_pick {
+    Sheet_reason reason = Sheet_reason::named;
+    std::string hidden;             // for first_visible: the hidden sheet passed over
+    bool hidden_opened_on = false;  // which is the one the workbook opens on, not its first
+};
+
+// Refuses a workbook whose sheets of cells are all hidden, none named.
+[[noreturn]] void refuse_hidden_sheets();
 
 // Refuses the sheet wanted, listing those there are, made printable.
 [[noreturn]] void refuse_unknown_sheet(const std::string& wanted, const Sheet_names& names);

@@ -1,8 +1,10 @@
 #include "workbook/workbook.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <exception>
 #include <string_view>
 #include <system_error>
@@ -10,6 +12,7 @@
 
 #include "encoding/sniff.h"
 #include "fails_bench/class_file_error.h"
+#include "text/line_frame.h"
 #include "workbook/csv_text.h"
 #include "workbook/ods.h"
 #include "workbook/xlsx/sheet.h"
@@ -33,11 +36,9 @@ void Workbook_deleter::operator()(Workbook* book) const noexcept
     delete book;
 }
 
-namespace {
-
-void check_head(const char* head, std::size_t size)
+void check_workbook_head(std::string_view head)
 {
-    switch (sniff(std::string_view(head, size))) {
+    switch (sniff(head)) {
         case Input_bytes::zip:
             return;
         case Input_bytes::ole2:
@@ -50,6 +51,8 @@ void check_head(const char* head, std::size_t size)
     }
     throw Class_file_error(0, "", "the file is not a workbook (.xlsx or .ods)");
 }
+
+namespace {
 
 void open_sheet(Workbook& book, const std::string& sheet)
 {
@@ -89,8 +92,13 @@ Workbook_ptr open_workbook_file(int fd, const std::string& sheet)
         }
         size += static_cast<std::size_t>(n);
     }
-    check_head(head, size);
+    check_workbook_head(std::string_view(head, size));
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) {
+        throw std::system_error(errno, std::generic_category());
+    }
     Workbook_ptr book(new Workbook);
+    limit_csv_text(book->rows, static_cast<std::uint64_t>(st.st_size));
     open_zip_file(book->archive, fd);
     open_sheet(*book, sheet);
     return book;
@@ -98,8 +106,9 @@ Workbook_ptr open_workbook_file(int fd, const std::string& sheet)
 
 Workbook_ptr open_workbook_bytes(std::string bytes, const std::string& sheet)
 {
-    check_head(bytes.data(), bytes.size());
+    check_workbook_head(bytes);
     Workbook_ptr book(new Workbook);
+    limit_csv_text(book->rows, bytes.size());
     open_zip_bytes(book->archive, std::move(bytes));
     open_sheet(*book, sheet);
     return book;
@@ -108,6 +117,11 @@ Workbook_ptr open_workbook_bytes(std::string bytes, const std::string& sheet)
 const std::string& workbook_sheet(const Workbook& book)
 {
     return book.xlsx ? book.xlsx->name : book.ods->name;
+}
+
+const Sheet_pick& workbook_sheet_pick(const Workbook& book)
+{
+    return book.xlsx ? book.xlsx->pick : book.ods->pick;
 }
 
 std::size_t read_workbook_csv(Workbook& book, char* buf, std::size_t room)
@@ -124,6 +138,14 @@ std::size_t read_workbook_csv(Workbook& book, char* buf, std::size_t room)
         try {
             book.ended = book.xlsx ? !step_xlsx_sheet(*book.xlsx, book.budget)
                                    : !step_ods_sheet(*book.ods, book.budget);
+            if (book.ended && book.rows.lines == 0) {
+                // No class can be read from it, and a reader handed no text at all has
+                // nothing to say why.
+                throw Class_file_error(
+                    0, "",
+                    "the sheet " + quoted(workbook_sheet(book)) + " holds no cell with content",
+                    Remedy::other_sheet);
+            }
         } catch (...) {
             // The rows before the fault are the class's as much as with smaller reads, and
             // their own faults are reported before it.

@@ -11,24 +11,30 @@
 // The CSV text: ',' between fields; a field quoted when it holds ',', '"', CR or LF, or
 // begins or ends with a space or a tab, its quotes doubled; every row ends in LF. Line n is
 // the sheet's row n: the empty rows before a row with content are empty lines, and empty
-// rows after the last are never written. Every row is as wide as the sheet's first row with
-// content (the header), with its empty cells as empty fields; cells past that width are
-// written only up to the last one that holds something.
+// rows after the last are never written. Every row is as wide as the widest row above it
+// (the header, under a title of one cell), with its empty cells as empty fields; cells past
+// that width are written only up to the last one that holds something.
 //
 // A cell is the text the workbook stores, never a number reformatted: a number as written
 // (65.5, 59.999999999999993, 1E-3), a string as its text, a formula as its cached result,
-// a boolean as TRUE or FALSE, an error as its text (#DIV/0!), a date as the stored value (a
-// serial number in .xlsx, 2024-03-15 in .ods). A number whose format is a percentage is
-// written as its value times 100, worked on its decimal text, followed by '%': a stored
-// 0.746 is 74.6%.
+// an error as its text (#DIV/0!). A number is written as its format's section for it shows
+// it: as a percentage, its value times 100, worked on its decimal text, followed by '%' (a
+// stored 0.746 is 74.6%). What no score is, whatever its column, is written as where it is
+// and what it holds, which the CSV reader refuses as a score and quotes: a date or a time
+// ("B7: the date 2024-05-07"), a boolean ("B7: the boolean TRUE"), a formula with no saved
+// value, and text that is a number only with a decimal comma in a percent cell. A line
+// break in a cell is written as \x0a (and a CR as \x0d), so that it never breaks the line.
+// The text all the cells expand to is bounded by a multiple of the workbook's size.
 #ifndef FAILS_BENCH_SRC_WORKBOOK_WORKBOOK_H
 #define FAILS_BENCH_SRC_WORKBOOK_WORKBOOK_H
 
 #include <cstddef>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "csv/dialect.h"
+#include "workbook/sheets.h"
 
 namespace fails_bench {
 
@@ -39,8 +45,13 @@ struct Workbook_deleter {
 };
 using Workbook_ptr = std::unique_ptr<Workbook, Workbook_deleter>;
 
+// Refuses, from its first bytes, an input that is no workbook that can be read: an OLE2
+// file (save it as .xlsx or CSV), or anything but a ZIP. Throws Class_file_error (line 0).
+void check_workbook_head(std::string_view head);
+
 // Opens the workbook in the regular file open on fd, without reading it into memory, and
-// its sheet named sheet, or its first sheet when sheet is empty. fd stays the caller's:
+// its sheet named sheet, or, when sheet is empty, the sheet it opens on if that is not
+// hidden, else its first that is not. fd stays the caller's:
 // the workbook reads a duplicate of it, seeking, and leaves its offset anywhere.
 // Throws Class_file_error (line 0) when the file is no workbook that can be read (an
 // OLE2 file: save it as .xlsx or CSV), when the sheet is not there (naming those that
@@ -51,12 +62,14 @@ Workbook_ptr open_workbook_file(int fd, const std::string& sheet);
 // As open_workbook_file, of a workbook held in memory (a pipe's bytes, read whole).
 Workbook_ptr open_workbook_bytes(std::string bytes, const std::string& sheet);
 
-// The name of the sheet being read.
+// The name of the sheet being read, and why it is the one.
 const std::string& workbook_sheet(const Workbook& book);
+const Sheet_pick& workbook_sheet_pick(const Workbook& book);
 
 // As Read_some: puts up to room bytes of the sheet's CSV text in buf and returns how
 // many, 0 only at its end. Throws Class_file_error at the sheet's row where a cell or the
-// XML is at fault (line 0 for the package), and std::bad_alloc.
+// XML is at fault (line 0 for the package, or a sheet with no cell of content), and
+// std::bad_alloc.
 std::size_t read_workbook_csv(Workbook& book, char* buf, std::size_t room);
 
 // The dialect of that CSV text, told by the workbook whatever the caller says: CSV under

@@ -7,8 +7,10 @@
 #include <cerrno>
 #include <cstdio>
 #include <new>
+#include <string_view>
 #include <system_error>
 #include <utility>
+#include <vector>
 
 #include "fails_bench/class_file_error.h"
 #include "text/line_frame.h"
@@ -39,6 +41,27 @@ namespace {
            "): it may be damaged or cut short");
 }
 
+// Two parts of one name: the package formats refuse them, and readers differ on which
+// of the two they read.
+void refuse_duplicate_names(zip_t* zip)
+{
+    const zip_int64_t count = zip_get_num_entries(zip, 0);
+    std::vector<std::string_view> names;
+    names.reserve(static_cast<std::size_t>(std::max<zip_int64_t>(count, 0)));
+    for (zip_int64_t i = 0; i < count; ++i) {
+        const char* name = zip_get_name(zip, static_cast<zip_uint64_t>(i), ZIP_FL_ENC_RAW);
+        if (name != nullptr) {
+            names.emplace_back(name);
+        }
+    }
+    std::sort(names.begin(), names.end());
+    const auto twice = std::adjacent_find(names.begin(), names.end());
+    if (twice != names.end()) {
+        refuse("the workbook holds two parts named " + part_quoted(std::string(*twice)) +
+               ", which a package may not: refused, since readers differ on which they read");
+    }
+}
+
 void open_source(Zip_archive& archive, zip_source_t* source, zip_error_t& error)
 {
     zip_t* zip = zip_open_from_source(source, ZIP_RDONLY, &error);
@@ -48,6 +71,7 @@ void open_source(Zip_archive& archive, zip_source_t* source, zip_error_t& error)
     }
     zip_error_fini(&error);
     archive.zip.reset(zip);
+    refuse_duplicate_names(zip);
 }
 
 [[noreturn]] void refuse_bomb(const std::string& name)
@@ -258,6 +282,13 @@ std::size_t read_part(Zip_part& part, Inflate_budget& budget, char* buf, std::si
         }
     }
     return got;
+}
+
+void read_part_to_end(Zip_part& part, Inflate_budget& budget)
+{
+    char rest[16384];
+    while (read_part(part, budget, rest, sizeof rest) != 0) {
+    }
 }
 
 }  // namespace fails_bench

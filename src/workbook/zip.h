@@ -56,7 +56,8 @@ struct Zip_part {
 };
 
 // Open the package in the regular file open on fd (a duplicate of it), or in bytes.
-// Throw Class_file_error when it is not a ZIP archive that can be read.
+// Throw Class_file_error when it is not a ZIP archive that can be read, or holds two parts
+// of one name.
 void open_zip_file(Zip_archive& archive, int fd);
 void open_zip_bytes(Zip_archive& archive, std::string bytes);
 
@@ -70,6 +71,10 @@ Zip_part open_part(Zip_archive& archive, const std::string& name, const Inflate_
 // the part passes a limit of workbook/limits.h, or cannot be inflated, or is not what the
 // archive says (its size, its CRC-32).
 std::size_t read_part(Zip_part& part, Inflate_budget& budget, char* buf, std::size_t room);
+
+// Reads the rest of part, so that its size and CRC-32 are checked, throwing as read_part
+// does: no part is taken as read before its end.
+void read_part_to_end(Zip_part& part, Inflate_budget& budget);
 
 // The part's name as a message quotes it.
 std::string part_quoted(const std::string& name);

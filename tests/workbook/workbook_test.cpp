@@ -7,6 +7,7 @@
 #include <unistd.h>
 #include <zip.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <iterator>
@@ -18,6 +19,8 @@
 #include "encoding/sniff.h"
 #include "fails_bench/class_file_error.h"
 #include "fails_bench/class_grading.h"
+#include "remedy_words.h"
+#include "report_testing.h"
 #include "workbook/xlsx/strings.h"
 #include "workbook/xlsx/styles.h"
 
@@ -81,22 +84,23 @@ struct Xlsx_sheet_part {
     std::string name;
     std::string data;  // what sheetData holds
     std::string kind = "worksheet";
+    std::string state = "visible";
 };
 
-// An .xlsx package of sheets, and the shared strings (si elements) and styles
-// (styleSheet's content) given.
+// An .xlsx package of sheets, and the shared strings (si elements), styles (styleSheet's
+// content) and what the workbook part holds before its sheets (its views) given.
 std::string xlsx_of(const std::vector<Xlsx_sheet_part>& sheets, const std::string& strings = "",
-                    const std::string& styles = "")
+                    const std::string& styles = "", const std::string& views = "")
 {
     std::string book =
-        "<workbook xmlns=\"" + kMain + "\" xmlns:r=\"" + kDocRelations + "\"><sheets>";
+        "<workbook xmlns=\"" + kMain + "\" xmlns:r=\"" + kDocRelations + "\">" + views + "<sheets>";
     std::string relations =
         "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">";
     Parts parts;
     for (std::size_t i = 0; i != sheets.size(); ++i) {
         const std::string n = std::to_string(i + 1);
-        book +=
-            "<sheet name=\"" + sheets[i].name + "\" sheetId=\"" + n + "\" r:id=\"rId" + n + "\"/>";
+        book += "<sheet name=\"" + sheets[i].name + "\" sheetId=\"" + n + "\" state=\"" +
+                sheets[i].state + "\" r:id=\"rId" + n + "\"/>";
         relations += "<Relationship Id=\"rId" + n + "\" Type=\"" + kDocRelations + "/" +
                      sheets[i].kind + "\" Target=\"worksheets/sheet" + n + ".xml\"/>";
         parts.emplace_back("xl/worksheets/sheet" + n + ".xml",
@@ -130,33 +134,70 @@ const std::string kOdsNamespaces =
     " xmlns:draw=\"urn:oasis:names:tc:opendocument:xmlns:drawing:1.0\""
     " xmlns:calcext=\"urn:org:documentfoundation:names:experimental:calc:xmlns:calcext:1.0\"";
 
+// content.xml's automatic styles: ta2 hides a table, ce1 shows numbers as percentages.
+const std::string kOdsStyles =
+    "<office:automatic-styles xmlns:style=\"urn:oasis:names:tc:opendocument:xmlns:style:1.0\" "
+    "xmlns:number=\"urn:oasis:names:tc:opendocument:xmlns:datastyle:1.0\">"
+    "<style:style style:name=\"ta2\" style:family=\"table\"><style:table-properties "
+    "table:display=\"false\"/></style:style>"
+    "<number:percentage-style style:name=\"N11\"><number:number/><number:text>%</number:text>"
+    "</number:percentage-style>"
+    "<style:style style:name=\"ce1\" style:family=\"table-cell\" "
+    "style:data-style-name=\"N11\"/></office:automatic-styles>";
+
 // An .ods package whose spreadsheet holds tables (table:table elements), with the parts
 // given beside content.xml.
-std::string ods_of(const std::string& tables, Parts more = {})
+std::string ods_of(const std::string& tables, Parts more = {}, zip_int32_t method = ZIP_CM_DEFLATE)
 {
     more.emplace_back("mimetype", "application/vnd.oasis.opendocument.spreadsheet");
-    more.emplace_back("content.xml", "<office:document-content" + kOdsNamespaces +
-                                         "><office:body><office:spreadsheet>" + tables +
+    more.emplace_back("content.xml", "<office:document-content" + kOdsNamespaces + ">" +
+                                         kOdsStyles + "<office:body><office:spreadsheet>" + tables +
                                          "</office:spreadsheet></office:body>"
+                                         "<!-- the end -->"
                                          "</office:document-content>");
-    return zip_of(more);
+    return zip_of(more, method);
 }
 
-std::string ods_table(const std::string& rows, const std::string& name = "Sheet1")
+std::string ods_table(const std::string& rows, const std::string& name = "Sheet1",
+                      const std::string& style = "")
 {
-    return "<table:table table:name=\"" + name + "\">" + rows + "</table:table>";
+    return "<table:table table:name=\"" + name + "\"" +
+           (style.empty() ? "" : " table:style-name=\"" + style + "\"") + ">" + rows +
+           "</table:table>";
 }
 
-std::string read_all(Workbook& book, std::size_t room)
+// The settings part of an .ods that opens on the table named active.
+std::pair<std::string, std::string> ods_settings(const std::string& active)
+{
+    return {"settings.xml",
+            "<office:document-settings "
+            "xmlns:office=\"urn:oasis:names:tc:opendocument:xmlns:office:1.0\" "
+            "xmlns:config=\"urn:oasis:names:tc:opendocument:xmlns:config:1.0\"><office:settings>"
+            "<config:config-item-set config:name=\"ooo:view-settings\">"
+            "<config:config-item-map-indexed config:name=\"Views\"><config:config-item-map-entry>"
+            "<config:config-item config:name=\"ActiveTable\" config:type=\"string\">" +
+                active +
+                "</config:config-item></config:config-item-map-entry>"
+                "</config:config-item-map-indexed></config:config-item-set></office:settings>"
+                "</office:document-settings>"};
+}
+
+// The sheet's CSV text, or where keep is false its size alone, as a hostile file's text is
+// more than a test may hold under a limit on its memory.
+std::string read_all(Workbook& book, std::size_t room, bool keep = true)
 {
     std::string out;
+    std::size_t size = 0;
     std::vector<char> buf(room);
     for (;;) {
         const std::size_t n = read_workbook_csv(book, buf.data(), room);
         if (n == 0) {
-            return out;
+            return keep ? out : std::to_string(size) + " bytes";
         }
-        out.append(buf.data(), n);
+        if (keep) {
+            out.append(buf.data(), n);
+        }
+        size += n;
     }
 }
 
@@ -169,7 +210,8 @@ std::string csv_of(std::string bytes, const std::string& sheet = "", std::size_t
 
 // As a program reads a file: its first bytes to tell what it is, then the workbook from the
 // same descriptor, which stays open for the program to close.
-std::string csv_of_file(const std::string& path, const std::string& sheet, std::size_t room)
+std::string csv_of_file(const std::string& path, const std::string& sheet, std::size_t room,
+                        bool keep = true)
 {
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
@@ -182,7 +224,7 @@ std::string csv_of_file(const std::string& path, const std::string& sheet, std::
             throw std::runtime_error("cannot read " + path);
         }
         Workbook_ptr book = open_workbook_file(fd, sheet);
-        out = read_all(*book, room);
+        out = read_all(*book, room, keep);
     } catch (...) {
         ::close(fd);
         throw;
@@ -208,22 +250,18 @@ std::string outcome_of(const std::string& bytes, const std::string& sheet = "")
 }
 
 // grades.fods, made into grades.xlsx and grades.ods by LibreOffice: a header, three
-// students, two empty rows between them, and the sheet's empty rows after them.
+// students, two empty rows between them, and the sheet's empty rows after them. The
+// boolean and the date are no scores, and say where they are; the line break in a name is
+// escaped. Both formats read the same.
 const std::string kGradesXlsx =
     "Name,Midterm,Final,HW 1,HW 2,HW 3,Passed,Due,Check\n"
-    "\"Smith, Jr., John\",65.5,48.25,74.6%,0.001,60,TRUE,45366,#DIV/0!\n"
+    "\"Smith, Jr., John\",65.5,48.25,74.6%,0.001,60,G2: the boolean TRUE,"
+    "H2: the date 2024-03-15,#DIV/0!\n"
     "\"Robert \"\"Bob\"\"   Lee\",40,50,,,100%,x,,\n"
     "\n"
     "\n"
-    "\" AnnLee\nsecond line\",70,,-0.5,,,,,\n";
-// The same but for the date, which .ods stores as a date rather than a day number.
-const std::string kGradesOds =
-    "Name,Midterm,Final,HW 1,HW 2,HW 3,Passed,Due,Check\n"
-    "\"Smith, Jr., John\",65.5,48.25,74.6%,0.001,60,TRUE,2024-03-15,#DIV/0!\n"
-    "\"Robert \"\"Bob\"\"   Lee\",40,50,,,100%,x,,\n"
-    "\n"
-    "\n"
-    "\" AnnLee\nsecond line\",70,,-0.5,,,,,\n";
+    "\" AnnLee\\x0asecond line\",70,,-0.5,,,,,\n";
+const std::string& kGradesOds = kGradesXlsx;
 // Its second sheet: two empty rows, then a header and two students from column B.
 const std::string kSecondSheet = "\n\n,Name,Score\n,Zoë,5%\n,Zoë,5%\n";
 
@@ -328,6 +366,110 @@ TEST(WorkbookCsv, GradedByTheCsvReader)
     EXPECT_EQ(report, "Bob 38\nSmith, Ann 48\n");
 }
 
+// A sheet of inline strings and numbers, a row of cells each: "" for an empty cell, a number
+// as it is, "=F" for a formula with no value, "D:" and a number for it in a date format, and
+// any other text as a string.
+std::string xlsx_rows(const std::vector<std::vector<std::string>>& rows)
+{
+    std::string data;
+    for (const auto& r : rows) {
+        data += "<row>";
+        for (const std::string& c : r) {
+            if (c.empty()) {
+                data += "<c/>";
+            } else if (c == "=F") {
+                data += "<c><f>1+1</f></c>";
+            } else if (c.substr(0, 2) == "D:") {
+                data += "<c s=\"1\"><v>" + c.substr(2) + "</v></c>";
+            } else if (c.find_first_not_of("0123456789.") == std::string::npos) {
+                data += "<c><v>" + c + "</v></c>";
+            } else {
+                data += "<c t=\"inlineStr\"><is><t>" + c + "</t></is></c>";
+            }
+        }
+        data += "</row>";
+    }
+    return xlsx_of({{"Grades", data}}, "",
+                   "<numFmts><numFmt numFmtId=\"164\" formatCode=\"d/m\"/></numFmts>"
+                   "<cellXfs><xf numFmtId=\"0\"/><xf numFmtId=\"164\"/></cellXfs>");
+}
+
+std::string told(const Grading_outcome& o)
+{
+    std::string out = o.report;
+    for (const Told& n : o.notes) {
+        out += "note: " + n.what + "\n";
+    }
+    for (const Told& f : o.faults) {
+        out += std::to_string(f.line) + ": " + f.what + "\n";
+    }
+    return out;
+}
+
+// Through the CSV reader, from a pipe: what no score is is refused where it stands, named as
+// the sheet names it, at the sheet's own row numbers.
+TEST(WorkbookCsv, CellsAreWhatTheSheetShows)
+{
+    const std::vector<std::string> header = {"Name", "Midterm", "Final", "HW 1"};
+    const std::string note = "note: a workbook: reading its first sheet, 'Grades'\n";
+    const struct {
+        std::string bytes;
+        std::string expected;
+    } cases[] = {
+        {xlsx_rows({header, {"Ann", "50", "60", "D:45419"}}),
+         note + "2: column 'HW 1': 'D2: the date 2024-05-07' is not a score\n"},
+        {xlsx_rows({header, {"Ann", "50", "60", "70"}, {"Bob", "50", "=F", "70"}}),
+         note + "3: column 'Final': 'C3: formula with no value: open and save it' is not a "
+                "score\n"},
+        // A line break in a name is shown escaped, and the rows after it keep their numbers.
+        {xlsx_rows({header, {"Ann&#10;Lee", "40", "40", "40"}, {"Bob", "x", "50", "50"}}),
+         note + "3: column 'Midterm': 'x' is not a score\n"},
+        {xlsx_rows({header, {"Ann&#10;Lee", "40", "40", "40"}}), "Ann\\x0aLee 40\n" + note},
+        // A title across the top sets no width: empty cells at a row's end are its fields.
+        {xlsx_rows({{"Biology 101"}, header, {"Ann", "40", "40", ""}, {"Bob", "40", "40", "50"}}),
+         "Ann 24\nBob 44\n" + note + "note: 'Biology 101' is above the header: left out\n"},
+    };
+    Grading_options options;
+    options.missing = Missing_marks::zero;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.expected);
+        EXPECT_EQ(told(input_outcome(c.bytes, 1000, options)), c.expected);
+    }
+    // An empty sheet, or one of empty rows, is refused as such before any reader sees it.
+    for (const auto& [empty, name] : std::vector<std::pair<std::string, std::string>>{
+             {xlsx_rows({}), "Grades"},
+             {ods_of(ods_table("<table:table-row table:number-rows-repeated=\"3\"/>")), "Sheet1"},
+             {ods_of(ods_table("")), "Sheet1"},
+             {xlsx_of("<row r=\"2\"><c r=\"B2\" s=\"1\"/></row>"), "Sheet1"}}) {
+        EXPECT_EQ(told(input_outcome(empty, 1000, options)),
+                  "note: a workbook: reading its first sheet, '" + name + "'\n0: the sheet '" +
+                      name + "' holds no cell with content\n");
+    }
+}
+
+// A workbook from a pipe whose first bytes refuse it is refused from them, unread past them.
+TEST(WorkbookCsv, RefusedFromItsFirstBytes)
+{
+    std::size_t handed = 0;
+    const std::string head("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8);
+    const Read_some endless_xls = [&handed, &head](char* buf, std::size_t room) {
+        const std::size_t n = std::min(room, std::size_t{1} << 16);
+        for (std::size_t i = 0; i != n; ++i) {
+            buf[i] = handed + i < head.size() ? head[handed + i] : '\0';
+        }
+        handed += n;
+        return handed > (std::size_t{64} << 20) ? 0 : n;
+    };
+    try {
+        grade_class_input(
+            endless_xls, [](std::string_view) {}, Grading_options{});
+        ADD_FAILURE() << "graded";
+    } catch (const Class_file_error& e) {
+        EXPECT_EQ(std::string(e.what()).substr(0, 37), "the file is an Excel 97-2003 workbook");
+    }
+    EXPECT_EQ(handed, head.size());
+}
+
 TEST(XlsxCells, WrittenAsStored)
 {
     const std::string strings =
@@ -335,14 +477,19 @@ TEST(XlsxCells, WrittenAsStored)
         "<si><r><t>Ri</t></r><r><rPr/><t>ch</t></r><rPh><t>PHONETIC</t></rPh></si>"
         "<si><t>line_x000D__x000A_break_x005F_x0041_</t></si><si><t/></si>";
     // Cell formats: 0 General, 1 built-in 0%, 2 built-in 0.00%, 3 "0.0%", 4 a quoted
-    // '%', 5 an escaped one, 6 a date.
+    // '%', 5 an escaped one, 6 a date, 7 a percent for negative numbers only, 8 a time, 9 a
+    // date of a custom code, 10 a built-in time.
     const std::string styles =
         "<numFmts><numFmt numFmtId=\"164\" formatCode=\"0.0%\"/>"
         "<numFmt numFmtId=\"165\" formatCode=\"0.0&quot;%&quot;\"/>"
-        "<numFmt numFmtId=\"166\" formatCode=\"0\\%\"/></numFmts>"
+        "<numFmt numFmtId=\"166\" formatCode=\"0\\%\"/>"
+        "<numFmt numFmtId=\"167\" formatCode=\"0;-0%\"/>"
+        "<numFmt numFmtId=\"168\" formatCode=\"[h]:mm\"/>"
+        "<numFmt numFmtId=\"169\" formatCode=\"d/m\"/></numFmts>"
         "<cellXfs><xf numFmtId=\"0\"/><xf numFmtId=\"9\"/><xf numFmtId=\"10\"/>"
         "<xf numFmtId=\"164\"/><xf numFmtId=\"165\"/><xf numFmtId=\"166\"/>"
-        "<xf numFmtId=\"14\"/></cellXfs>";
+        "<xf numFmtId=\"14\"/><xf numFmtId=\"167\"/><xf numFmtId=\"168\"/>"
+        "<xf numFmtId=\"169\"/><xf numFmtId=\"20\"/></cellXfs>";
     const struct {
         std::string data;
         std::string expected;
@@ -354,19 +501,39 @@ TEST(XlsxCells, WrittenAsStored)
         // Shared strings, quoted where the CSV reader needs it; an empty one is an empty cell.
         {"<row><c t=\"s\"><v>0</v></c><c t=\"s\"><v>1</v></c><c t=\"s\"><v>2</v></c>"
          "<c t=\"s\"><v>3</v></c><c t=\"s\"><v>4</v></c><c t=\"s\"><v>0</v></c></row>",
-         "Name,\" padded \",Rich,\"line\r\nbreak_x0041_\",,Name\n"},
-        // Inline strings with their runs joined, formula results, booleans, errors, dates.
+         "Name,\" padded \",Rich,line\\x0d\\x0abreak_x0041_,,Name\n"},
+        // Inline strings with their runs joined, formula results, errors; booleans and
+        // dates, stored as such or as numbers in a date format, say where they are.
         {"<row><c t=\"inlineStr\"><is><r><t>a,</t></r><r><t>\"b\"</t></r></is></c>"
          "<c t=\"str\"><f>A1&amp;\"!\"</f><v>x!</v></c><c><f>1+1</f><v>2</v></c>"
          "<c t=\"b\"><v>1</v></c><c t=\"b\"><v>0</v></c><c t=\"e\"><v>#N/A</v></c>"
          "<c t=\"d\"><v>2024-03-15T00:00:00</v></c><c s=\"6\"><v>45366</v></c></row>",
-         "\"a,\"\"b\"\"\",x!,2,TRUE,FALSE,#N/A,2024-03-15T00:00:00,45366\n"},
+         "\"a,\"\"b\"\"\",x!,2,D1: the boolean TRUE,E1: the boolean FALSE,#N/A,"
+         "G1: the date 2024-03-15T00:00:00,H1: the date 2024-03-15\n"},
         // Percent formats, and those that only look like one.
         {"<row><c s=\"1\"><v>0.746</v></c><c s=\"2\"><v>1</v></c><c s=\"3\"><v>1E-3</v></c>"
          "<c s=\"4\"><v>0.5</v></c><c s=\"5\"><v>0.5</v></c><c s=\"0\"><v>0.5</v></c>"
          "<c s=\"99\"><v>0.5</v></c><c s=\"1\" t=\"s\"><v>0</v></c>"
          "<c s=\"1\"><v>n/a</v></c></row>",
          "74.6%,100%,0.1%,0.5,0.5,0.5,0.5,Name,n/a\n"},
+        // A format's section that applies to the value decides: 50 shows as 50 in 0;-0%.
+        {"<row><c s=\"7\"><v>50</v></c><c s=\"7\"><v>-0.5</v></c></row>", "50,-50%\n"},
+        // Dates and times in any format say where they are and what they hold.
+        {"<row r=\"7\"><c r=\"B7\" s=\"9\"><v>45419</v></c><c s=\"8\"><v>1.5</v></c>"
+         "<c s=\"10\"><v>0.5</v></c><c s=\"6\"><v>-3</v></c></row>",
+         "\n\n\n\n\n\n,B7: the date 2024-05-07,C7: the time 36:00:00,D7: the time 12:00:00,"
+         "E7: a date\n"},
+        // Text that is a number only with a decimal comma, in a percent cell, is no
+        // percentage; other text there is itself.
+        {"<row><c s=\"1\" t=\"inlineStr\"><is><t>0,5</t></is></c>"
+         "<c s=\"3\" t=\"str\"><v>1,5 %</v></c><c s=\"1\" t=\"inlineStr\"><is><t>HW 1</t></is>"
+         "</c><c s=\"0\" t=\"inlineStr\"><is><t>0,5</t></is></c></row>",
+         "A1: text in a percent cell,B1: text in a percent cell,HW 1,\"0,5\"\n"},
+        // A formula whose value was never saved says so; an empty text is a value.
+        {"<row><c><f>SUM(B1:C1)</f></c><c><f>1+1</f><v></v></c><c t=\"str\"><f>\"\"</f><v></v>"
+         "</c><c t=\"b\"><f>TRUE()</f></c></row>",
+         "A1: formula with no value: open and save it,B1: formula with no value: open and save "
+         "it,,D1: formula with no value: open and save it\n"},
         // Cells placed by reference, rows by number: gaps are empty fields and lines.
         {"<row r=\"2\"><c r=\"B2\"><v>1</v></c><c r=\"D2\"><v>2</v></c></row>"
          "<row r=\"5\"><c r=\"A5\"><v>3</v></c><c><v>4</v></c><c r=\"F5\"><v>5</v></c></row>",
@@ -378,12 +545,18 @@ TEST(XlsxCells, WrittenAsStored)
          "<row r=\"3\"><c r=\"A3\"/><c r=\"B3\" t=\"s\"><v>4</v></c></row>"
          "<row r=\"1048576\"><c r=\"XFD1048576\" s=\"1\"/></row>",
          "1,,3\n4,,\n"},
-        // Rows wider than the first keep their width.
-        {"<row><c><v>1</v></c></row><row><c><v>1</v></c><c r=\"C2\"><v>3</v></c></row>",
-         "1\n1,,3\n"},
+        // Rows wider than those above keep their width, and set the width of the rows
+        // below: a title of one cell, merged across the top, sets none.
+        {"<row><c><v>1</v></c></row><row><c><v>1</v></c><c r=\"C2\"><v>3</v></c></row>"
+         "<row><c><v>4</v></c></row>",
+         "1\n1,,3\n4,,\n"},
+        {"<row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>Biology</t></is></c><c r=\"B1\" s=\"1\"/>"
+         "<c r=\"C1\" s=\"1\"/></row><row r=\"3\"><c r=\"A3\"><v>1</v></c><c r=\"B3\"><v>2</v>"
+         "</c><c r=\"C3\"><v>3</v></c></row><row r=\"4\"><c r=\"A4\"><v>4</v></c></row>",
+         "Biology\n\n1,2,3\n4,,\n"},
         // A sheet with no cell is no text.
-        {"", ""},
-        {"<row r=\"7\"/>", ""},
+        {"", "0: the sheet 'Sheet1' holds no cell with content"},
+        {"<row r=\"7\"/>", "0: the sheet 'Sheet1' holds no cell with content"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.data);
@@ -391,20 +564,77 @@ TEST(XlsxCells, WrittenAsStored)
     }
 }
 
-TEST(XlsxCells, PercentFormatCodes)
+// What a number format code shows a value as: the section that applies to the value.
+TEST(XlsxCells, NumberFormatCodesSectionBySection)
 {
     const struct {
         std::string code;
-        bool percent;
+        double value;
+        Shown_as shown;
     } cases[] = {
-        {"0%", true},        {"0.00%", true},      {"#,##0.0%;[Red]-0.0%", true},
-        {"0.0\"%\"", false}, {"0\\%", false},      {"0_%", false},
-        {"0*%", false},      {"[$%-409]0", false}, {"General", false},
-        {"\"%\"0%", true},   {"", false},          {"0.0\"pct", false},
+        {"0%", 0.5, Shown_as::percent},
+        {"0.00%", 0.5, Shown_as::percent},
+        {"#,##0.0%;[Red]-0.0%", -0.5, Shown_as::percent},
+        {"0.0\"%\"", 0.5, Shown_as::number},
+        {"0\\%", 0.5, Shown_as::number},
+        {"0_%", 0.5, Shown_as::number},
+        {"0*%", 0.5, Shown_as::number},
+        {"[$%-409]0", 0.5, Shown_as::number},
+        {"General", 0.5, Shown_as::number},
+        {"\"%\"0%", 0.5, Shown_as::percent},
+        {"", 0.5, Shown_as::number},
+        {"0.0\"pct", 0.5, Shown_as::number},
+        // Sections: positive;negative;zero, or by their conditions.
+        {"0;-0%", 50, Shown_as::number},
+        {"0;-0%", -50, Shown_as::percent},
+        {"0;-0;0%", 0, Shown_as::percent},
+        {"0%;-0%;0", 0, Shown_as::number},
+        {"0;0%", 0, Shown_as::number},
+        {"[>1]0;0%", 50, Shown_as::number},
+        {"[>1]0;0%", 0.5, Shown_as::percent},
+        {"[<=1]0%;0", 0.5, Shown_as::percent},
+        // Dates and times: d, m, y, h, s outside quotes and brackets.
+        {"d/m/yyyy", 45419, Shown_as::date},
+        {"mmm\\ yy", 45419, Shown_as::date},
+        {"h:mm", 0.5, Shown_as::time},
+        {"[h]:mm", 30, Shown_as::time},
+        {"mm:ss", 0.5, Shown_as::time},
+        {"yyyy-mm-dd hh:mm", 45419.5, Shown_as::date_time},
+        {"0\"days\"", 3, Shown_as::number},
+        {"[Red]0", 3, Shown_as::number},
+        {"0.00E+00", 3, Shown_as::number},
+        {"0;[h]:mm", 3, Shown_as::number},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.code);
-        EXPECT_EQ(is_percent_format(c.code), c.percent);
+        SCOPED_TRACE(c.code + " for " + std::to_string(c.value));
+        EXPECT_EQ(shown_as(read_number_format(c.code), c.value), c.shown);
+    }
+}
+
+TEST(XlsxCells, SerialNumbersAsDates)
+{
+    const struct {
+        std::string serial;
+        bool date1904;
+        Shown_as shown;
+        std::string expected;
+    } cases[] = {
+        {"45419", false, Shown_as::date, "2024-05-07"},
+        {"1", false, Shown_as::date, "1900-01-01"},
+        {"61", false, Shown_as::date, "1900-03-01"},
+        {"25569", false, Shown_as::date, "1970-01-01"},
+        {"0", true, Shown_as::date, "1904-01-01"},
+        {"43957", true, Shown_as::date, "2024-05-07"},
+        {"45419.5", false, Shown_as::date_time, "2024-05-07T12:00:00"},
+        {"0.520833333333333", false, Shown_as::time, "12:30:00"},
+        {"1.25", false, Shown_as::time, "30:00:00"},
+        {"-1", false, Shown_as::date, ""},
+        {"3000000", false, Shown_as::date, ""},
+        {"x", false, Shown_as::date, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.serial);
+        EXPECT_EQ(serial_date_text(c.serial, c.date1904, c.shown), c.expected);
     }
 }
 
@@ -449,7 +679,8 @@ TEST(OdsCells, WrittenAsStored)
              cell("office:value-type=\"string\"", p1) +
              cell("office:value-type=\"string\" office:string-value=\"given\"", p1) +
              cell("office:value-type=\"float\"", p1) + "</table:table-row>",
-         "65.5,59.999999999999993,1E-3,74.6%,FALSE,2024-03-15,PT12H30M00S,shown,given,shown\n"},
+         "65.5,59.999999999999993,1E-3,74.6%,E1: the boolean FALSE,F1: the date 2024-03-15,"
+         "G1: the time 12:30:00,shown,given,shown\n"},
         // An error shows its text; a cell without a value type its paragraphs.
         {"<table:table-row>" +
              cell("office:value-type=\"string\" office:string-value=\"\" "
@@ -466,7 +697,7 @@ TEST(OdsCells, WrittenAsStored)
                  "<text:p><text:span>E</text:span><text:line-break/>F</text:p>"
                  "<draw:frame><draw:text-box><text:p>boxed</text:p></draw:text-box></draw:frame>") +
              "</table:table-row>",
-         "\"A   B C\tD\nE\nF\"\n"},
+         "A   B C\tD\\x0aE\\x0aF\n"},
         // Repeated cells and rows that hold content are each written; covered cells are
         // empty, whatever they hold.
         {"<table:table-row table:number-rows-repeated=\"2\">" +
@@ -486,6 +717,33 @@ TEST(OdsCells, WrittenAsStored)
              "<table:table-row table:number-rows-repeated=\"1048572\">"
              "<table:table-cell table:number-columns-repeated=\"16384\"/></table:table-row>",
          "\n\n\n,,7\n"},
+        // Dates, times, booleans and formulas with no value say where they are: a range
+        // where they repeat.
+        {"<table:table-row table:number-rows-repeated=\"2\"><table:table-cell/>" +
+             cell("table:number-columns-repeated=\"2\" office:value-type=\"date\" "
+                  "office:date-value=\"2024-05-07T00:00:00.5\"") +
+             cell("table:formula=\"of:=1+1\"") +
+             cell("table:formula=\"of:=[.A1]\" office:value-type=\"float\"") + "</table:table-row>",
+         ",B1:C2: the date 2024-05-07T00:00:00,B1:C2: the date 2024-05-07T00:00:00,"
+         "D1:D2: formula with no value: open and save it,E1:E2: formula with no value: open "
+         "and save it\n"
+         ",B1:C2: the date 2024-05-07T00:00:00,B1:C2: the date 2024-05-07T00:00:00,"
+         "D1:D2: formula with no value: open and save it,E1:E2: formula with no value: open "
+         "and save it\n"},
+        // Text that is a number only with a decimal comma, in a cell whose style, or whose
+        // column's, shows percentages, is no percentage.
+        {"<table:table-column/><table:table-column table:default-cell-style-name=\"ce1\" "
+         "table:number-columns-repeated=\"2\"/><table:table-row>" +
+             cell("table:style-name=\"ce1\" office:value-type=\"string\"", "<text:p>0,5</text:p>") +
+             cell("office:value-type=\"string\"", "<text:p>0,5</text:p>") +
+             cell("office:value-type=\"string\"", "<text:p>HW 1</text:p>") +
+             cell("office:value-type=\"string\"", "<text:p>0,5</text:p>") + "</table:table-row>",
+         "A1: text in a percent cell,B1: text in a percent cell,HW 1,\"0,5\"\n"},
+        // A covered cell costs nothing, whatever it holds.
+        {"<table:table-row><table:covered-table-cell><text:p><text:s text:c=\"2000000\"/>"
+         "</text:p></table:covered-table-cell>" +
+             cell("office:value-type=\"float\" office:value=\"1\"") + "</table:table-row>",
+         ",1\n"},
         // Rows in groups and header rows count as any other; rows are padded to the first.
         {"<table:table-header-rows><table:table-row>" +
              cell("office:value-type=\"float\" office:value=\"1\"") +
@@ -495,11 +753,101 @@ TEST(OdsCells, WrittenAsStored)
              cell("office:value-type=\"float\" office:value=\"3\"") +
              "</table:table-row></table:table-row-group>",
          "1,2\n3,\n"},
-        {"", ""},
+        {"", "0: the sheet 'Sheet1' holds no cell with content"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.rows);
         EXPECT_EQ(outcome_of(ods_of(ods_table(c.rows))), c.expected);
+    }
+}
+
+// Without a sheet named, the one the workbook opens on, unless it is hidden; else the first
+// that is not hidden. A hidden sheet is read when it is named.
+TEST(WorkbookSheets, TheSheetATeacherSees)
+{
+    const auto xlsx = [](const std::string& views, const std::string& a, const std::string& c) {
+        const std::string row = "<row><c t=\"inlineStr\"><is><t>";
+        const std::string end = "</t></is></c></row>";
+        return xlsx_of({{"A", row + "A" + end, "worksheet", a},
+                        {"Chart", "", "chartsheet"},
+                        {"B", row + "B" + end},
+                        {"C", row + "C" + end, "worksheet", c}},
+                       "", "", views);
+    };
+    const auto view = [](const std::string& tab) {
+        return "<bookViews><workbookView activeTab=\"" + tab + "\"/></bookViews>";
+    };
+    const auto ods = [](const std::string& active, const std::string& one,
+                        const std::string& three) {
+        const auto table = [](const std::string& name, const std::string& style) {
+            return ods_table(
+                "<table:table-row><table:table-cell office:value-type=\"string\">"
+                "<text:p>" +
+                    name + "</text:p></table:table-cell></table:table-row>",
+                name, style);
+        };
+        return ods_of(table("One", one) + table("Two", "") + table("Three", three),
+                      active.empty() ? Parts{} : Parts{ods_settings(active)});
+    };
+    const struct {
+        std::string bytes;
+        std::string sheet;
+        std::string expected;  // the sheet read, why, the sheet passed over, and its text
+    } cases[] = {
+        {xlsx("", "visible", "visible"), "", "A first  A"},
+        {xlsx(view("3"), "visible", "visible"), "", "C opened_on  C"},
+        {xlsx(view("3"), "visible", "hidden"), "", "A first_visible C A"},
+        {xlsx(view("0"), "hidden", "visible"), "", "B first_visible A B"},
+        {xlsx(view("3"), "hidden", "veryHidden"), "", "B first_visible C B"},
+        {xlsx(view("1"), "visible", "visible"), "", "A first  A"},
+        {xlsx(view("9"), "hidden", "visible"), "", "B first_visible A B"},
+        {xlsx(view("3"), "hidden", "hidden"), "C", "C named  C"},
+        {ods("", "", ""), "", "One first  One"},
+        {ods("Three", "", ""), "", "Three opened_on  Three"},
+        {ods("Three", "", "ta2"), "", "One first_visible Three One"},
+        {ods("Three", "ta2", "ta2"), "", "Two first_visible Three Two"},
+        {ods("", "ta2", ""), "", "Two first_visible One Two"},
+        {ods("Four", "", ""), "", "One first  One"},
+        {ods("One", "ta2", ""), "One", "One named  One"},
+    };
+    const char* reasons[] = {"named", "first", "opened_on", "first_visible"};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.expected);
+        Workbook_ptr book = open_workbook_bytes(c.bytes, c.sheet);
+        const Sheet_pick& pick = workbook_sheet_pick(*book);
+        EXPECT_EQ(workbook_sheet(*book) + " " + reasons[static_cast<int>(pick.reason)] + " " +
+                      pick.hidden + " " + read_all(*book, 7),
+                  c.expected + "\n");
+    }
+    // Standard error says which sheet is read, and why.
+    const struct {
+        std::string bytes;
+        std::string note;
+    } notes[] = {
+        {xlsx("", "visible", "visible"), "its first sheet, 'A'"},
+        {xlsx(view("3"), "visible", "visible"), "the sheet it opens on, 'C'"},
+        {xlsx(view("0"), "hidden", "visible"),
+         "its first visible sheet, 'B', since its first sheet, 'A', is hidden"},
+        {ods("Three", "", "ta2"),
+         "its first visible sheet, 'One', since the sheet it opens on, 'Three', is hidden"},
+    };
+    for (const auto& n : notes) {
+        const Grading_outcome o = input_outcome(n.bytes, 1 << 16, Grading_options{});
+        ASSERT_FALSE(o.notes.empty());
+        EXPECT_EQ(o.notes.front().what, "a workbook: reading " + n.note);
+    }
+    for (const std::string& bytes :
+         {xlsx_of({{"A", "", "worksheet", "hidden"}, {"Chart", "", "chartsheet"}}),
+          ods_of(ods_table("", "X", "ta2"))}) {
+        SCOPED_TRACE(bytes.size());
+        try {
+            open_workbook_bytes(bytes, "");
+            ADD_FAILURE() << "not refused";
+        } catch (const Class_file_error& e) {
+            EXPECT_EQ(grade_class::worded(e),
+                      "every sheet of cells of the workbook is hidden (--sheet=NAME "
+                      "reads a hidden sheet)");
+        }
     }
 }
 
@@ -565,7 +913,8 @@ TEST(WorkbookRefusals, NamedAtTheRow)
                  "</t></is></c></row>"),
          "1: the row is longer than 1048576 bytes as CSV text"},
         // Blanks between tags are no tag, however many.
-        {xlsx_of("<row>" + std::string(3 << 20, ' ') + "</row>"), ""},
+        {xlsx_of("<row>" + std::string(3 << 20, ' ') + "</row>"),
+         "0: the sheet 'Sheet1' holds no cell with content"},
         {xlsx_of("<row><c r=\"A1\" x=\"" + std::string(3 << 20, 'x') + "\"/></row>"),
          "1: the part 'xl/worksheets/sheet1.xml' holds an XML tag longer than 1 MiB, which no "
          "spreadsheet writes: refused"},
@@ -613,7 +962,7 @@ TEST(WorkbookRefusals, NamedAtTheRow)
          "0: the workbook is encrypted: save it without a password"},
         {ods_of("<table:table table:name=\"S\"><table:table-row>"),
          "1: the part 'content.xml' is not well-formed XML (mismatched tag, at its line 1, "
-         "column 440)"},
+         "column 929)"},
         // ZIP parts that are encrypted or compressed another way.
         {zip_of({{"content.xml", "<x/>"}}, ZIP_CM_DEFLATE, "secret"),
          "0: the part 'content.xml' is encrypted: save the workbook without a password"},
@@ -660,6 +1009,84 @@ TEST(WorkbookRefusals, RowsBeforeTheFaultComeFirstInReadsOfAnySize)
     }
 }
 
+// A change a checksum catches, made in a part stored as it is: the bytes of was in the
+// package become now.
+std::string changed(std::string bytes, const std::string& was, const std::string& now)
+{
+    const std::size_t at = bytes.find(was);
+    EXPECT_NE(at, std::string::npos);
+    return at == std::string::npos ? bytes : bytes.replace(at, was.size(), now);
+}
+
+// Every part read is read to its end and checked, wherever the sheet ends; two parts of one
+// name are refused, not one of them read.
+TEST(WorkbookRefusals, EveryPartCheckedAndNamedOnce)
+{
+    const std::string row =
+        "<table:table-row><table:table-cell office:value-type=\"float\" "
+        "office:value=\"1\"/></table:table-row>";
+    const std::string ods = ods_of(ods_table(row), {ods_settings("Sheet1")}, ZIP_CM_STORE);
+    const std::string xlsx_parts = zip_of({{"xl/workbook.xml", "<workbook/>"},
+                                           {"xl/_rels/workbook.xml.rels", "<Relationships/>"},
+                                           {"xl/workbook.xmm", "<workbook/>"}});
+    const struct {
+        std::string bytes;
+        std::string expected;
+    } cases[] = {
+        {ods, "1\n"},
+        {changed(ods, "<!-- the end -->", "<!-- the END -->"),
+         "0: the part 'content.xml' cannot be read (CRC error): the workbook is damaged"},
+        {changed(ods, "application/vnd.oasis.opendocument.spreadsheet",
+                 "application/vnd.oasis.opendocument.spreadsheeT"),
+         "0: the part 'mimetype' cannot be read (CRC error): the workbook is damaged"},
+        {changed(changed(ods_of(ods_table(row), {{"content.xmX", "<x/>"}}), "content.xmX",
+                         "content.xml"),
+                 "content.xmX", "content.xml"),
+         "0: the workbook holds two parts named 'content.xml', which a package may not: refused, "
+         "since readers differ on which they read"},
+        {changed(changed(xlsx_parts, "xl/workbook.xmm", "xl/workbook.xml"), "xl/workbook.xmm",
+                 "xl/workbook.xml"),
+         "0: the workbook holds two parts named 'xl/workbook.xml', which a package may not: "
+         "refused, since readers differ on which they read"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.expected);
+        EXPECT_EQ(outcome_of(c.bytes), c.expected);
+    }
+}
+
+// Repeats and long texts cost a bounded multiple of the workbook's size, however little it
+// is: rows of a long text repeated across the sheet.
+TEST(WorkbookRefusals, ExpansionBoundedByTheFileSize)
+{
+    const std::string row =
+        "<table:table-row><table:table-cell office:value-type=\"string\" "
+        "table:number-columns-repeated=\"1000\"><text:p>" +
+        std::string(1000, 'x') + "</text:p></table:table-cell></table:table-row>";
+    std::string rows;
+    for (int i = 0; i != 100; ++i) {
+        rows += row;
+    }
+    const std::string small = ods_of(ods_table(rows));
+    ASSERT_LT(small.size(), 20000U);
+    const std::string refused = outcome_of(small);
+    EXPECT_NE(refused.find(" MiB of text (16 MiB and 300 times the workbook's size), which no "
+                           "spreadsheet's cells do: refused"),
+              std::string::npos)
+        << refused.substr(0, 200);
+    // A cell's spaces count as they are built.
+    const std::string spaces =
+        "<table:table-row><table:table-cell office:value-type=\"string\">"
+        "<text:p><text:s text:c=\"1000000\"/></text:p></table:table-cell>"
+        "</table:table-row>";
+    std::string many;
+    for (int i = 0; i != 40; ++i) {
+        many += spaces;
+    }
+    EXPECT_NE(outcome_of(ods_of(ods_table(many))).find("the sheet's cells expand to more than"),
+              std::string::npos);
+}
+
 TEST(WorkbookRefusals, DamagedPart)
 {
     std::string book = contents(kWorkbooks + "grades.xlsx");
@@ -699,11 +1126,25 @@ TEST(WorkbookBomb, HostileFilesRefused)
         {"legacy.xls",
          "0: the file is an Excel 97-2003 workbook (.xls), or a password-protected one, which "
          "this program cannot read: save it as .xlsx or CSV"},
+        {"long_repeats.ods",
+         "20: the sheet's cells expand to more than 17 MiB of text (16 MiB and 300 times the "
+         "workbook's size), which no spreadsheet's cells do: refused"},
+        {"two_names.xlsx",
+         "0: the workbook holds two parts named 'xl/worksheets/sheet1.xml', which a package may "
+         "not: refused, since readers differ on which they read"},
+        {"damaged_end.ods",
+         "0: the part 'content.xml' cannot be read (CRC error): the workbook is damaged"},
+        {"hidden_only.xlsx", "0: every sheet of cells of the workbook is hidden"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.file);
-        EXPECT_EQ(outcome([&] { return csv_of_file(dir + c.file, "", 1 << 16); }), c.expected);
-        EXPECT_EQ(outcome_of(contents(dir + c.file)), c.expected);
+        EXPECT_EQ(outcome([&] { return csv_of_file(dir + c.file, "", 1 << 16, false); }),
+                  c.expected);
+        EXPECT_EQ(outcome([&] {
+                      Workbook_ptr book = open_workbook_bytes(contents(dir + c.file), "");
+                      return read_all(*book, 1 << 16, false);
+                  }),
+                  c.expected);
     }
 #endif
 }

@@ -4,6 +4,9 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdint>
+#include <map>
+#include <optional>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -102,14 +105,28 @@ std::string part_name(std::string_view target)
     return name;
 }
 
-// The sheets the workbook part lists, and the one asked for.
-struct Sheet_choice {
-    const std::string* wanted = nullptr;  // empty for the first sheet of cells
-    const std::vector<Relation>* relations = nullptr;
-    Sheet_names names;
-    bool found = false;
+// A sheet the workbook part lists.
+struct Listed_sheet {
     std::string name;
     std::string id;
+    bool hidden = false;
+    bool cells = false;  // a worksheet, not a chart
+};
+
+// The sheets the workbook part lists, and the one asked for.
+struct Sheet_choice {
+    const std::string* wanted = nullptr;  // empty for the one the workbook opens on
+    const std::map<std::string, const Relation*>* relations = nullptr;
+    Sheet_names names;
+    std::uint64_t active = 0;  // the sheet the workbook opens on, by its place in the list
+    std::uint64_t listed = 0;
+    bool date1904 = false;
+    bool views_read = false;
+    bool any_hidden = false;  // a hidden sheet of cells
+    std::optional<Listed_sheet> named;
+    std::optional<Listed_sheet> first;
+    std::optional<Listed_sheet> opened_on;
+    std::optional<Listed_sheet> first_visible;
 };
 
 // The sheet's relationship id: r:id, in the relationships namespace of either flavour.
@@ -123,30 +140,87 @@ const XML_Char* relation_id(const XML_Char** attributes)
     return nullptr;
 }
 
+bool is_true(const XML_Char* value)
+{
+    return value != nullptr &&
+           (std::string_view(value) == "1" || std::string_view(value) == "true");
+}
+
 void sheet_start(Sheet_choice& c, const XML_Char* name, const XML_Char** attributes)
 {
+    if (is_spreadsheet_name(name, "workbookPr")) {
+        c.date1904 = is_true(attribute(attributes, "", "date1904"));
+        return;
+    }
+    if (is_spreadsheet_name(name, "workbookView")) {
+        // The first view is the one a spreadsheet opens the workbook in.
+        const XML_Char* tab = attribute(attributes, "", "activeTab");
+        if (!c.views_read && tab != nullptr && !read_xlsx_count(tab, c.active)) {
+            c.active = 0;
+        }
+        c.views_read = true;
+        return;
+    }
     if (!is_spreadsheet_name(name, "sheet")) {
         return;
     }
+    const std::uint64_t place = c.listed++;
     const XML_Char* sheet = attribute(attributes, "", "name");
     const XML_Char* id = relation_id(attributes);
     if (sheet == nullptr || id == nullptr) {
         return;
     }
     note_sheet(c.names, sheet);
-    if (c.found) {
+    const XML_Char* state = attribute(attributes, "", "state");
+    const bool hidden = state != nullptr && std::string_view(state) != "visible";
+    if (!c.wanted->empty()) {
+        if (!c.named && *c.wanted == sheet) {
+            c.named = Listed_sheet{sheet, id, hidden, true};
+        }
         return;
     }
-    if (c.wanted->empty()) {
-        const Relation* r = find_relation(*c.relations, id);
-        c.found = r != nullptr && r->kind == "worksheet";
-    } else {
-        c.found = *c.wanted == sheet;
+    const bool needed = place == 0 || place == c.active || (!c.first_visible && !hidden);
+    if (!needed) {
+        return;
     }
-    if (c.found) {
-        c.name = sheet;
-        c.id = id;
+    const auto r = c.relations->find(id);
+    const bool cells = r != c.relations->end() && r->second->kind == "worksheet";
+    const Listed_sheet listed{sheet, id, hidden, cells};
+    c.any_hidden = c.any_hidden || (cells && hidden);
+    if (place == 0) {
+        c.first = listed;
     }
+    if (place == c.active) {
+        c.opened_on = listed;
+    }
+    if (!c.first_visible && !hidden && cells) {
+        c.first_visible = listed;
+    }
+}
+
+// The sheet read when none is named, and why.
+const Listed_sheet* chosen_sheet(const Sheet_choice& c, Sheet_pick& pick)
+{
+    if (c.opened_on && c.opened_on->cells && !c.opened_on->hidden) {
+        pick.reason = c.active == 0 ? Sheet_reason::first : Sheet_reason::opened_on;
+        return &*c.opened_on;
+    }
+    if (!c.first_visible) {
+        if (c.any_hidden || (c.opened_on && c.opened_on->cells)) {
+            refuse_hidden_sheets();
+        }
+        return nullptr;
+    }
+    pick.reason = Sheet_reason::first;
+    if (c.opened_on && c.opened_on->hidden) {
+        pick.reason = Sheet_reason::first_visible;
+        pick.hidden = c.opened_on->name;
+        pick.hidden_opened_on = c.active != 0;
+    } else if (c.first && c.first->hidden) {
+        pick.reason = Sheet_reason::first_visible;
+        pick.hidden = c.first->name;
+    }
+    return &*c.first_visible;
 }
 
 void read_relations(Zip_archive& archive, Inflate_budget& budget, std::vector<Relation>& list)
@@ -168,27 +242,34 @@ Xlsx_parts find_xlsx_parts(Zip_archive& archive, Inflate_budget& budget, const s
 {
     std::vector<Relation> relations;
     read_relations(archive, budget, relations);
+    std::map<std::string, const Relation*> by_id;
+    for (const Relation& r : relations) {
+        by_id.emplace(r.id, &r);
+    }
 
     Sheet_choice choice;
     choice.wanted = &name;
-    choice.relations = &relations;
+    choice.relations = &by_id;
     parse_xml_part(archive, kWorkbookPart, budget, &choice,
                    Xml_handlers{xml_start<Sheet_choice, sheet_start>, nullptr, nullptr});
-    if (!choice.found) {
+    Xlsx_parts parts;
+    const Listed_sheet* sheet =
+        name.empty() ? chosen_sheet(choice, parts.pick) : (choice.named ? &*choice.named : nullptr);
+    if (sheet == nullptr) {
         refuse_unknown_sheet(name, choice.names);
     }
-    const Relation* target = find_relation(relations, choice.id);
+    parts.sheet_name = sheet->name;
+    parts.date1904 = choice.date1904;
+    const Relation* target = find_relation(relations, sheet->id);
     if (target == nullptr) {
         throw Class_file_error(
-            0, "", "the workbook does not say where its sheet " + quoted(choice.name) + " is");
+            0, "", "the workbook does not say where its sheet " + quoted(sheet->name) + " is");
     }
     if (target->kind != "worksheet") {
         throw Class_file_error(0, name,
-                               "the sheet " + quoted(choice.name) + " is a " + target->kind +
+                               "the sheet " + quoted(sheet->name) + " is a " + target->kind +
                                    ", not a sheet of cells");
     }
-    Xlsx_parts parts;
-    parts.sheet_name = choice.name;
     parts.sheet = part_name(target->target);
     if (const Relation* styles = find_kind(relations, "styles")) {
         std::string part = part_name(styles->target);

@@ -2,9 +2,11 @@
 
 #include <expat.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <string_view>
 
+#include "exact/number.h"
 #include "exact/percent.h"
 #include "fails_bench/class_file_error.h"
 #include "fails_bench/class_limits.h"
@@ -64,7 +66,10 @@ Xlsx_value value_kind(const XML_Char* type)
     if (t == "b") {
         return Xlsx_value::boolean;
     }
-    return Xlsx_value::other;  // e (an error) and d (a date): their text as it is
+    if (t == "d") {
+        return Xlsx_value::date;
+    }
+    return Xlsx_value::other;  // e (an error): its text as it is
 }
 
 void row_start(Xlsx_sheet& s, const XML_Char** attributes)
@@ -100,51 +105,125 @@ void cell_start(Xlsx_sheet& s, const XML_Char** attributes)
     s.value = value_kind(attribute(attributes, "", "t"));
     const XML_Char* style = attribute(attributes, "", "s");
     std::uint64_t index = 0;
-    s.percent = style != nullptr && read_xlsx_count(style, index) &&
-                index < s.percent_styles.size() &&
-                s.percent_styles[static_cast<std::size_t>(index)];
+    s.format = nullptr;
+    if (style != nullptr && read_xlsx_count(style, index) && index < s.styles.cell_formats.size()) {
+        s.format = &s.styles.formats[s.styles.cell_formats[static_cast<std::size_t>(index)]];
+    }
+    s.formula = false;
+    s.has_value = false;
     s.cell.clear();
     s.in_cell = true;
+}
+
+// What the cell holds when no score is: its reference and what.
+void no_score(Xlsx_sheet& s, const std::string& what)
+{
+    s.text = no_score_text(s.cell_column, s.row, 1, 1, what);
+}
+
+// A number as its format shows it.
+void number_text(Xlsx_sheet& s)
+{
+    double value = 0;
+    const Shown_as shown =
+        s.format == nullptr || parse_number(s.cell.data(), s.cell.data() + s.cell.size(), value) !=
+                                   Number_parse::ok
+            ? Shown_as::number
+            : shown_as(*s.format, value);
+    switch (shown) {
+        case Shown_as::percent:
+            if (!append_percent(s.text, s.cell)) {
+                s.text = s.cell;
+            }
+            return;
+        case Shown_as::date:
+        case Shown_as::date_time:
+        case Shown_as::time: {
+            const std::string when = serial_date_text(s.cell, s.date1904, shown);
+            const bool time = shown == Shown_as::time;
+            no_score(s, when.empty() ? (time ? "a time" : "a date")
+                                     : (time ? "the time " : "the date ") + when);
+            return;
+        }
+        case Shown_as::number:
+            s.text = s.cell;
+            return;
+    }
+}
+
+// The shared string the cell refers to.
+void shared_string(Xlsx_sheet& s)
+{
+    std::uint64_t i = 0;
+    if (s.cell.empty()) {
+        return;
+    }
+    if (!read_xlsx_count(s.cell, i) || i >= s.string_ends.size()) {
+        throw Class_file_error(s.row, s.cell,
+                               "a cell refers to shared string " + quoted(s.cell) +
+                                   ", and there are " + std::to_string(s.string_ends.size()));
+    }
+    const auto n = static_cast<std::size_t>(i);
+    const std::size_t begin = n == 0 ? 0 : s.string_ends[n - 1];
+    s.text.assign(s.strings, begin, s.string_ends[n] - begin);
+}
+
+// Whether the cell's format shows numbers as percentages, whatever their sign.
+bool percent_format(const Xlsx_sheet& s)
+{
+    if (s.format == nullptr) {
+        return false;
+    }
+    return std::any_of(s.format->sections.begin(), s.format->sections.end(),
+                       [](const Format_section& f) { return f.shown == Shown_as::percent; });
 }
 
 // The cell's text as it is written out, in s.text.
 void cell_text(Xlsx_sheet& s)
 {
     s.text.clear();
+    // A spreadsheet saves a formula's value beside it; a program that writes workbooks may
+    // not, leaving the value to be worked out when one opens it.
+    if (s.formula && (!s.has_value || (s.value == Xlsx_value::number && s.cell.empty()))) {
+        no_score(s, "formula with no value: open and save it");
+        return;
+    }
     switch (s.value) {
         case Xlsx_value::number:
-            if (!s.percent || s.cell.empty() || !append_percent(s.text, s.cell)) {
-                s.text = s.cell;
+            if (!s.cell.empty()) {
+                number_text(s);
             }
             break;
-        case Xlsx_value::shared: {
-            std::uint64_t i = 0;
-            if (s.cell.empty()) {
-                break;
-            }
-            if (!read_xlsx_count(s.cell, i) || i >= s.string_ends.size()) {
-                throw Class_file_error(s.row, s.cell,
-                                       "a cell refers to shared string " + quoted(s.cell) +
-                                           ", and there are " +
-                                           std::to_string(s.string_ends.size()));
-            }
-            const auto n = static_cast<std::size_t>(i);
-            const std::size_t begin = n == 0 ? 0 : s.string_ends[n - 1];
-            s.text.assign(s.strings, begin, s.string_ends[n] - begin);
+        case Xlsx_value::shared:
+            shared_string(s);
             break;
-        }
         case Xlsx_value::inline_string:
         case Xlsx_value::string:
             s.text = s.cell;
             decode_xlsx_escapes(s.text);
             break;
         case Xlsx_value::boolean:
-            s.text = s.cell == "1" ? "TRUE" : s.cell == "0" ? "FALSE" : s.cell;
+            if (!s.cell.empty()) {
+                no_score(s, s.cell == "1"   ? "the boolean TRUE"
+                            : s.cell == "0" ? "the boolean FALSE"
+                                            : "a boolean");
+            }
+            break;
+        case Xlsx_value::date:
+            if (!s.cell.empty()) {
+                no_score(s, "the date " + s.cell.substr(0, s.cell.find_first_of(".,")));
+            }
             break;
         case Xlsx_value::other:
             s.text = s.cell;
             break;
     }
+    if ((s.value == Xlsx_value::shared || s.value == Xlsx_value::inline_string ||
+         s.value == Xlsx_value::string) &&
+        percent_format(s) && is_comma_number(s.text)) {
+        no_score(s, "text in a percent cell");
+    }
+    escape_line_breaks(s.text);
 }
 
 void sheet_element_start(Xlsx_sheet& s, const XML_Char* name, const XML_Char** attributes)
@@ -158,10 +237,14 @@ void sheet_element_start(Xlsx_sheet& s, const XML_Char* name, const XML_Char** a
             }
         } else if (is_spreadsheet_name(name, "is")) {
             s.in_inline = true;
+            s.has_value = true;
             // An inline string is its runs' text, whatever else the cell holds.
             s.cell.clear();
         } else if (is_spreadsheet_name(name, "v")) {
             s.taking = s.value != Xlsx_value::inline_string;
+            s.has_value = true;
+        } else if (is_spreadsheet_name(name, "f")) {
+            s.formula = true;
         }
     } else if (s.in_row) {
         if (is_spreadsheet_name(name, "c")) {
@@ -225,8 +308,10 @@ void open_xlsx_sheet(Xlsx_sheet& sheet, Zip_archive& archive, Inflate_budget& bu
 {
     const Xlsx_parts parts = find_xlsx_parts(archive, budget, name);
     sheet.name = parts.sheet_name;
+    sheet.pick = parts.pick;
+    sheet.date1904 = parts.date1904;
     if (parts.styles) {
-        read_xlsx_styles(archive, budget, *parts.styles, sheet.percent_styles);
+        read_xlsx_styles(archive, budget, *parts.styles, sheet.styles);
     }
     if (parts.strings) {
         read_xlsx_strings(archive, budget, *parts.strings, sheet.strings, sheet.string_ends);
