@@ -65,6 +65,9 @@ std::string remedy_words(Remedy remedy, Setting setting)
             return " (--decimal-comma or --decimal-point says which)";
         case Remedy::missing_marks:
             return " (--missing zero counts a missing mark as 0, --missing skip leaves it out)";
+        case Remedy::mark_choices:
+            return " (--missing zero counts a missing mark as 0, --missing skip leaves it out; "
+                   "--incomplete=report grades the others and names such students)";
         case Remedy::incomplete_report:
             return " (--incomplete=report grades the others and names such students)";
         case Remedy::choose_column:
@@ -79,6 +82,8 @@ std::string remedy_words(Remedy remedy, Setting setting)
             return ": choose one with --name, --midterm, --final or --homework";
         case Remedy::hidden_sheet:
             return " (--sheet=NAME reads a hidden sheet)";
+        case Remedy::separator:
+            return " (--separator=SEP says which)";
         case Remedy::none:
             break;
     }

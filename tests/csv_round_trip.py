@@ -2,7 +2,8 @@
 """Reads grade_class's --output csv back with Python's csv module and checks that it holds
 the same names, grades and results as the text report of the same class, for the gradebook's
 exports and for a class of names that need quoting, or a ' before them so that a spreadsheet
-shows them as text rather than run them. Exits non-zero on any difference."""
+shows them as text rather than run them, or one more ' before a name that starts with its
+own. Exits non-zero on any difference."""
 import argparse
 import csv
 import io
@@ -17,7 +18,12 @@ AWKWARD_NAMES = [
     '李, 小龙', 'a;b', 'x""y', 'Ng',
     # A spreadsheet would take these for formulas.
     '=HYPERLINK("http://x","y")', '@SUM(A1)', '+cmd', '-1', '=1+2',
+    # A name's own ', which a spreadsheet would hide: it must not read as a defused =1+2.
+    "'=1+2", "'Bob",
 ]
+# Written quoted, so that their spaces are theirs: a spreadsheet still runs a formula past
+# leading spaces.
+SPACED_NAMES = [' =1+2', '  -1', ' Ann']
 
 # The first characters of a cell that a spreadsheet runs as a formula (OWASP's list).
 FORMULA_STARTS = ("=", "+", "-", "@", "\t", "\r")
@@ -37,7 +43,7 @@ def text_rows(report, all_students):
     rows = []
     for line in report.splitlines():
         parts = line.rsplit(" ", 2 if all_students else 1)
-        if parts[0].startswith(FORMULA_STARTS):
+        if parts[0].lstrip(" ").startswith(FORMULA_STARTS) or parts[0].startswith("'"):
             parts[0] = "'" + parts[0]
         rows.append(parts)
     return rows
@@ -76,6 +82,13 @@ def main():
             for i, name in enumerate(AWKWARD_NAMES):
                 writer.writerow([name, 30 + 5 * i, 50, "59.9999999999999", 40 + i])
         check(args.grade_class, path, [], failures)
+        spaced = os.path.join(work, "spaced.csv")
+        with open(spaced, "w", newline="", encoding="utf-8") as f:
+            writer = csv.writer(f, lineterminator="\n", quoting=csv.QUOTE_ALL)
+            writer.writerow(["Name", "Midterm", "Final", "HW 1"])
+            for name in SPACED_NAMES:
+                writer.writerow([name, 30, 50, 40])
+        check(args.grade_class, spaced, [], failures)
 
     for failure in failures:
         print(f"csv_round_trip: differs: {failure}", file=sys.stderr)

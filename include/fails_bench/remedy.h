@@ -45,12 +45,14 @@ enum class Remedy : unsigned char {
     decimal_mark,       // either decimal mark told
     missing_marks,      // an empty mark counted as 0, or left out (missing)
     incomplete_report,  // the others graded, and such students named (incomplete)
+    mark_choices,       // missing_marks and incomplete_report, both to decide
     choose_column,      // the column of the setting's role named (a *_column setting)
     score_columns,      // the midterm, final or homework columns named
     homework_columns,   // the homework columns named, and no others taken
     leave_out_column,   // the homework columns named, this one left out
     one_role,           // each role's columns named
     hidden_sheet,       // a hidden sheet named (sheet), which is read only when named
+    separator,          // the separator told (separator)
 };
 
 }  // namespace fails_bench

@@ -128,32 +128,94 @@ struct Header_found {
     std::size_t at = 0;  // its index among the lines
     char separator = 0;
     std::vector<std::string> fields;
+    char sep_line = 0;  // the separator an Excel 'sep=' first line names, if there is one
+    // The first line that is neither blank nor a 'sep=' line, for a class told to be CSV.
+    bool filled = false;
+    std::size_t first_filled = 0;
+    std::string_view first_filled_text;
 };
 
-// A header stands among the first few lines, or there is none: a plain class's student
-// never names two columns.
+// Among the first lines, a title that happens to read as a plain student's line does not end
+// the search for the header; below them, such a line does, so that a plain class is told
+// after a few of its lines and a long one costs no more.
 constexpr std::size_t kHeaderSearch = 10;
 
-// Looks for the header: the first line that names two known columns, after blank lines,
-// a 'sep=' line, or a title. plain is set where the lines say the class is plain.
-Header_found find_header(const std::vector<std::string_view>& lines, const Csv_dialect& dialect,
-                         bool& plain)
+// The first line of rest, without its LF or CR, which rest then starts after.
+std::string_view next_line(std::string_view& rest)
+{
+    const std::size_t lf = rest.find('\n');
+    const std::string_view line = without_cr(rest.substr(0, lf));
+    rest.remove_prefix(lf == std::string_view::npos ? rest.size() : lf + 1);
+    return line;
+}
+
+// Whether a line reads as a plain class's student: a name and at least three scores.
+bool is_plain_student(std::string_view line, std::size_t number)
+{
+    Class_line fields{};
+    Homework hw;
+    try {
+        return parse_class_line(line, number, false, fields, hw);
+    } catch (const Class_file_error&) {
+        return false;
+    }
+}
+
+// Refuses a class whose 'sep=' first line, read with separator, cannot apply: no line under
+// it names the columns at the separator it says, or at the one told.
+[[noreturn]] void refuse_sep_line(std::string_view line, char said, const Csv_dialect& dialect)
+{
+    const std::string fields = "the fields are separated by " + separator_name(said);
+    if (dialect.separator.value == 0) {
+        throw Class_file_error(1, std::string(line),
+                               "the first line, " + quoted(trim_blanks(line)) + ", says " + fields +
+                                   ", but no line under it names the columns so",
+                               Remedy::separator);
+    }
+    throw Class_file_error(1, std::string(line),
+                           "the first line, " + quoted(trim_blanks(line)) + ", says " + fields +
+                               ", and no line names the columns at the separator given, " +
+                               separator_name(dialect.separator.value),
+                           Remedy::none, Setting::separator);
+}
+
+// Takes the input's first line as Excel's 'sep=' line, if it is one that the input does
+// not overrule: its separator is the class's, unless the caller gives another.
+bool took_sep_line(std::string_view line, const Csv_dialect& dialect, Header_found& h)
+{
+    char said = 0;
+    if (dialect.separator.by == Told_by::input || !read_sep_line(line, said)) {
+        return false;
+    }
+    h.sep_line = said;
+    h.separator = dialect.separator.value == 0 ? said : h.separator;
+    return true;
+}
+
+// Looks for the header: the first line that names two known columns, after any number of
+// blank lines, a 'sep=' line, or titles, within text, the input's first part, which bounds
+// the cost. plain is set where the lines say the class is plain.
+Header_found find_header(std::string_view text, const Csv_dialect& dialect, bool& plain)
 {
     const bool insist = dialect.input.value == Input_kind::csv;
     Header_found h;
     h.separator = dialect.separator.value;
-    for (std::size_t i = 0; i < lines.size() && i < kHeaderSearch; ++i) {
-        const std::string_view line = without_mark(lines[i], i == 0);
+    std::size_t i = 0;
+    for (std::string_view rest = text; !rest.empty(); ++i) {
+        const std::string_view line = without_mark(next_line(rest), i == 0);
         if (!line_fits(line.size())) {
+            // A first line too long for a header is a plain line's to refuse.
             plain = !insist && i == 0;
-            if (plain) {
-                return h;
+            if (!plain) {
+                throw line_too_long(i + 1);
             }
-            throw line_too_long(i + 1);
+            return h;
         }
-        if ((i == 0 && dialect.separator.value == 0 && read_sep_line(line, h.separator)) ||
-            is_empty_row(line, 0)) {
+        if ((i == 0 && took_sep_line(line, dialect, h)) || is_empty_row(line, 0)) {
             continue;
+        }
+        if (!h.filled) {
+            h = Header_found{false, 0, h.separator, {}, h.sep_line, true, i, line};
         }
         // A comment line of the plain format is never a header.
         if (!insist && line.front() == '#') {
@@ -163,40 +225,65 @@ Header_found find_header(const std::vector<std::string_view>& lines, const Csv_d
         char separator = h.separator;
         std::vector<std::string> fields = sniff_header(line, separator);
         if (known_columns(fields) >= 2) {
-            h = Header_found{true, i, separator, std::move(fields)};
+            h.found = true;
+            h.at = i;
+            h.separator = separator;
+            h.fields = std::move(fields);
             return h;
         }
+        if (!insist && i >= kHeaderSearch && h.sep_line == 0 && is_plain_student(line, i + 1)) {
+            break;
+        }
+    }
+    if (h.sep_line != 0 && (dialect.separator.value == 0 || h.sep_line != h.separator)) {
+        refuse_sep_line(text.substr(0, text.find('\n')), h.sep_line, dialect);
     }
     plain = !insist;
     return h;
 }
 
 // Told the class is CSV, its first line that is not blank is the header, which then says
-// what it lacks.
-Header_found insisted_header(const std::vector<std::string_view>& lines, Header_found h)
+// what it lacks; a class of no line but blank ones has none.
+Header_found insisted_header(Header_found h)
 {
-    std::size_t first = 0;
-    while (first < lines.size() && is_empty_row(lines[first], 0)) {
-        ++first;
+    if (!h.filled) {
+        throw Class_file_error(0, "", "no header line names the columns: the class is empty");
     }
-    h.at = first < lines.size() ? first : 0;
-    const std::string_view line =
-        lines.empty() ? std::string_view() : without_mark(lines[h.at], h.at == 0);
+    h.at = h.first_filled;
+    const std::string_view line = h.first_filled_text;
     h.fields =
         h.separator == 0 ? sniff_header(line, h.separator) : header_fields(line, h.separator);
     return h;
 }
 
-// Notes the lines above the header that were more than blank or a 'sep=' line.
-void note_lines_above(const std::vector<std::string_view>& lines, std::size_t at,
-                      const Csv_dialect& dialect, Csv_start& start)
+// Notes the lines above the header that were more than blank or a 'sep=' line that
+// applied: a few of them one by one, then how many more, so that a long title costs little.
+void note_lines_above(const std::vector<std::string_view>& lines, const Header_found& h,
+                      Csv_start& start)
 {
-    for (std::size_t i = 0; i < at; ++i) {
-        const bool sep_line = i == 0 && dialect.separator.value == 0 && lines[i].size() < 8 &&
-                              lowered(trim_blanks(lines[i])).rfind("sep=", 0) == 0;
-        if (!is_empty_row(lines[i], 0) && !sep_line) {
+    constexpr std::size_t kNamed = 5;
+    std::size_t noted = 0;
+    std::size_t last = 0;
+    for (std::size_t i = 0; i < h.at; ++i) {
+        if (i == 0 && h.sep_line != 0) {
+            if (h.sep_line != h.separator) {
+                start.notes.emplace_back(1, quoted(lines[0]) +
+                                                " is left out: the separator given, " +
+                                                separator_name(h.separator) + ", overrules it");
+            }
+            continue;
+        }
+        if (is_empty_row(lines[i], 0)) {
+            continue;
+        }
+        if (++noted <= kNamed) {
             start.notes.emplace_back(i + 1, quoted(lines[i]) + " is above the header: left out");
         }
+        last = i;
+    }
+    if (noted > kNamed) {
+        start.notes.emplace_back(
+            last + 1, std::to_string(noted - kNamed) + " more lines above the header are left out");
     }
 }
 
@@ -303,15 +390,16 @@ void check_maximum_cells(const std::vector<std::string_view>& lines, std::size_t
 bool choose_layout(std::string_view text, const Grading_options& options,
                    const Csv_dialect& dialect, Csv_start& out)
 {
-    const std::vector<std::string_view> lines = first_lines(text, kHeaderSearch + 1);
     bool plain = false;
-    Header_found h = find_header(lines, dialect, plain);
+    Header_found h = find_header(text, dialect, plain);
     if (plain) {
         return false;
     }
     if (!h.found) {
-        h = insisted_header(lines, std::move(h));
+        h = insisted_header(std::move(h));
     }
+    // The lines down to the points rows that may stand under the header.
+    const std::vector<std::string_view> lines = first_lines(text, h.at + 3);
     const std::size_t header_line = h.at + 1;
     const std::string_view header_text = lines.empty() ? std::string_view() : lines[h.at];
 
@@ -324,7 +412,7 @@ bool choose_layout(std::string_view text, const Grading_options& options,
     Choice choice = choose_roles(h.fields, options, h.separator, header_line, header_text);
     layout.roles = std::move(choice.roles);
     layout.maximum_of = std::move(choice.maximum_of);
-    note_lines_above(lines, h.at, dialect, start);
+    note_lines_above(lines, h, start);
     for (std::string& note : choice.notes) {
         start.notes.emplace_back(header_line, std::move(note));
     }

@@ -323,31 +323,59 @@ bool taken_on_a_guess(const Header_view& h, const std::vector<Column_role>& role
     return false;
 }
 
-// The note of which column took which role, and how many were ignored.
-std::string taken_note(const Header_view& h, const Role_columns& c,
-                       const std::vector<Column_role>& roles)
+// Why a column that takes no role is ignored, as the note counts them.
+const char* ignored_because(const Title& t)
+{
+    if (t.kind == Title_kind::computed) {
+        return "computed";
+    }
+    if (t.kind == Title_kind::availability || t.kind == Title_kind::username) {
+        return "telling who is left out";
+    }
+    if (t.kind == Title_kind::other) {
+        return "neither a name nor a score";
+    }
+    return "not chosen";
+}
+
+// The notes of which column took which role, a role a line, then how many columns were
+// ignored and why.
+std::vector<std::string> taken_notes(const Header_view& h, const Role_columns& c,
+                                     const std::vector<Column_role>& roles)
 {
     const auto header = [&h](std::size_t i) { return quoted(trim_blanks(h.headers[i])); };
-    std::string note = "columns taken: name ";
-    note += c.name != h.headers.size() ? header(c.name) : header(c.last) + ", " + header(c.first);
-    std::vector<std::string> computed;
+    std::vector<std::string> notes;
+    notes.push_back(
+        "column taken for the name: " +
+        (c.name != h.headers.size() ? header(c.name) : header(c.last) + ", " + header(c.first)));
+    notes.push_back("column taken for the midterm: " + header(c.midterm));
+    notes.push_back("column taken for the final: " + header(c.final));
+    notes.push_back(std::string(c.homework.size() == 1 ? "column" : "columns") +
+                    " taken for the homework: " + with_headers(h.headers, c.homework));
+    // The reasons in the order they are first met, each with its columns.
+    std::vector<std::pair<const char*, std::vector<std::string>>> reasons;
     std::size_t ignored = 0;
     for (std::size_t i = 0; i < roles.size(); ++i) {
-        if (is_ignored(roles[i])) {
-            ++ignored;
-            if (h.titles[i].kind == Title_kind::computed) {
-                computed.push_back(h.headers[i]);
-            }
+        if (!is_ignored(roles[i])) {
+            continue;
         }
+        ++ignored;
+        const char* why = ignored_because(h.titles[i]);
+        auto at = std::find_if(reasons.begin(), reasons.end(),
+                               [why](const auto& r) { return std::string_view(r.first) == why; });
+        if (at == reasons.end()) {
+            at = reasons.insert(reasons.end(), {why, {}});
+        }
+        at->second.emplace_back(trim_blanks(h.headers[i]));
     }
-    note += "; midterm " + header(c.midterm) + "; final " + header(c.final) + "; homework " +
-            with_headers(h.headers, c.homework) + "; " + std::to_string(ignored) +
-            (ignored == 1 ? " column" : " columns") + " ignored";
-    if (!computed.empty()) {
-        note += ", " + std::to_string(computed.size()) + " of them computed (" +
-                quoted_list(computed, 6) + ")";
+    std::string note =
+        std::to_string(ignored) + (ignored == 1 ? " column" : " columns") + " ignored";
+    for (std::size_t r = 0; r < reasons.size(); ++r) {
+        note += (r == 0 ? ": " : "; ") + std::to_string(reasons[r].second.size()) + " " +
+                reasons[r].first + " (" + quoted_list(reasons[r].second, 3) + ")";
     }
-    return note;
+    notes.push_back(note);
+    return notes;
 }
 
 }  // namespace
@@ -378,18 +406,37 @@ Choice choose_roles(const std::vector<std::string>& headers, const Grading_optio
     }
     const std::size_t none = headers.size();
     Role_columns c{none, none, none, none, none, {}};
-    choose_name(h, options, c);
-    c.midterm = one_column(h, options.midterm_column, Title_kind::midterm, "midterm",
-                           Setting::midterm_column);
-    c.final =
-        one_column(h, options.final_column, Title_kind::final, "final", Setting::final_column);
-    c.homework = choose_homework(h, options);
+    // Every role that needs the caller's word is told at once, not one a run.
+    std::vector<Class_file_error> undecided;
+    const auto decide = [&undecided](const auto& choose) {
+        try {
+            choose();
+        } catch (const Class_file_error& e) {
+            undecided.push_back(e);
+        }
+    };
+    decide([&] { choose_name(h, options, c); });
+    decide([&] {
+        c.midterm = one_column(h, options.midterm_column, Title_kind::midterm, "midterm",
+                               Setting::midterm_column);
+    });
+    decide([&] {
+        c.final =
+            one_column(h, options.final_column, Title_kind::final, "final", Setting::final_column);
+    });
+    decide([&] { c.homework = choose_homework(h, options); });
+    if (undecided.size() > 1) {
+        throw Class_input_errors(std::move(undecided), 0);
+    }
+    if (!undecided.empty()) {
+        throw undecided.front();
+    }
     std::vector<Column_role> roles = assign_roles(h, c);
     check_complete(h, c, separator);
     Choice choice;
     choice.maximum_of = read_maxima(h, roles);
     if (taken_on_a_guess(h, roles, options)) {
-        choice.notes.push_back(taken_note(h, c, roles));
+        choice.notes = taken_notes(h, c, roles);
     }
     choice.roles = std::move(roles);
     return choice;

@@ -90,8 +90,10 @@ std::string_view next_csv_field(const char*& p, const char* last, char separator
         ++start;
     }
     if (start == last || *start != '"') {
-        const auto* end =
-            static_cast<const char*>(std::memchr(p, separator, static_cast<std::size_t>(last - p)));
+        // An empty line may come as a view with no bytes at all, which memchr may not be given.
+        const auto* end = p == last ? nullptr
+                                    : static_cast<const char*>(std::memchr(
+                                          p, separator, static_cast<std::size_t>(last - p)));
         const char* const field_end = end != nullptr ? end : last;
         const std::string_view field(p, static_cast<std::size_t>(field_end - p));
         p = field_end;
@@ -380,30 +382,54 @@ std::vector<std::string> csv_fields(std::string_view text, char separator)
     }
 }
 
+// Why a student cannot be graded: an exam empty or excused, or no homework left.
+std::string ungraded_why(const Csv_layout& layout, const Csv_cells& row, std::string_view name)
+{
+    if (row.midterm == Mark::score && row.final == Mark::score) {
+        return quoted(name) + ": " + kNoHomework;
+    }
+    const bool midterm = row.midterm != Mark::score;
+    std::string column_name;
+    for (std::size_t i = 0; i < layout.roles.size(); ++i) {
+        if (layout.roles[i] == (midterm ? Column_role::midterm : Column_role::final)) {
+            column_name = column(layout, i);
+        }
+    }
+    const Mark mark = midterm ? row.midterm : row.final;
+    return column_name + (mark == Mark::excused ? " is excused: " : " is empty: ") + quoted(name) +
+           " has no " + (midterm ? "midterm" : "final") + " score";
+}
+
 [[noreturn]] __attribute__((noinline, cold)) void refuse_ungraded(const Csv_layout& layout,
                                                                   const Csv_cells& row,
                                                                   std::string_view name,
                                                                   std::size_t line)
 {
-    std::string why;
-    std::string column_name;
-    for (std::size_t i = 0; i < layout.roles.size(); ++i) {
-        if (layout.roles[i] ==
-            (row.midterm != Mark::score ? Column_role::midterm : Column_role::final)) {
-            column_name = column(layout, i);
-        }
-    }
-    if (row.midterm != Mark::score || row.final != Mark::score) {
-        const bool midterm = row.midterm != Mark::score;
-        const Mark mark = midterm ? row.midterm : row.final;
-        why = column_name + (mark == Mark::excused ? " is excused: " : " is empty: ") +
-              quoted(name) + " has no " + (midterm ? "midterm" : "final") + " score";
-    } else {
-        why = quoted(name) + ": " + kNoHomework;
-    }
     throw Ungraded_student(
-        line, std::string(name), why,
+        line, std::string(name), ungraded_why(layout, row, name),
         layout.incomplete == Incomplete::error ? Remedy::incomplete_report : Remedy::none);
+}
+
+// The refusal of a row with an empty homework cell, which also names what else must be
+// decided before the row is graded: an exam it lacks whatever the missing marks count as, or
+// homework that is all missing or excused, none left once missing marks are left out.
+[[noreturn]] __attribute__((noinline, cold)) void refuse_undecided(const Csv_layout& layout,
+                                                                   const Csv_cells& row,
+                                                                   bool no_scores,
+                                                                   std::string_view name,
+                                                                   std::size_t line)
+{
+    const bool exam = row.midterm != Mark::score || row.final != Mark::score;
+    if (!exam && !no_scores) {
+        refuse_empty(layout, row.empty_homework - 1, line);
+    }
+    std::string what =
+        column(layout, row.empty_homework - 1) + " is empty, and " +
+        (exam ? ungraded_why(layout, row, name)
+              : quoted(name) + " has no homework score once missing marks are left out");
+    throw Class_file_error(
+        line, std::string(name), what,
+        layout.incomplete == Incomplete::error ? Remedy::mark_choices : Remedy::missing_marks);
 }
 
 // Flattened, as the plain reader is: it is the loop of a CSV class.
@@ -449,7 +475,7 @@ __attribute__((flatten)) Csv_row parse_csv_line(std::string_view text, std::size
         return Csv_row::left_out;
     }
     if (row.empty_homework != 0) {
-        refuse_empty(layout, row.empty_homework - 1, line);
+        refuse_undecided(layout, row, hw.scores.empty(), name, line);
     }
     if (row.midterm != Mark::score || row.final != Mark::score || hw.scores.empty()) {
         refuse_ungraded(layout, row, name, line);

@@ -183,6 +183,12 @@ void read_format(Grading& g, const char* first, const char* last, Part_outcome& 
     try {
         g.format = choose_format(std::string_view(first, static_cast<std::size_t>(last - first)),
                                  g.options, g.dialect);
+    } catch (const Class_input_errors& e) {
+        // A header that needs several decisions names each.
+        for (const Class_file_error& fault : e.errors) {
+            note_fault(outcome.faults, fault);
+        }
+        outcome.refused = true;
     } catch (const Class_file_error& e) {
         // Lines read under a header that cannot be read would give only false faults.
         note_fault(outcome.faults, e);
@@ -273,7 +279,9 @@ void tell_notes(const Grading& g, const Note_remark& remark)
         return;
     }
     const Csv_dialect& d = g.dialect;
-    if (!g.format.csv && d.input.value != Input_kind::csv &&
+    // A class refused before its format was chosen is in no format.
+    const bool chosen = !g.outcomes.empty() && !g.outcomes.front().refused;
+    if (chosen && !g.format.csv && d.input.value != Input_kind::csv &&
         (d.separator.by == Told_by::caller || d.decimal.by == Told_by::caller)) {
         const Setting setting = d.separator.by == Told_by::caller        ? Setting::separator
                                 : d.decimal.value == Decimal_mark::comma ? Setting::decimal_comma

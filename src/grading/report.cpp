@@ -38,21 +38,30 @@ bool needs_quotes(std::string_view field)
     return field.empty() || field.find_first_of(",\"\r\n") != std::string_view::npos;
 }
 
+// Whether name is written behind a ': where a spreadsheet would take it for a formula,
+// which it does past leading spaces; and where it starts with a ' itself, which would
+// otherwise be read as one written here, and the two names would print alike.
+bool needs_apostrophe(std::string_view name)
+{
+    const std::size_t first = name.find_first_not_of(' ');
+    return first != std::string_view::npos && (starts_formula(name[first]) || name.front() == '\'');
+}
+
 // Whether the form writes name otherwise than as it is.
 bool written_otherwise(std::string_view name, Report_style style)
 {
-    return style.form == Report_form::csv && (needs_quotes(name) || starts_formula(name.front()));
+    return style.form == Report_form::csv && (needs_quotes(name) || needs_apostrophe(name));
 }
 
 // Appends name as a CSV field that a spreadsheet shows as text: behind a ' where it would
-// start a formula, quoted, quotes doubled, where RFC 4180 asks.
+// start a formula or starts with one, quoted, quotes doubled, where RFC 4180 asks.
 void append_csv_name(std::string& out, std::string_view name)
 {
     const bool quote = needs_quotes(name);
     if (quote) {
         out += '"';
     }
-    if (!name.empty() && starts_formula(name.front())) {
+    if (needs_apostrophe(name)) {
         out += '\'';
     }
     for (const char c : name) {

@@ -15,7 +15,52 @@ bool is_format_control(unsigned char b0, unsigned char b1, unsigned char b2)
             (b1 == 0x81 && b2 >= 0xA6 && b2 <= 0xA9));
 }
 
-// Whether a valid UTF-8 sequence is a format control: U+061C, or one of is_format_control's.
+// The code point of a valid UTF-8 sequence.
+char32_t code_point(std::string_view seq)
+{
+    const auto byte = [&seq](std::size_t i) { return static_cast<unsigned char>(seq[i]); };
+    if (seq.size() == 1) {
+        return byte(0);
+    }
+    char32_t c = byte(0) & (0x7FU >> seq.size());
+    for (std::size_t i = 1; i < seq.size(); ++i) {
+        c = c << 6 | (byte(i) & 0x3FU);
+    }
+    return c;
+}
+
+// Whether a character draws nothing, so that two names that differ by it look alike: a
+// format character (Unicode's category Cf) or one Unicode says to draw as nothing
+// (Default_Ignorable_Code_Point), Hangul fillers among them; but not the variation selectors,
+// which choose how the character before them looks. Those is_format_control counts as
+// controls are not among them.
+bool is_invisible(char32_t c)
+{
+    if (c < 0x2000) {
+        return c == 0xAD || c == 0x34F || (c >= 0x600 && c <= 0x605) || c == 0x6DD || c == 0x70F ||
+               c == 0x890 || c == 0x891 || c == 0x8E2 || c == 0x115F || c == 0x1160 ||
+               c == 0x17B4 || c == 0x17B5 || c == 0x180E;
+    }
+    if (c < 0x10000) {
+        return (c >= 0x200B && c <= 0x200D) || (c >= 0x2060 && c <= 0x2065) ||
+               (c >= 0x206A && c <= 0x206F) || c == 0x3164 || c == 0xFEFF || c == 0xFFA0 ||
+               (c >= 0xFFF0 && c <= 0xFFFB);
+    }
+    return c == 0x110BD || c == 0x110CD || (c >= 0x13430 && c <= 0x1343F) ||
+           (c >= 0x1BCA0 && c <= 0x1BCA3) || (c >= 0x1D173 && c <= 0x1D17A) ||
+           (c >= 0xE0000 && c <= 0xE0FFF && !(c >= 0xE0100 && c <= 0xE01EF));
+}
+
+// Whether a character shows nothing of its own, though it is no fault beside others: a
+// space (Unicode's category Zs), the blank Braille pattern, a variation selector.
+bool is_blank_character(char32_t c)
+{
+    return c == 0x20 || c == 0xA0 || c == 0x1680 || (c >= 0x2000 && c <= 0x200A) || c == 0x202F ||
+           c == 0x205F || c == 0x3000 || c == 0x2800 || (c >= 0x180B && c <= 0x180D) ||
+           c == 0x180F || (c >= 0xFE00 && c <= 0xFE0F) || (c >= 0xE0100 && c <= 0xE01EF);
+}
+
+// Whether a valid UTF-8 sequence is a format control, U+061C or one of is_format_control's.
 bool is_format_sequence(std::string_view seq)
 {
     const auto byte = [&seq](std::size_t i) { return static_cast<unsigned char>(seq[i]); };
@@ -25,22 +70,15 @@ bool is_format_sequence(std::string_view seq)
     return seq.size() == 3 && is_format_control(byte(0), byte(1), byte(2));
 }
 
-// The length of the valid UTF-8 sequence of a printable character that starts text,
-// or 0 when its first byte must be escaped.
-std::size_t printable_sequence(std::string_view text)
+// The length of the valid UTF-8 sequence that starts text, past its first byte, or 0.
+std::size_t utf8_sequence(std::string_view text)
 {
     const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
     const unsigned char b0 = byte(0);
-    if (b0 < 0x80) {
-        return b0 >= 0x20 && b0 != 0x7F && b0 != '\\' ? 1 : 0;
-    }
     std::size_t length = 0;
     unsigned char low = 0x80;   // the bounds of the second byte, which rule out
     unsigned char high = 0xBF;  // overlong forms, surrogates and code points past U+10FFFF
-    if (b0 == 0xC2) {
-        length = 2;
-        low = 0xA0;  // U+0080 to U+009F are control characters
-    } else if (b0 >= 0xC3 && b0 <= 0xDF) {
+    if (b0 >= 0xC2 && b0 <= 0xDF) {
         length = 2;
     } else if (b0 == 0xE0) {
         length = 3;
@@ -69,7 +107,42 @@ std::size_t printable_sequence(std::string_view text)
             return 0;
         }
     }
-    return is_format_sequence(text.substr(0, length)) ? 0 : length;
+    return length;
+}
+
+// The length of the valid UTF-8 sequence of a printable character that starts text,
+// or 0 when its first byte must be escaped: a control, or a character that draws nothing.
+std::size_t printable_sequence(std::string_view text)
+{
+    const auto b0 = static_cast<unsigned char>(text[0]);
+    if (b0 < 0x80) {
+        return b0 >= 0x20 && b0 != 0x7F && b0 != '\\' ? 1 : 0;
+    }
+    const std::size_t length = utf8_sequence(text);
+    if (length == 0) {
+        return 0;
+    }
+    const std::string_view seq = text.substr(0, length);
+    const char32_t c = code_point(seq);
+    // U+0080 to U+009F are control characters.
+    if ((c >= 0x80 && c <= 0x9F) || is_format_sequence(seq) || is_invisible(c)) {
+        return 0;
+    }
+    return length;
+}
+
+// The fault of a valid UTF-8 sequence in a name, if any; visible is set where it shows.
+Name_fault character_fault(std::string_view seq, bool& visible)
+{
+    const char32_t c = code_point(seq);
+    if ((c >= 0x80 && c <= 0x9F) || is_format_sequence(seq)) {
+        return Name_fault::control;
+    }
+    if (is_invisible(c)) {
+        return Name_fault::invisible;
+    }
+    visible = visible || !is_blank_character(c);
+    return Name_fault::none;
 }
 
 }  // namespace
@@ -104,28 +177,28 @@ std::string printable(std::string_view text, std::size_t max_bytes)
 Name_fault name_fault(std::string_view text)
 {
     std::size_t i = 0;
+    bool visible = false;
     while (i != text.size()) {
         const auto b = static_cast<unsigned char>(text[i]);
         if (b < 0x20 || b == 0x7F) {
             return Name_fault::control;
         }
         if (b < 0x80) {
+            visible = visible || b != ' ';
             ++i;
             continue;
         }
-        const std::size_t length = printable_sequence(text.substr(i));
-        if (length != 0) {
+        if (const std::size_t length = utf8_sequence(text.substr(i)); length != 0) {
+            const Name_fault fault = character_fault(text.substr(i, length), visible);
+            if (fault != Name_fault::none) {
+                return fault;
+            }
             i += length;
             continue;
         }
         const auto next = [&](std::size_t k) -> unsigned char {
             return i + k < text.size() ? static_cast<unsigned char>(text[i + k]) : 0;
         };
-        // Valid UTF-8 that printable_sequence turns down is a control character.
-        if ((b == 0xC2 && next(1) >= 0x80 && next(1) <= 0x9F) || (b == 0xD8 && next(1) == 0x9C) ||
-            is_format_control(b, next(1), next(2))) {
-            return Name_fault::control;
-        }
         // Not UTF-8: read as an 8-bit encoding, 0x80 to 0x9F are C1 controls, and the
         // overlong forms C0 xx and C1 xx would decode to C0 controls or DEL. (Every other
         // overlong or invalid form of a control holds a byte from 0x80 to 0x9F.) Other bytes
@@ -133,14 +206,16 @@ Name_fault name_fault(std::string_view text)
         if ((b >= 0x80 && b <= 0x9F) || (b == 0xC1 && next(1) == 0xBF)) {
             return Name_fault::legacy_control;
         }
+        visible = true;
         ++i;
     }
-    return Name_fault::none;
+    return visible ? Name_fault::none : Name_fault::no_visible_character;
 }
 
 bool holds_control(std::string_view text)
 {
-    return name_fault(text) != Name_fault::none;
+    const Name_fault fault = name_fault(text);
+    return fault != Name_fault::none && fault != Name_fault::no_visible_character;
 }
 
 }  // namespace fails_bench

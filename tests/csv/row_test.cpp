@@ -143,8 +143,9 @@ TEST(CsvInput, MissingMarks)
          "names such students)\n"},
         {Missing_marks::error,
          "2: column 'hw1' is empty (--missing zero counts a missing mark as 0, --missing skip "
-         "leaves it out)\n3: column 'hw1' is empty (--missing zero counts a missing mark as 0, "
-         "--missing skip leaves it out)\n"},
+         "leaves it out)\n3: column 'hw1' is empty, and 'Bob' has no homework score once "
+         "missing marks are left out (--missing zero counts a missing mark as 0, --missing skip "
+         "leaves it out; --incomplete=report grades the others and names such students)\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.report);
@@ -564,8 +565,9 @@ TEST(CsvHeader, NoComputedOrDecoratedColumnChangesAGradeWithoutAWord)
         // A hand-made total is not one more homework score: 56, not 65.
         {"Name,Midterm,Final,HW 1,HW 2,HW 3,Homework Total\nAnn,60,60,50,50,95,195\n",
          {},
-         "Ann 56\n1: columns taken: name 'Name'; midterm 'Midterm'; final 'Final'; homework "
-         "'HW 1', 'HW 2', 'HW 3'; 1 column ignored, 1 of them computed ('Homework Total')\n"},
+         "Ann 56\n1: column taken for the name: 'Name'\n1: column taken for the midterm: "
+         "'Midterm'\n1: column taken for the final: 'Final'\n1: columns taken for the homework: "
+         "'HW 1', 'HW 2', 'HW 3'\n1: 1 column ignored: 1 computed ('Homework Total')\n"},
         // Canvas: ids in the headers, a points row, a test student, EX, computed groups.
         {"Student,ID,Midterm Exam (1),Final Exam (2),Homework 1 (3),Homework 2 (4),Homework 3 "
          "(5),Homework Current Score,Current Score\n"
@@ -573,9 +575,11 @@ TEST(CsvHeader, NoComputedOrDecoratedColumnChangesAGradeWithoutAWord)
          "\"Lee, Ann\",7,55,60,70,EX,50,60,58\n"
          "\"Student, Test\",8,,,,,,,\n",
          skip,
-         "Lee, Ann 59\n1: columns taken: name 'Student'; midterm 'Midterm Exam (1)'; final "
-         "'Final Exam (2)'; homework 'Homework 1 (3)', 'Homework 2 (4)', 'Homework 3 (5)'; 3 "
-         "columns ignored, 2 of them computed ('Homework Current Score', 'Current Score')\n"
+         "Lee, Ann 59\n1: column taken for the name: 'Student'\n1: column taken for the "
+         "midterm: 'Midterm Exam (1)'\n1: column taken for the final: 'Final Exam (2)'\n1: "
+         "columns taken for the homework: 'Homework 1 (3)', 'Homework 2 (4)', 'Homework 3 "
+         "(5)'\n1: 3 columns ignored: 1 neither a name nor a score ('ID'); 2 computed ('Homework "
+         "Current Score', 'Current Score')\n"
          "2: 'Points Possible' is a points row, not a student: left out\n"
          "4: 'Student, Test' is left out: a test student\n"},
         // Moodle: activity and display types, '-' for no grade, a percentage total.
@@ -583,10 +587,11 @@ TEST(CsvHeader, NoComputedOrDecoratedColumnChangesAGradeWithoutAWord)
          "Homework 1 (Real),Assignment: Homework 2 (Real),Course total (Percentage)\n"
          "Ann,Lee,50,50,-,70,71.40 %\n",
          skip,
-         "Lee, Ann 58\n1: columns taken: name 'Surname', 'First name'; midterm 'Assignment: "
-         "Midterm (Real)'; final 'Quiz: Final Exam (Real)'; homework 'Assignment: Homework 1 "
-         "(Real)', 'Assignment: Homework 2 (Real)'; 1 column ignored, 1 of them computed "
-         "('Course total (Percentage)')\n"},
+         "Lee, Ann 58\n1: column taken for the name: 'Surname', 'First name'\n1: column taken "
+         "for the midterm: 'Assignment: Midterm (Real)'\n1: column taken for the final: 'Quiz: "
+         "Final Exam (Real)'\n1: columns taken for the homework: 'Assignment: Homework 1 "
+         "(Real)', 'Assignment: Homework 2 (Real)'\n1: 1 column ignored: 1 computed ('Course "
+         "total (Percentage)')\n"},
         // Blackboard: points in brackets, a preview user, a student who left.
         {"Last Name\tFirst Name\tUsername\tAvailability\tTotal [Total Pts: up to 300 Score] "
          "|1\tMidterm Exam [Total Pts: 100 Score] |2\tFinal Exam [Total Pts: 100 Score] |3\t"
@@ -595,17 +600,20 @@ TEST(CsvHeader, NoComputedOrDecoratedColumnChangesAGradeWithoutAWord)
          "Doe\tJo\tjd_PreviewUser\tYes\t1\t50\t50\t40\n"
          "Roe\tRi\trr\tNo\t1\t\t\t\n",
          skip,
-         "Lee, Ann 46\n1: columns taken: name 'Last Name', 'First Name'; midterm 'Midterm Exam "
-         "[Total Pts: 100 Score] |2'; final 'Final Exam [Total Pts: 100 Score] |3'; homework "
-         "'Homework 1 [Total Pts: 100 Score] |4'; 3 columns ignored, 1 of them computed ('Total "
-         "[Total Pts: up to 300 Score] |1')\n"
+         "Lee, Ann 46\n1: column taken for the name: 'Last Name', 'First Name'\n1: column "
+         "taken for the midterm: 'Midterm Exam [Total Pts: 100 Score] |2'\n1: column taken for "
+         "the final: 'Final Exam [Total Pts: 100 Score] |3'\n1: column taken for the homework: "
+         "'Homework 1 [Total Pts: 100 Score] |4'\n1: 3 columns ignored: 2 telling who is left "
+         "out ('Username', 'Availability'); 1 computed ('Total [Total Pts: up to 300 Score] "
+         "|1')\n"
          "3: 'Doe, Jo' is left out: a preview user\n"
          "4: 'Roe, Ri' is left out: marked unavailable (Availability: No)\n"},
         // A name column beside a student id is the name.
         {"Student,Name,Midterm,Final,HW 1\n7,Ann,50,50,40\n",
          {},
-         "Ann 46\n1: columns taken: name 'Name'; midterm 'Midterm'; final 'Final'; homework "
-         "'HW 1'; 1 column ignored\n"},
+         "Ann 46\n1: column taken for the name: 'Name'\n1: column taken for the midterm: "
+         "'Midterm'\n1: column taken for the final: 'Final'\n1: column taken for the homework: "
+         "'HW 1'\n1: 1 column ignored: 1 not chosen ('Student')\n"},
         // Above the header: Excel's sep= line, a title, blank lines.
         {"sep=;\nGrades, Math 101\n\nName;Midterm;Final;HW 1\nAnn;50;50;40,5\n",
          {},
@@ -637,15 +645,17 @@ TEST(CsvHeader, WhatCouldBeReadTwoWaysIsRefusedOrChosenByOption)
          "1: the header has 2 columns that could be the midterm: 'Midterm 1', 'Midterm 2' "
          "(--midterm=HEADER says which)\n"},
         {"Name,Midterm 1,Midterm 2,Final,HW 1\nAnn,1,50,50,40\n", midterm,
-         "Ann 46\n1: columns taken: name 'Name'; midterm 'Midterm 2'; final 'Final'; homework "
-         "'HW 1'; 1 column ignored\n"},
+         "Ann 46\n1: column taken for the name: 'Name'\n1: column taken for the midterm: "
+         "'Midterm 2'\n1: column taken for the final: 'Final'\n1: column taken for the "
+         "homework: 'HW 1'\n1: 1 column ignored: 1 not chosen ('Midterm 1')\n"},
         {"Name,Midterm,Final,HW 1,HW bonus\nAnn,50,50,40,100\n",
          {},
          "1: the header has columns that look like homework but name no one piece of it: 'HW "
          "bonus' (--homework=HEADER names the homework columns, and no others are taken)\n"},
         {"Name,Midterm,Final,HW 1,HW bonus\nAnn,50,50,40,100\n", homework,
-         "Ann 58\n1: columns taken: name 'Name'; midterm 'Midterm'; final 'Final'; homework "
-         "'HW 1', 'HW bonus'; 0 columns ignored\n"},
+         "Ann 58\n1: column taken for the name: 'Name'\n1: column taken for the midterm: "
+         "'Midterm'\n1: column taken for the final: 'Final'\n1: columns taken for the "
+         "homework: 'HW 1', 'HW bonus'\n1: 0 columns ignored\n"},
         {"Name,Midterm,Final,HW 1\nAnn,50,50,40\n", none,
          "1: --final='Exam' names no column of the header, whose columns are 'Name', "
          "'Midterm', 'Final', 'HW 1'\n"},
@@ -771,4 +781,108 @@ TEST(CsvInput, StudentsWhoCannotBeGradedAreReturnedWithIncompleteReport)
                 testing::ElementsAre("3 Bob: column 'Final' is empty: 'Bob' has no final score",
                                      "4 Cy: column 'Midterm' is excused: 'Cy' has no midterm score",
                                      "5 Di: 'Di': student has done no homework"));
+}
+
+TEST(CsvHeader, FoundBelowAnyBlankOrTitleLinesAndSepLinesThatCannotApplyNamed)
+{
+    const std::string body = "Name,Midterm,Final,HW 1\nAnn,50,50,40\n";
+    std::string titles;
+    for (int i = 1; i <= 12; ++i) {
+        titles += "Title " + std::to_string(i) + "\n";
+    }
+    Grading_options comma;
+    comma.separator = ',';
+    Grading_options semicolon;
+    semicolon.separator = ';';
+    const struct {
+        std::string text;
+        Grading_options options;
+        std::string out;
+    } cases[] = {
+        {std::string(12, '\n') + body, {}, "Ann 46\n"},
+        {std::string(3000, '\n') + ",,,\n\r\n" + body, {}, "Ann 46\n"},
+        {titles + body,
+         {},
+         "Ann 46\n1: 'Title 1' is above the header: left out\n2: 'Title 2' is above the header: "
+         "left out\n3: 'Title 3' is above the header: left out\n4: 'Title 4' is above the "
+         "header: left out\n5: 'Title 5' is above the header: left out\n12: 7 more lines above "
+         "the header are left out\n"},
+        // One homework column is a header as much as many.
+        {"Name,Midterm,Final,Homework\nAnn,50,50,40\n", {}, "Ann 46\n"},
+        {"Student;Midterm;Final;HW 1\n\"Lee, Ann\";50;50;40\n", {}, "Lee, Ann 46\n"},
+        // A sep= line that applies, that the separator given overrules, or that cannot apply.
+        {"sep=;\nName;Midterm;Final;HW 1\nAnn;50;50;40\n", {}, "Ann 46\n"},
+        {"sep=;\n" + body, comma,
+         "Ann 46\n1: 'sep=;' is left out: the separator given, ',', overrules it\n"},
+        {"sep=|\n" + body,
+         {},
+         "1: the first line, 'sep=|', says the fields are separated by '|', but no line under "
+         "it names the columns so (--separator=SEP says which)\n"},
+        {"sep=,\n" + body, semicolon,
+         "1: the first line, 'sep=,', says the fields are separated by ',', and no line names "
+         "the columns at the separator given, ';'\n"},
+        // A plain class is told by its students' lines, past the first few: the search ends
+        // there, however long the class.
+        {[] {
+             std::string plain;
+             for (int i = 0; i != 11; ++i) {
+                 plain += "Ann 50 50 40\n";
+             }
+             return plain;
+         }() +
+             body,
+         {},
+         "12: 'Name,Midterm,Final,HW' has no final score\n13: 'Ann,50,50,40' has no midterm "
+         "score\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text.substr(0, 40));
+        EXPECT_EQ(with_notes(c.text, c.options), c.out);
+    }
+}
+
+TEST(CsvInput, NamesThatShowNothingOrHideCharactersAreRefused)
+{
+    const std::string header = "Name,Midterm,Final,HW 1\n";
+    const struct {
+        std::string row;
+        std::string out;
+    } cases[] = {
+        {"\"Ann\xE2\x80\x8B\",50,50,40\n",
+         "2: the name 'Ann\\xe2\\x80\\x8b' holds an invisible character\n"},
+        {"\"\xEF\xBB\xBF"
+         "Ann\",50,50,40\n",
+         "2: the name '\\xef\\xbb\\xbf"
+         "Ann' holds an invisible character\n"},
+        {"An\xC2\xAD"
+         "n,50,50,40\n",
+         "2: the name 'An\\xc2\\xad"
+         "n' holds an invisible character\n"},
+        {"Ann\xF3\xA0\x81\x81,50,50,40\n",
+         "2: the name 'Ann\\xf3\\xa0\\x81\\x81' holds an invisible character\n"},
+        {"\xC2\xA0,50,50,40\n", "2: the name '\\xc2\\xa0' has no visible character\n"},
+        {"\"   \",50,50,40\n", "2: the name '\\x20\\x20\\x20' has no visible character\n"},
+        // Spaces of other widths beside letters are a name's own.
+        {"Ann\xC2\xA0Lee,50,50,40\n", "Ann\xC2\xA0Lee 46\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.row);
+        EXPECT_EQ(report(header + c.row, {}), c.out);
+    }
+    // First and last names made into one.
+    EXPECT_EQ(report("Last Name,First Name,Midterm,Final,HW 1\nLee,\xE2\x80\x8C,50,50,40\n", {}),
+              "2: the name 'Lee, \\xe2\\x80\\x8c' holds an invisible character\n");
+}
+
+TEST(CsvHeader, EveryDecisionTheHeaderNeedsIsToldAtOnce)
+{
+    EXPECT_EQ(
+        report("Name,Midterm 1,Midterm 2,Final,Final Exam,HW 1,HW bonus\nAnn,1,2,3,4,5,6\n", {}),
+        "1: the header has 2 columns that could be the midterm: 'Midterm 1', 'Midterm 2' "
+        "(--midterm=HEADER says which)\n"
+        "1: the header has 2 columns that could be the final: 'Final', 'Final Exam' "
+        "(--final=HEADER says which)\n"
+        "1: the header has columns that look like homework but name no one piece of it: "
+        "'HW bonus' (--homework=HEADER names the homework columns, and no others are "
+        "taken)\n");
 }

@@ -152,9 +152,24 @@ TEST(GradeClassInput, FaultsSayWhatMendsThemInTheLibrarysTerms)
         Grading_options options;
         Said first;
     } cases[] = {
-        {"Name,Midterm,Final,HW 1\nAnn,50,50,\n",
+        {"Name,Midterm,Final,HW 1,HW 2\nAnn,50,50,,40\n",
          {},
          {"column 'HW 1' is empty", Remedy::missing_marks, Setting::none}},
+        // Every decision the line needs is told at once.
+        {"Name,Midterm,Final,HW 1,HW 2\nAnn,50,,,40\n",
+         {},
+         {"column 'HW 1' is empty, and column 'Final' is empty: 'Ann' has no final score",
+          Remedy::mark_choices, Setting::none}},
+        {"Name,Midterm,Final,HW 1\nAnn,50,50,\n",
+         {},
+         {"column 'HW 1' is empty, and 'Ann' has no homework score once missing marks are left "
+          "out",
+          Remedy::mark_choices, Setting::none}},
+        {"sep=|\nName,Midterm,Final,HW 1\nAnn,50,50,40\n",
+         {},
+         {"the first line, 'sep=|', says the fields are separated by '|', but no line under it "
+          "names the columns so",
+          Remedy::separator, Setting::none}},
         {"Name,Midterm,Final,HW 1\nAnn,50,,40\n",
          {},
          {"column 'Final' is empty: 'Ann' has no final score", Remedy::incomplete_report,
@@ -217,4 +232,55 @@ TEST(GradeClassInput, RemarksOnSettingsThatDoNotApplyNameTheSetting)
             Said{"does not apply: the class is in the plain format, with no header line "
                  "naming its columns",
                  Remedy::none, Setting::separator}));
+}
+
+// Empty and minimal classes, in every block size, as text and as CSV: a report or a
+// refusal, never a read of bytes that are not there (the sanitizers' build runs this).
+TEST(GradeClassInput, EmptyAndMinimalInputs)
+{
+    const std::string header = "Name,Midterm,Final,HW 1";
+    const std::string empty_csv = "0: no header line names the columns: the class is empty";
+    Grading_options csv;
+    csv.input = Input_kind::csv;
+    Grading_options listed;
+    listed.all = true;
+    listed.output = Report_form::csv;
+    const struct {
+        std::string text;
+        Grading_options options;
+        std::string out;
+    } cases[] = {
+        {"", {}, ""},
+        {"", csv, empty_csv},
+        {"", listed, "name,grade,result\n"},
+        {"\n", csv, empty_csv},
+        {"\r\n\n \n", csv, empty_csv},
+        {"\xEF\xBB\xBF", csv, empty_csv},
+        {",,\n;;\n", csv, empty_csv},
+        {header, {}, ""},
+        {header, csv, ""},
+        {header + "\n", csv, ""},
+        {header + "\n\n", csv, ""},
+        {header + "\n,,,\n", {}, ""},
+        {header + "\n", listed, "name,grade,result\n"},
+        {"sep=;\n",
+         {},
+         "1: the first line, 'sep=;', says the fields are separated by ';', but no "
+         "line under it names the columns so"},
+    };
+    for (const auto& c : cases) {
+        for (const std::size_t block : {1U, 3U, 256U << 10}) {
+            SCOPED_TRACE(c.text + ", block " + std::to_string(block));
+            Grading_options o = c.options;
+            o.block_bytes = block;
+            std::string out;
+            try {
+                grade_class_input(
+                    Short_reads{c.text, 2}, [&out](std::string_view line) { out += line; }, o);
+            } catch (const Class_input_errors& e) {
+                out = std::to_string(e.line) + ": " + e.what();
+            }
+            EXPECT_EQ(out, c.out);
+        }
+    }
 }

@@ -62,7 +62,16 @@ TEST(FailReport, CsvShowsEveryNameAsTextAndTextAsItIs)
         {"a\"b", "\"a\"\"b\""},
         {"Ann", "Ann"},
         {"x=1", "x=1"},
-        {"'Bob", "'Bob"},
+        // Past leading spaces, as a spreadsheet reads them.
+        {" =1+2", "' =1+2"},
+        {"  -1", "'  -1"},
+        // A name that starts with a ' has one more, so that it never prints as a name
+        // defused above: '=1+2 and =1+2 stay apart.
+        {"'=1+2", "''=1+2"},
+        {"'Bob", "''Bob"},
+        {"' ", "'' "},
+        {"Bob'", "Bob'"},
+        {" Ann", " Ann"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -41,12 +41,9 @@ TEST(ParseClass, ReadsOneStudentPerLine)
         {"a name may hold any printable bytes",
          "O'Brien-\xC3\x89mile,Jr. 1 2 3\n#x 4 5 6\n",
          {student("O'Brien-\xC3\x89mile,Jr.", 1, 2, {3})}},
-        {"byte-order mark past the start is part of a name",
-         "Ann 90 80 70\n\xEF\xBB\xBF"
-         "Bob 1 2 3\n",
-         {student("Ann", 90, 80, {70}), student("\xEF\xBB\xBF"
-                                                "Bob",
-                                                1, 2, {3})}},
+        {"a name may hold spaces of other widths and variation selectors beside letters",
+         "Ann\xC2\xA0Lee 1 2 3\n\xE2\x9D\xA4\xEF\xB8\x8F 4 5 6\n",
+         {student("Ann\xC2\xA0Lee", 1, 2, {3}), student("\xE2\x9D\xA4\xEF\xB8\x8F", 4, 5, {6})}},
         {"empty input", "", {}},
     };
     for (const auto& c : cases) {
@@ -89,6 +86,26 @@ TEST(ParseClass, RefusesALineThatBreaksTheFormat)
         {"A\x1b[31mB 1 2 3\n", 1, "A\x1b[31mB", "the name 'A\\x1b[31mB' holds a control character"},
         {std::string("Ann\0 1 2 3\n", 11), 1, std::string("Ann\0", 4),
          "the name 'Ann\\x00' holds a control character"},
+        // Characters that draw nothing: two names that differ by one look alike.
+        {"Ann 90 80 70\n\xEF\xBB\xBF"
+         "Bob 1 2 3\n",
+         2,
+         "\xEF\xBB\xBF"
+         "Bob",
+         "the name '\\xef\\xbb\\xbfBob' holds an invisible character"},
+        {"An\xE2\x80\x8Bn 1 2 3\n", 1, "An\xE2\x80\x8Bn",
+         "the name 'An\\xe2\\x80\\x8bn' holds an invisible character"},
+        {"Bo\xC2\xAD"
+         "b 1 2 3\n",
+         1,
+         "Bo\xC2\xAD"
+         "b",
+         "the name 'Bo\\xc2\\xadb' holds an invisible character"},
+        {"Cy\xF3\xA0\x80\x81 1 2 3\n", 1, "Cy\xF3\xA0\x80\x81",
+         "the name 'Cy\\xf3\\xa0\\x80\\x81' holds an invisible character"},
+        // A name of nothing that shows: the line would seem to have none.
+        {"\xE3\x80\x80 1 2 3\n", 1, "\xE3\x80\x80",
+         "the name '\\xe3\\x80\\x80' has no visible character"},
         {"Ann 90 80 70\n" + long_line + "\n", 2, "", "line is longer than 1048576 bytes"},
     };
     for (const auto& c : cases) {

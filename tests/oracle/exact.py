@@ -86,6 +86,15 @@ def grade_text(g):
     return _text(g, digits)
 
 
+def defused(name):
+    """A name as the report's CSV writes it: behind a ' where a spreadsheet would take it for a
+    formula once past its leading spaces, or where it starts with a ' itself, which the
+    spreadsheet would otherwise hide."""
+    if name.lstrip(" ").startswith(("=", "+", "-", "@", "\t", "\r")) or name.startswith("'"):
+        return "'" + name
+    return name
+
+
 def csv_field(text):
     """A field of the report's CSV: quoted where it holds a comma, a quote or a line end, or
     would lose its outer spaces."""
@@ -105,5 +114,8 @@ def report(students, all_students=False, output="text"):
         if not (fails(g) or all_students):
             continue
         fields = [name, grade_text(g)] + (["fail" if fails(g) else "pass"] if all_students else [])
-        lines.append(",".join(map(csv_field, fields)) if output == "csv" else " ".join(fields))
+        if output == "csv":
+            lines.append(",".join(map(csv_field, [defused(fields[0])] + fields[1:])))
+        else:
+            lines.append(" ".join(fields))
     return "".join(line + "\n" for line in lines)

@@ -15,7 +15,8 @@ The rules, which grade_class follows too:
   ` Points Grade` before it, Sakai's `[N]`. Roles: the name (`Name`, `Student`, `Student
   Name`, or `First name` with `Last name` or `Surname`, reported `Last, First`),
   `Midterm` (`Midterm Exam`, `Mid-term`), `Final` (`Final Exam`), homework (`HW 1`,
-  `Homework 3`, `Home Work 1`, `Assignment 2`). A title that is anything more (a total, an
+  `Homework 3`, `Home Work 1`, `Assignment 2`, or `Homework` alone where it is the only
+  one). A title that is anything more (a total, an
   average, a percentage, a current or final score or grade, a subtotal) is no score, nor is
   a column marked `(read only)` in a points row. Companion columns are never scores, even
   where their words would be: Gradescope's `X - Max Points`, `X - Submission Time`,
@@ -29,6 +30,11 @@ The rules, which grade_class follows too:
   numbers in the score columns), Canvas's posting row (no name, `Manual Posting` under the
   assignments posted by hand), a test or preview student (`Student, Test`,
   `Test Student`, any cell ending `_PreviewUser`), a student whose `Availability` is `No`.
+- Names: a name is refused, at its line, when it holds a control character (category Cc,
+  a line or paragraph separator, a bidirectional control) or a character that draws nothing
+  (a format character, category Cf, or a default-ignorable one, but for the variation
+  selectors), or when nothing in it shows (only spaces of any width, blank Braille,
+  variation selectors): two students would look alike, or a line would seem to have no name.
 - Cells: `-` is empty; `EX` or `excused` (any case) in a homework cell is left out of the
   median; an empty or excused midterm or final, or no homework left, makes a student who
   cannot be graded. `80%`, `74,6 %` are 80 and 74.6. The decimal mark is the options', else
@@ -39,6 +45,7 @@ import codecs
 import csv
 import io
 import re
+import unicodedata
 from dataclasses import dataclass, field
 
 import exact
@@ -176,6 +183,12 @@ def roles_of(fields):
                 raise Refused(f"two columns take the role {r}: '{fields[roles[r]]}' and '{h}'",
                               [h])
             roles[r] = i
+    # 'Homework' alone is the homework where no column names one piece of it.
+    bare = [i for i, h in enumerate(fields)
+            if "%" not in title(h) and words(title(h)) == ["homework"]]
+    if bare and roles["homework"] or len(bare) > 1:
+        raise Refused("a 'Homework' column beside others", [fields[i] for i in bare])
+    roles["homework"] += bare
     named = "name" in roles or ("first" in roles and "last" in roles)
     if named and "midterm" in roles and "final" in roles and roles["homework"]:
         return roles
@@ -215,7 +228,8 @@ def find_header(text, separator):
 
 
 def cell(fields, i):
-    return fields[i].strip() if i < len(fields) else ""
+    """A field without the spaces and tabs around it: a no-break space is a name's own."""
+    return fields[i].strip(" \t") if i < len(fields) else ""
 
 
 def is_blank(text):
@@ -239,6 +253,35 @@ def number(text, decimal_comma):
             raise ValueError(f"'{text}': '.' with decimal commas")
         text = text.replace(",", ".")
     return exact.score(text)
+
+
+# Unicode's Default_Ignorable_Code_Point ranges (DerivedCoreProperties.txt), which draw
+# nothing; the variation selectors among them choose the look of the character before them.
+_IGNORABLE = [(0x00AD, 0x00AD), (0x034F, 0x034F), (0x061C, 0x061C), (0x115F, 0x1160),
+              (0x17B4, 0x17B5), (0x180B, 0x180F), (0x200B, 0x200F), (0x202A, 0x202E),
+              (0x2060, 0x206F), (0x3164, 0x3164), (0xFE00, 0xFE0F), (0xFEFF, 0xFEFF),
+              (0xFFA0, 0xFFA0), (0xFFF0, 0xFFF8), (0x1BCA0, 0x1BCA3), (0x1D173, 0x1D17A),
+              (0xE0000, 0xE0FFF)]
+
+
+def _variation_selector(c):
+    o = ord(c)
+    return 0x180B <= o <= 0x180D or o == 0x180F or 0xFE00 <= o <= 0xFE0F or 0xE0100 <= o <= 0xE01EF
+
+
+def name_fault(name):
+    """Why a name is refused, or None."""
+    for c in name:
+        o = ord(c)
+        if unicodedata.category(c) in ("Cc", "Zl", "Zp"):
+            return "a control character"
+        ignorable = any(lo <= o <= hi for lo, hi in _IGNORABLE)
+        if (unicodedata.category(c) == "Cf" or ignorable) and not _variation_selector(c):
+            return "an invisible character"
+    if all(unicodedata.category(c) == "Zs" or c == "\u2800" or _variation_selector(c)
+           for c in name):
+        return "no visible character"
+    return None
 
 
 def row_name(fields, roles):
@@ -290,6 +333,9 @@ def read(raw, separator=None, decimal_comma=None):
             continue
         if name == "":
             raise Refused(f"line {line}: a student without a name", [f":{line}:"])
+        if name_fault(name):
+            raise Refused(f"line {line}: the name {name!r} holds {name_fault(name)}",
+                          [f":{line}:"])
         students.append((line, name, fields))
 
     # A points row's "(read only)" makes a column computed, whatever its title.

@@ -106,6 +106,17 @@ class Outcomes(unittest.TestCase):
             ("Sakai's comments", "Student ID,Student Name,Midterm [100],* Midterm,"
              "Final [100],* Final,HW 1 [100],* HW 1\nnw,\"Ng, Wei\",40,Final 55,50,,30,ok\n",
              SKIP, "Ng, Wei 40\n", 0, [], []),
+            ("the header below many blank lines", "\n" * 40 + "Name,Midterm,Final,HW 1\n"
+             "Bob,40,50,30\n", SKIP, "Bob 40\n", 0, [], []),
+            ("one homework column", "Name,Midterm,Final,Homework\nBob,40,50,30\n", SKIP,
+             "Bob 40\n", 0, [], []),
+            ("spaces and variation selectors beside letters",
+             "Name,Midterm,Final,HW 1\nAnn\u00a0Lee,40,50,30\n\u2764\ufe0f,40,50,30\n", SKIP,
+             "Ann\u00a0Lee 40\n\u2764\ufe0f 40\n", 0, [], []),
+            ("names a spreadsheet would run, or whose ' it would hide",
+             "Name,Midterm,Final,HW 1\n=1+2,40,50,30\n'=1+2,40,50,30\nBob,40,50,30\n",
+             SKIP + ["--output", "csv"], "name,grade\n''=1+2,40\n'=1+2,40\nBob,40\n", 0, [],
+             []),
             ("computed columns ignored",
              "Name,Midterm,Final,HW 1,HW Avg,Homework %,Final Score\nBob,40,50,30,1,2%,3\n",
              SKIP, "Bob 40\n", 0, [], []),
@@ -134,6 +145,15 @@ class Outcomes(unittest.TestCase):
              "Bob,40,50,30\n", ["HW 1", "100.0000000000000001"]),
             ("both decimal marks", 'Name,Midterm,Final,HW 1\nBob,"40,5",50.5,30\n', []),
             ("no header", "a,b,c\n1,2,3\n", []),
+            ("a sep= line that cannot apply", "sep=|\nName,Midterm,Final,HW 1\nBob,40,50,30\n",
+             []),
+            # Names that look like another, or like none.
+            ("a zero-width space", "Name,Midterm,Final,HW 1\nBob\u200b,40,50,30\n", [":2:"]),
+            ("a byte-order mark", "Name,Midterm,Final,HW 1\nA,1,1,1\n\ufeffBob,40,50,30\n",
+             [":3:"]),
+            ("a soft hyphen", "Name,Midterm,Final,HW 1\nBo\u00adb,40,50,30\n", [":2:"]),
+            ("a tag character", "Name,Midterm,Final,HW 1\nBob\U000e0041,40,50,30\n", [":2:"]),
+            ("a no-break space alone", "Name,Midterm,Final,HW 1\n\u00a0,40,50,30\n", [":2:"]),
         ]
         for label, text, mentions in cases:
             with self.subTest(label):
@@ -150,6 +170,18 @@ class Outcomes(unittest.TestCase):
                            ("UTF-16BE", codecs.BOM_UTF16_BE + text.encode("utf-16-be"))]:
             with self.subTest(label):
                 self.assertEqual(run(raw).stdout, want)
+
+
+class Report(unittest.TestCase):
+    def test_csv_names(self):
+        """Past leading spaces a spreadsheet still runs a formula; a name's own ' would be
+        hidden, and the name would print as one defused."""
+        cases = [(" =1+2", "' =1+2"), ("=1+2", "'=1+2"), ("'=1+2", "''=1+2"), ("'Bob", "''Bob"),
+                 ("-1", "'-1"), ("Bob'", "Bob'"), ("a,b", '"a,b"'), ("@x,y", '"\'@x,y"')]
+        for name, field in cases:
+            with self.subTest(name=name):
+                self.assertEqual(exact.report([(name, exact.score("40"))], output="csv"),
+                                 f"name,grade\n{field},40\n")
 
 
 class PrintedGrades(unittest.TestCase):

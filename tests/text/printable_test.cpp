@@ -36,9 +36,24 @@ TEST(Printable, EscapesWhatATerminalWouldObey)
         {"\xE2\x80\x8E", 48, "\\xe2\\x80\\x8e"},               // U+200E, left-to-right mark
         {"\xE2\x80\x8F", 48, "\\xe2\\x80\\x8f"},               // U+200F, right-to-left mark
         {"\xD8\x9C", 48, "\\xd8\\x9c"},                        // U+061C, Arabic letter mark
-        {"\xE2\x80\x8D\xD8\x9B", 48, "\xE2\x80\x8D\xD8\x9B"},  // their neighbours
+        {"\xE2\x80\x90\xD8\x9B", 48, "\xE2\x80\x90\xD8\x9B"},  // their neighbours
         {"\xE2\x80\xA8", 48, "\\xe2\\x80\\xa8"},               // U+2028, a line separator
-        {"\xE2\x80\xA7\xE2\x81\xAA", 48, "\xE2\x80\xA7\xE2\x81\xAA"},  // their neighbours
+        {"\xE2\x80\xA7\xE2\x81\xB0", 48, "\xE2\x80\xA7\xE2\x81\xB0"},  // their neighbours
+        // Characters that draw nothing, so that two names that differ by one look alike.
+        {"a\xE2\x80\x8B"
+         "b",
+         48, "a\\xe2\\x80\\x8bb"},        // U+200B, a zero-width space
+        {"\xE2\x80\x8C\xE2\x80\x8D", 48,  // U+200C and U+200D, the joiners
+         "\\xe2\\x80\\x8c\\xe2\\x80\\x8d"},
+        {"\xE2\x81\xA0\xEF\xBB\xBF", 48,  // U+2060 and U+FEFF
+         "\\xe2\\x81\\xa0\\xef\\xbb\\xbf"},
+        {"\xC2\xAD", 48, "\\xc2\\xad"},                    // U+00AD, a soft hyphen
+        {"\xF3\xA0\x81\x81", 48, "\\xf3\\xa0\\x81\\x81"},  // U+E0041, a tag character
+        {"\xE3\x85\xA4", 48, "\\xe3\\x85\\xa4"},           // U+3164, the Hangul filler
+        {"\xF0\x91\x82\xBD", 48, "\\xf0\\x91\\x82\\xbd"},  // U+110BD, a format character
+        // Blanks that show as space, and a variation selector, are shown as they are.
+        {"\xC2\xA0\xE3\x80\x80\xEF\xB8\x8F", 48, "\xC2\xA0\xE3\x80\x80\xEF\xB8\x8F"},
+        {"\xF3\xA0\x84\x80\xC2\xAE", 48, "\xF3\xA0\x84\x80\xC2\xAE"},  // U+E0100
         {"abcdefgh", 5, "abcde..."},
         {"abcde", 5, "abcde"},
         {"ab\xC3\xA9", 3, "ab..."},  // never half a character
@@ -67,7 +82,25 @@ TEST(NameFault, FindsControlsButNotLegacyLetters)
          "31mB",
          F::control},  // U+009B, CSI
         {"\xC2\x80", F::control},
-        {"\xC2\xA0", F::none},  // U+00A0, a no-break space
+        {"A\xC2\xA0"
+         "B",
+         F::none},                              // U+00A0, a no-break space
+        {"\xE2\x9D\xA4\xEF\xB8\x8F", F::none},  // a heart and its emoji variation selector
+        // Characters that draw nothing.
+        {"A\xE2\x80\x8B", F::invisible},
+        {"A\xE2\x80\x8D", F::invisible},
+        {"\xEF\xBB\xBF"
+         "A",
+         F::invisible},
+        {"A\xC2\xAD", F::invisible},
+        {"A\xF3\xA0\x80\x81", F::invisible},
+        {"A\xE2\x81\xA4", F::invisible},  // U+2064, an invisible plus
+        // No character that shows.
+        {"\xC2\xA0", F::no_visible_character},
+        {"  ", F::no_visible_character},
+        {"\xE3\x80\x80\xE2\x80\x83", F::no_visible_character},
+        {"\xE2\xA0\x80", F::no_visible_character},  // U+2800, blank Braille
+        {"\xEF\xB8\x8F", F::no_visible_character},
         {"x\xE2\x80\xAA", F::control},
         {"x\xE2\x80\xAE", F::control},
         {"x\xE2\x81\xA9", F::control},
@@ -94,7 +127,7 @@ TEST(NameFault, FindsControlsButNotLegacyLetters)
     for (const auto& c : cases) {
         SCOPED_TRACE(printable(c.text));
         EXPECT_EQ(name_fault(c.text), c.fault);
-        EXPECT_EQ(holds_control(c.text), c.fault != F::none);
+        EXPECT_EQ(holds_control(c.text), c.fault != F::none && c.fault != F::no_visible_character);
     }
 }
 
