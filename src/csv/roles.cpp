@@ -335,6 +335,9 @@ const char* ignored_because(const Title& t)
     if (t.kind == Title_kind::other) {
         return "neither a name nor a score";
     }
+    if (t.kind == Title_kind::maximum || t.kind == Title_kind::companion) {
+        return "beside a score (its maximum, a time, a comment, a marker)";
+    }
     return "not chosen";
 }
 
@@ -345,9 +348,9 @@ std::vector<std::string> taken_notes(const Header_view& h, const Role_columns& c
 {
     const auto header = [&h](std::size_t i) { return quoted(trim_blanks(h.headers[i])); };
     std::vector<std::string> notes;
-    notes.push_back(
-        "column taken for the name: " +
-        (c.name != h.headers.size() ? header(c.name) : header(c.last) + ", " + header(c.first)));
+    notes.push_back(c.name != h.headers.size()
+                        ? "column taken for the name: " + header(c.name)
+                        : "columns taken for the name: " + header(c.last) + ", " + header(c.first));
     notes.push_back("column taken for the midterm: " + header(c.midterm));
     notes.push_back("column taken for the final: " + header(c.final));
     notes.push_back(std::string(c.homework.size() == 1 ? "column" : "columns") +

@@ -587,7 +587,7 @@ TEST(CsvHeader, NoComputedOrDecoratedColumnChangesAGradeWithoutAWord)
          "Homework 1 (Real),Assignment: Homework 2 (Real),Course total (Percentage)\n"
          "Ann,Lee,50,50,-,70,71.40 %\n",
          skip,
-         "Lee, Ann 58\n1: column taken for the name: 'Surname', 'First name'\n1: column taken "
+         "Lee, Ann 58\n1: columns taken for the name: 'Surname', 'First name'\n1: column taken "
          "for the midterm: 'Assignment: Midterm (Real)'\n1: column taken for the final: 'Quiz: "
          "Final Exam (Real)'\n1: columns taken for the homework: 'Assignment: Homework 1 "
          "(Real)', 'Assignment: Homework 2 (Real)'\n1: 1 column ignored: 1 computed ('Course "
@@ -600,7 +600,7 @@ TEST(CsvHeader, NoComputedOrDecoratedColumnChangesAGradeWithoutAWord)
          "Doe\tJo\tjd_PreviewUser\tYes\t1\t50\t50\t40\n"
          "Roe\tRi\trr\tNo\t1\t\t\t\n",
          skip,
-         "Lee, Ann 46\n1: column taken for the name: 'Last Name', 'First Name'\n1: column "
+         "Lee, Ann 46\n1: columns taken for the name: 'Last Name', 'First Name'\n1: column "
          "taken for the midterm: 'Midterm Exam [Total Pts: 100 Score] |2'\n1: column taken for "
          "the final: 'Final Exam [Total Pts: 100 Score] |3'\n1: column taken for the homework: "
          "'Homework 1 [Total Pts: 100 Score] |4'\n1: 3 columns ignored: 2 telling who is left "
@@ -730,29 +730,37 @@ TEST(CsvHeader, EveryMaximumAPlatformStatesBelongsToItsColumn)
         // Maxima of 100, however written, and columns beside a score that are never one, even
         // under a pattern that matches them.
         {scope + "Ann,50,50,40,100.00,2024-03-01 21:14:05 -0800,01:00:00\n", homework,
-         "Ann 46\n1: columns taken: name 'Name'; midterm 'Midterm'; final 'Final'; homework "
-         "'HW 1'; 3 columns ignored\n"},
+         "Ann 46\n1: column taken for the name: 'Name'\n1: column taken for the midterm: "
+         "'Midterm'\n1: column taken for the final: 'Final'\n1: column taken for the homework: "
+         "'HW 1'\n1: 3 columns ignored: 3 beside a score (its maximum, a time, a comment, a "
+         "marker) ('HW 1 - Max Points', 'HW 1 - Submission Time', 'HW 1 - Lateness "
+         "(H:M:S)')\n"},
         {"Student Name,Midterm [100],* Midterm,Final [100],* Final,HW 1 [100],* HW 1\n"
          "\"Lee, Ann\",50,retake 1,50,,40,\"late, 2\"\n",
          {},
-         "Lee, Ann 46\n1: columns taken: name 'Student Name'; midterm 'Midterm [100]'; final "
-         "'Final [100]'; homework 'HW 1 [100]'; 3 columns ignored\n"},
+         "Lee, Ann 46\n1: column taken for the name: 'Student Name'\n1: column taken for the "
+         "midterm: 'Midterm [100]'\n1: column taken for the final: 'Final [100]'\n1: column "
+         "taken for the homework: 'HW 1 [100]'\n1: 3 columns ignored: 3 beside a score (its "
+         "maximum, a time, a comment, a marker) ('* Midterm', '* Final', '* HW 1')\n"},
         {"Last Name,First Name,HW 1 Points Grade <Numeric MaxPoints:100>,Midterm Points Grade "
          "<Numeric MaxPoints:100.0>,Final Points Grade <Numeric MaxPoints:100>,HW Subtotal "
          "Numerator,End-of-Line Indicator\nLee,Ann,40,50,50,40,#\n",
          {},
-         "Lee, Ann 46\n1: columns taken: name 'Last Name', 'First Name'; midterm 'Midterm "
-         "Points Grade <Numeric MaxPoints:100.0>'; final 'Final Points Grade <Numeric "
-         "MaxPoints:100>'; homework 'HW 1 Points Grade <Numeric MaxPoints:100>'; 2 columns "
-         "ignored, 1 of them computed ('HW Subtotal Numerator')\n"},
+         "Lee, Ann 46\n1: columns taken for the name: 'Last Name', 'First Name'\n1: column "
+         "taken for the midterm: 'Midterm Points Grade <Numeric MaxPoints:100.0>'\n1: column "
+         "taken for the final: 'Final Points Grade <Numeric MaxPoints:100>'\n1: column taken "
+         "for the homework: 'HW 1 Points Grade <Numeric MaxPoints:100>'\n1: 2 columns ignored: "
+         "1 computed ('HW Subtotal Numerator'); 1 beside a score (its maximum, a time, a "
+         "comment, a marker) ('End-of-Line Indicator')\n"},
         // Canvas's posting row above its points row.
         {"LastName,FirstName,Midterm (1),Final (2),HW 1 (3),Current Score\n"
          ",,,Manual Posting,,\n    Points Possible,,100.00,100.00,100.00,(read only)\n"
          "Lee,Ann,50,50,40,47\n",
          {},
-         "Lee, Ann 46\n1: columns taken: name 'LastName', 'FirstName'; midterm 'Midterm (1)'; "
-         "final 'Final (2)'; homework 'HW 1 (3)'; 1 column ignored, 1 of them computed "
-         "('Current Score')\n2: 'Manual Posting' is a row of posting policies, not a student: "
+         "Lee, Ann 46\n1: columns taken for the name: 'LastName', 'FirstName'\n1: column taken "
+         "for the midterm: 'Midterm (1)'\n1: column taken for the final: 'Final (2)'\n1: column "
+         "taken for the homework: 'HW 1 (3)'\n1: 1 column ignored: 1 computed ('Current "
+         "Score')\n2: 'Manual Posting' is a row of posting policies, not a student: "
          "left out\n3: 'Points Possible' is a points row, not a student: left out\n"},
     };
     for (const auto& c : cases) {
