@@ -5,12 +5,13 @@
 # Usage: cmake -DSOURCE=... -DLIBRARY=... -DWORK=... -DGENERATOR=... -DC_COMPILER=...
 #   -DCOMPILER=... -DFLAGS=... [-DFETCH=ON] [-DBUILD=ON] -P this file.
 file(REMOVE_RECURSE ${WORK})
-# Unoptimised: what it checks is which targets a parent gets and that they link, and the
-# library it builds again compiles in less time.
+# Unoptimised, and as a unity build, which a parent's CMAKE_UNITY_BUILD makes of the library
+# too: what it checks is which targets a parent gets and that they link, and the library it
+# builds again compiles in less than half the time, its standard headers parsed once a batch.
 execute_process(
   COMMAND ${CMAKE_COMMAND} -S ${SOURCE} -B ${WORK} -G ${GENERATOR}
     -DCMAKE_C_COMPILER=${C_COMPILER} -DCMAKE_CXX_COMPILER=${COMPILER}
-    "-DCMAKE_CXX_FLAGS=${FLAGS}" -DCMAKE_BUILD_TYPE=
+    "-DCMAKE_CXX_FLAGS=${FLAGS}" -DCMAKE_BUILD_TYPE= -DCMAKE_UNITY_BUILD=ON
     -DFAILS_BENCH_SOURCE=${LIBRARY} -DFAILS_BENCH_FETCH=${FETCH}
   RESULT_VARIABLE status)
 if(NOT status EQUAL 0)
