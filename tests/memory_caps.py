@@ -1,15 +1,18 @@
 #!/usr/bin/env python3
 """grade_class under limits on its address space.
 
-From 20 MB up, on 1, 2 and 8 threads and the default count, on an ordinary class and on one
-that exact arithmetic decides: every run must print the whole report or say "out of memory"
-and exit 1, with nothing on standard output; and at every limit where one thread succeeds,
-the default count succeeds too.
+Every limit is placed from the least at which one thread prints a class's whole report,
+found by bisection to a page.
 
-Then, on a class of failing students with long names and on one of near ties, the least
-limit at which one thread succeeds, found by bisection to a page: at it and at a few limits
-above it, 2, 8 and 9999 threads must succeed in every run, as more threads never make a
-class that one thread grades fail.
+On an ordinary class, on one that exact arithmetic decides and on one of failing students
+with long names, at limits from the least that grades a class of one student up to 12 MB
+above the least the class needs, on 1, 2 and 8 threads and the default count: every run must
+print the whole report or say "out of memory" and exit 1, with nothing on standard output;
+and at every limit where one thread succeeds, the default count succeeds too.
+
+On the class of long names and on one of near ties, at the least limit one thread needs and
+at a few limits just above it, 2, 8 and 9999 threads must succeed in every run, as more
+threads never make a class that one thread grades fail.
 
 Exits non-zero if any run breaks a rule.
 
@@ -18,14 +21,21 @@ Usage: memory_caps.py --grade-class PATH [--work DIR]
 import argparse
 import os
 import random
+import string
 import subprocess
 import sys
 import tempfile
 
-CAPS_MB = range(20, 42, 2)
 THREADS = ["1", "2", "8", None]  # None: the default count
 
 PAGE = 4096
+MB = 1000 * 1000
+# Below the least limit one thread needs, the limits that divide the way down from it to the
+# least a class of one student needs into four. Above it, a MB apart: what a helper leaves
+# behind once it has stopped (a thread stack of the C library's default size is 8 MiB) makes
+# more threads fail at limits over a span as wide as what the class's grading grows by.
+BELOW_STEPS = 4
+ABOVE_MB = range(1, 13)
 # Above the least limit one thread needs: the same, a page, and up to a MiB.
 ABOVE_LEAST = [0, PAGE, 64 << 10, 256 << 10, 1 << 20]
 MORE_THREADS = ["2", "8", "9999"]
@@ -35,11 +45,12 @@ RUNS = 4  # at each limit, for each thread count: the threads' timing differs ea
 def ordinary_class(path, students):
     """Names of 3 to 12 letters, up to two decimals, about half failing (fixed seed)."""
     rng = random.Random(2026)
+    letters = string.ascii_lowercase
     with open(path, "w") as f:
         for _ in range(students):
-            name = "".join(rng.choice("abcdefghijklmnopqrstuvwxyz") for _ in range(rng.randint(3, 12)))
-            scores = [f"{rng.uniform(20, 100):.2f}" for _ in range(2 + rng.randint(1, 10))]
-            f.write(name + " " + " ".join(scores) + "\n")
+            name = "".join(rng.choices(letters, k=rng.randint(3, 12)))
+            scores = " ".join(f"{rng.uniform(20, 100):.2f}" for _ in range(2 + rng.randint(1, 10)))
+            f.write(f"{name} {scores}\n")
 
 
 def exact_class(path, students):
@@ -53,9 +64,10 @@ def long_name_class(path, students):
     """Every student failing, each with a name of 100 letters (fixed seed): the report
     grows as fast as the input is read."""
     rng = random.Random(300)
+    letters = string.ascii_lowercase
     with open(path, "w") as f:
         for _ in range(students):
-            f.write("".join(rng.choice("abcdefghijklmnopqrstuvwxyz") for _ in range(100)) + " 10 20 30\n")
+            f.write("".join(rng.choices(letters, k=100)) + " 10 20 30\n")
 
 
 def near_tie_class(path, students):
@@ -89,26 +101,10 @@ def reference_report(program, kind, path):
     return r.stdout
 
 
-def sweep_caps(program, kind, path):
-    """The rules from 20 MB up; returns the number of runs that broke them."""
-    reference = reference_report(program, kind, path)
-    bad = 0
-    for cap in CAPS_MB:
-        outcomes = {}
-        for threads in THREADS:
-            outcomes[threads] = outcome(run(program, threads, cap * 1000 * 1000, path), reference)
-            if outcomes[threads] not in ("ok", "out of memory"):
-                bad += 1
-        if outcomes["1"] == "ok" and outcomes[None] != "ok":
-            bad += 1
-        shown = ", ".join(f"{t or 'default'}: {o}" for t, o in outcomes.items())
-        print(f"{kind} class, {cap} MB: {shown}")
-    return bad
-
-
-def least_cap(program, path, reference):
-    """The least limit, to a page, at which one thread prints the whole report."""
-    fails, fits = 1 << 20, 1 << 30
+def least_cap(program, path, reference, fails):
+    """The least limit, to a page, at which one thread prints the whole report; fails is a
+    limit at which it does not."""
+    fits = fails + (64 << 20)
     if outcome(run(program, "1", fits, path), reference) != "ok":
         sys.exit(f"memory_caps: {path}: one thread fails with {fits} bytes")
     while fits - fails > PAGE:
@@ -120,11 +116,29 @@ def least_cap(program, path, reference):
     return fits
 
 
-def more_threads_at_least_cap(program, kind, path):
+def sweep_caps(program, kind, path, reference, least, floor):
+    """The rules from floor, the least limit that grades a class of one student, to 12 MB
+    above least; returns the number of runs that broke them."""
+    caps = [floor + (least - floor) * step // BELOW_STEPS // PAGE * PAGE
+            for step in range(BELOW_STEPS)]
+    caps += [least] + [least + above * MB for above in ABOVE_MB]
+    bad = 0
+    for cap in caps:
+        outcomes = {}
+        for threads in THREADS:
+            outcomes[threads] = outcome(run(program, threads, cap, path), reference)
+            if outcomes[threads] not in ("ok", "out of memory"):
+                bad += 1
+        if outcomes["1"] == "ok" and outcomes[None] != "ok":
+            bad += 1
+        shown = ", ".join(f"{t or 'default'}: {o}" for t, o in outcomes.items())
+        print(f"{kind} class, least limit for one thread {least} bytes {cap - least:+}: {shown}")
+    return bad
+
+
+def more_threads_at_least_cap(program, kind, path, reference, least):
     """More threads at and above the least limit one thread needs; returns the number of
     runs that did not print the whole report."""
-    reference = reference_report(program, kind, path)
-    least = least_cap(program, path, reference)
     bad = 0
     for above in ABOVE_LEAST:
         cap = least + above
@@ -139,23 +153,41 @@ def more_threads_at_least_cap(program, kind, path):
     return bad
 
 
+# Each class, its size, and whether the limits are swept and more threads are run at the
+# least limit. Long names make the report grow as fast as the class is read, so that what
+# a helper leaves behind shows over the widest span of limits in the fewest bytes read.
+CLASSES = [
+    ("ordinary", ordinary_class, 50_000, True, False),
+    ("exact", exact_class, 25_000, True, False),
+    ("long-name", long_name_class, 40_000, True, True),
+    ("near-tie", near_tie_class, 40_000, False, True),
+]
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--grade-class", required=True, help="the grade_class program")
     parser.add_argument("--work", help="where to write the classes (default: a temporary directory)")
     args = parser.parse_args()
+    program = args.grade_class
     with tempfile.TemporaryDirectory(dir=args.work) as work:
         path = os.path.join(work, "class.txt")
+        # Below the least limit that grades a class of one student, the program's own start
+        # (its shared libraries, the C++ runtime's) runs out of room: the sweeps start there.
+        with open(path, "w") as f:
+            f.write("Ann 40 50 60\n")
+        floor = least_cap(program, path, reference_report(program, "one student", path), 1 << 20)
+        print(f"a class of one student: graded from {floor} bytes")
         broken = 0
-        for kind, make, students in [("ordinary", ordinary_class, 800_000),
-                                     ("exact", exact_class, 200_000)]:
-            make(path, students)
-            broken += sweep_caps(args.grade_class, kind, path)
         failed = 0
-        for kind, make, students in [("long-name", long_name_class, 40_000),
-                                     ("near-tie", near_tie_class, 100_000)]:
+        for kind, make, students, swept, more_threads in CLASSES:
             make(path, students)
-            failed += more_threads_at_least_cap(args.grade_class, kind, path)
+            reference = reference_report(program, kind, path)
+            least = least_cap(program, path, reference, floor - PAGE)
+            if swept:
+                broken += sweep_caps(program, kind, path, reference, least, floor)
+            if more_threads:
+                failed += more_threads_at_least_cap(program, kind, path, reference, least)
         if broken:
             print(f"memory_caps: {broken} runs broke the rule", file=sys.stderr)
         else:
@@ -169,6 +201,7 @@ def main():
                   "needs")
         if broken or failed:
             sys.exit(1)
+
 
 if __name__ == "__main__":
     main()
