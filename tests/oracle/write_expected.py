@@ -52,7 +52,12 @@ DIRECTORIES = {
                              "gradescope.csv", "sakai.csv", "schoology.csv",
                              "blackboard-ultra.csv", "canvas-out-of-10.csv",
                              "brightspace-out-of-10.csv", "gradescope-out-of-10.csv",
-                             "sakai-out-of-10.csv", "blackboard-ultra-out-of-10.csv"]],
+                             "sakai-out-of-10.csv", "blackboard-ultra-out-of-10.csv",
+                             "google-sheets.csv", "numbers.csv"]]
+                  + [(f, "moodle.csv", [], "class.") for f in ["moodle.xlsx", "moodle.ods"]]
+                  + [("google-sheets.xlsx", "google-sheets.csv", [], "class."),
+                     ("numbers.xlsx", "numbers.csv", ["--sheet=Grades - Biology 101"],
+                      "class.")],
                   REPORTS),
     "hostile": ([(f, None, [], None) for f in HOSTILE], {"": []}),
 }
