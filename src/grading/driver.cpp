@@ -50,11 +50,16 @@ struct Report_size {
 // outcome belong to the thread that took it until it has graded them.
 struct Grading {
     Grading(const Class_source& source, const Grading_options& given, Fail_report& out)
-        : options(given), dialect(source.dialect), in(source.text, given.block_bytes), report(out)
+        : options(given),
+          dialect(source.dialect),
+          sheet_guessed(source.workbook && given.sheet.empty()),
+          in(source.text, given.block_bytes),
+          report(out)
     {
     }
     const Grading_options& options;
     const Csv_dialect& dialect;  // as the input's source hands it over
+    bool sheet_guessed;          // a workbook's sheet that no one named
     Input_parts in;
     Fail_report& report;
     std::deque<Part_outcome> outcomes;
@@ -178,6 +183,16 @@ void grade_part_sparingly(const Grading& g, std::string_view text, std::size_t i
 }
 
 // Decides from the first part of the input, [first, last), how the class is written.
+// A header fault that nothing else mends, in a sheet no one named: the class may well be on
+// another sheet (a spreadsheet's summary sheet comes first), which is worth saying.
+Class_file_error on_guessed_sheet(const Grading& g, const Class_file_error& e)
+{
+    if (!g.sheet_guessed || e.remedy != Remedy::none || e.setting != Setting::none) {
+        return e;
+    }
+    return Class_file_error(e.line, e.field, e.what(), Remedy::other_sheet);
+}
+
 void read_format(Grading& g, const char* first, const char* last, Part_outcome& outcome)
 {
     try {
@@ -186,12 +201,12 @@ void read_format(Grading& g, const char* first, const char* last, Part_outcome& 
     } catch (const Class_input_errors& e) {
         // A header that needs several decisions names each.
         for (const Class_file_error& fault : e.errors) {
-            note_fault(outcome.faults, fault);
+            note_fault(outcome.faults, on_guessed_sheet(g, fault));
         }
         outcome.refused = true;
     } catch (const Class_file_error& e) {
         // Lines read under a header that cannot be read would give only false faults.
-        note_fault(outcome.faults, e);
+        note_fault(outcome.faults, on_guessed_sheet(g, e));
         outcome.refused = true;
     }
 }

@@ -1150,3 +1150,23 @@ TEST(WorkbookBomb, HostileFilesRefused)
 }
 
 }  // namespace
+
+// A sheet no one named that has no header: the class may be on another sheet, as in Apple
+// Numbers' export, whose summary sheet comes first; a sheet named is the caller's choice.
+TEST(WorkbookSheets, NoHeaderOnASheetNoOneNamedPointsToTheOthers)
+{
+    const std::string book = contents(TEST_DATA_DIR "/platforms/numbers.xlsx");
+    for (const std::string& sheet : {std::string(), std::string("Export Summary")}) {
+        SCOPED_TRACE(sheet);
+        Grading_options options;
+        options.sheet = sheet;
+        try {
+            grade_class_input(
+                Short_reads{book, 1 << 20}, [](std::string_view) {}, options);
+            ADD_FAILURE() << "graded";
+        } catch (const Class_input_errors& e) {
+            EXPECT_EQ(e.remedy, sheet.empty() ? Remedy::other_sheet : Remedy::none);
+            EXPECT_EQ(e.line, 1U);
+        }
+    }
+}
