@@ -1,5 +1,7 @@
 #include "fails_bench/printable.h"
 
+#include "text/utf8.h"
+
 namespace fails_bench {
 
 namespace {
@@ -70,44 +72,11 @@ bool is_format_sequence(std::string_view seq)
     return seq.size() == 3 && is_format_control(byte(0), byte(1), byte(2));
 }
 
-// The length of the valid UTF-8 sequence that starts text, past its first byte, or 0.
-std::size_t utf8_sequence(std::string_view text)
+// The length of the valid UTF-8 sequence that starts text, which is not empty, or 0.
+std::size_t utf8_length(std::string_view text)
 {
-    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
-    const unsigned char b0 = byte(0);
-    std::size_t length = 0;
-    unsigned char low = 0x80;   // the bounds of the second byte, which rule out
-    unsigned char high = 0xBF;  // overlong forms, surrogates and code points past U+10FFFF
-    if (b0 >= 0xC2 && b0 <= 0xDF) {
-        length = 2;
-    } else if (b0 == 0xE0) {
-        length = 3;
-        low = 0xA0;
-    } else if (b0 == 0xED) {
-        length = 3;
-        high = 0x9F;
-    } else if (b0 >= 0xE1 && b0 <= 0xEF) {
-        length = 3;
-    } else if (b0 == 0xF0) {
-        length = 4;
-        low = 0x90;
-    } else if (b0 >= 0xF1 && b0 <= 0xF3) {
-        length = 4;
-    } else if (b0 == 0xF4) {
-        length = 4;
-        high = 0x8F;
-    } else {
-        return 0;
-    }
-    if (text.size() < length || byte(1) < low || byte(1) > high) {
-        return 0;
-    }
-    for (std::size_t i = 2; i < length; ++i) {
-        if (byte(i) < 0x80 || byte(i) > 0xBF) {
-            return 0;
-        }
-    }
-    return length;
+    const Utf8_sequence seq = utf8_sequence(text.data(), text.data() + text.size());
+    return seq.kind == Utf8_kind::whole ? seq.size : 0;
 }
 
 // The length of the valid UTF-8 sequence of a printable character that starts text,
@@ -118,7 +87,7 @@ std::size_t printable_sequence(std::string_view text)
     if (b0 < 0x80) {
         return b0 >= 0x20 && b0 != 0x7F && b0 != '\\' ? 1 : 0;
     }
-    const std::size_t length = utf8_sequence(text);
+    const std::size_t length = utf8_length(text);
     if (length == 0) {
         return 0;
     }
@@ -188,7 +157,7 @@ Name_fault name_fault(std::string_view text)
             ++i;
             continue;
         }
-        if (const std::size_t length = utf8_sequence(text.substr(i)); length != 0) {
+        if (const std::size_t length = utf8_length(text.substr(i)); length != 0) {
             const Name_fault fault = character_fault(text.substr(i, length), visible);
             if (fault != Name_fault::none) {
                 return fault;
