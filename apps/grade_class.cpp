@@ -9,9 +9,12 @@
 #include <cerrno>
 #include <cstring>
 #include <exception>
+#include <fstream>
 #include <initializer_list>
 #include <iostream>
+#include <memory>
 #include <new>
+#include <sstream>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -19,6 +22,7 @@
 #include "fails_bench/class_file.h"
 #include "fails_bench/class_grading.h"
 #include "fails_bench/printable.h"
+#include "fails_bench/rule.h"
 #include "remedy_words.h"
 
 namespace {
@@ -39,7 +43,19 @@ constexpr const char* kUsage =
     "\n"
     "The grade is 20% of the midterm, 40% of the final and 40% of the median homework\n"
     "score (the mean of the middle two of an even count); a grade below 60 fails.\n"
-    "Verdicts and grades are those of exact decimal arithmetic on the scores as typed.\n"
+    "Verdicts and grades are those of exact arithmetic on the scores as typed.\n"
+    "A course's own rule, --rule=FILE, grades otherwise, one setting a line:\n"
+    "  quiz     = 20% mean drop 1 out of 10   (a component: its weight, then any of\n"
+    "  final    = 50% at least 40              mean, median, points, lowest, highest,\n"
+    "  homework = 30% median                   drop N, best N, out of M, at least X,\n"
+    "  bonus    = 5% extra                     extra)\n"
+    "  letters  = A 90, B 80, C 70, D 60, F 0\n"
+    "  pass     = D                            (a grade, or a letter)\n"
+    "  round    = 1 half-up                    (half-up, half-even, up or down)\n"
+    "  empty    = skip                         (error, zero or skip; --missing wins)\n"
+    "A component takes the columns its name titles ('quiz' takes 'Quiz 1', 'Quiz 2'),\n"
+    "each score out of the rule's 'out of', or the maximum the gradebook states, or\n"
+    "100. The weights but extra ones add up to 100%. See docs/grade_class.md.\n"
     "\n"
     "The plain format: one student a line, a name (no spaces), then the midterm, the\n"
     "final and one or more homework scores, separated by spaces or tabs; blank lines\n"
@@ -70,6 +86,11 @@ constexpr const char* kUsage =
     "  --incomplete=HOW   a student who cannot be graded (an exam empty or excused, no\n"
     "                     homework left) is an error (the default), or is reported:\n"
     "                     named on standard error, the others graded, exit status 3\n"
+    "  --rule=FILE        grade by the course's rule in FILE (above)\n"
+    "  --explain          print the rule, the columns each of its components takes\n"
+    "                     and their maxima, and the rows left out; grade no one\n"
+    "  --column=NAME=HEADER  the columns of the rule's component NAME, repeatable\n"
+    "                     (HEADER as for --homework)\n"
     "  --name=HEADER      the column of the name; --midterm=HEADER, --final=HEADER:\n"
     "                     of those exams; --homework=HEADER, repeatable: the homework\n"
     "                     columns, and no others (HEADER as written, or a pattern\n"
@@ -77,12 +98,18 @@ constexpr const char* kUsage =
     "  --output=FORM      text (default): 'name grade'; csv: RFC 4180 under 'name,grade'\n"
     "  --encoding=NAME    the input's encoding, any that iconv knows (iconv -l)\n"
     "  --sheet=NAME       the sheet of a workbook to read (default: the first)\n"
-    "  --all              list every student, with pass or fail after the grade\n"
+    "  --all              list every student, with pass or fail after the grade (and\n"
+    "                     the letter before it, where the rule gives letters); with\n"
+    "                     --incomplete=report, one who cannot be graded as\n"
+    "                     'name - incomplete' ('name,,incomplete' in CSV)\n"
     "  --threads=N        grade on at most N threads, never more than the cores\n"
     "                     (default: one a core)\n"
     "  -h, --help         show this help and exit\n"
     "  --version          show the version and exit\n"
     "  --                 end the options: what follows is the FILE\n"
+    "\n"
+    "After the report, standard error says how many students passed, failed and\n"
+    "could not be graded.\n"
     "\n"
     "Exit status: 0 when the report is written, 1 when the input cannot be read or\n"
     "holds a bad line (every bad line is reported, up to the first 20, and nothing is\n"
@@ -152,6 +179,9 @@ int usage_error(const std::string& what)
 struct Command_line {
     bool help = false;
     bool version = false;
+    bool explain = false;
+    bool missing_given = false;
+    std::string rule_file;
     std::string error;  // a usage error, when not empty
     std::vector<std::string> files;
     Grading_options options;
@@ -188,6 +218,9 @@ enum Option : int {
     kMidterm,
     kFinal,
     kHomework,
+    kRule,
+    kExplain,
+    kColumn,
 };
 
 const option kOptions[] = {
@@ -208,6 +241,9 @@ const option kOptions[] = {
     {"midterm", required_argument, nullptr, kMidterm},
     {"final", required_argument, nullptr, kFinal},
     {"homework", required_argument, nullptr, kHomework},
+    {"rule", required_argument, nullptr, kRule},
+    {"explain", no_argument, nullptr, kExplain},
+    {"column", required_argument, nullptr, kColumn},
     {nullptr, 0, nullptr, 0},
 };
 
@@ -236,6 +272,11 @@ std::string needs(int option)
         case kFinal:
         case kHomework:
             return "--name, --midterm, --final and --homework need a column's header";
+        case kRule:
+            return "--rule needs the file of a course's rule";
+        case kColumn:
+            return "--column needs a component's name and a column's header: "
+                   "--column=quiz='Quiz*'";
         default:
             return "an option needs a value";
     }
@@ -291,6 +332,16 @@ void read_output(Command_line& c, const char* value)
     c.options.output = k == 1 ? fails_bench::Report_form::csv : fails_bench::Report_form::text;
 }
 
+std::string lowered_ascii(std::string text)
+{
+    for (char& ch : text) {
+        if (ch >= 'A' && ch <= 'Z') {
+            ch = static_cast<char>(ch - 'A' + 'a');
+        }
+    }
+    return text;
+}
+
 // Reads an option whose value is text: an encoding, a sheet, a column's header.
 void read_text_option(Command_line& c, int o, const char* value)
 {
@@ -319,6 +370,30 @@ void read_text_option(Command_line& c, int o, const char* value)
         case kFinal:
             c.options.final_column = value;
             break;
+        case kRule:
+            c.rule_file = value;
+            break;
+        case kColumn: {
+            const char* equals = std::strchr(value, '=');
+            if (equals == nullptr || equals == value || equals[1] == '\0') {
+                c.error = needs(kColumn);
+                return;
+            }
+            const std::string component(value, equals);
+            const std::string header(equals + 1);
+            // The three the default rule has are their own options' short forms.
+            const std::string lower = lowered_ascii(component);
+            if (lower == "midterm") {
+                c.options.midterm_column = header;
+            } else if (lower == "final") {
+                c.options.final_column = header;
+            } else if (lower == "homework") {
+                c.options.homework_columns.push_back(header);
+            } else {
+                c.options.component_columns.push_back({component, header});
+            }
+            break;
+        }
         default:
             c.options.homework_columns.emplace_back(value);
             break;
@@ -372,6 +447,10 @@ void read_option(Command_line& c, int o, const char* value, const char* arg)
             break;
         case kMissing:
             read_missing(c, value);
+            c.missing_given = true;
+            break;
+        case kExplain:
+            c.explain = true;
             break;
         case kOutput:
             read_output(c, value);
@@ -397,6 +476,8 @@ void read_option(Command_line& c, int o, const char* value, const char* arg)
         case kMidterm:
         case kFinal:
         case kHomework:
+        case kRule:
+        case kColumn:
             read_text_option(c, o, value);
             break;
         case ':':
@@ -440,8 +521,132 @@ Command_line parse_command_line(int argc, char* argv[])
     return c;
 }
 
+// Reads the course's rule from path into options, and the rule's empty setting where
+// --missing was not given; returns the exit status of a rule that cannot be read, or 0.
+int read_rule(const Command_line& c, Grading_options& options)
+{
+    const std::string shown = printable(c.rule_file, 4096);
+    std::ifstream in(c.rule_file, std::ios::binary);
+    std::ostringstream text;
+    // A rule is a few lines; a larger file is no rule.
+    constexpr std::size_t kMostBytes = std::size_t{1} << 20;
+    if (in) {
+        std::string buffer(kMostBytes + 1, '\0');
+        in.read(&buffer[0], static_cast<std::streamsize>(buffer.size()));
+        buffer.resize(static_cast<std::size_t>(in.gcount()));
+        if (in.bad()) {
+            return fail("cannot read '" + shown + "': " + std::strerror(errno));
+        }
+        if (buffer.size() > kMostBytes) {
+            return fail("'" + shown + "' is too large for a course's rule (over 1 MiB)");
+        }
+        text << buffer;
+    } else {
+        return fail("cannot open '" + shown + "': " + std::strerror(errno));
+    }
+    try {
+        const fails_bench::Rule rule = fails_bench::parse_rule(text.str());
+        if (!c.missing_given && rule.empty_given) {
+            options.missing = rule.empty;
+        }
+        options.rule = std::make_shared<const fails_bench::Rule>(rule);
+    } catch (const Class_input_errors& e) {
+        std::string message;
+        for (const Class_file_error& fault : e.errors) {
+            message += "grade_class: " + where(shown, fault.line) + fault.what() + "\n";
+        }
+        if (e.more != 0) {
+            message += "grade_class: " + shown + ": " + std::to_string(e.more) + " more " +
+                       (e.more == 1 ? "line" : "lines") + " with errors not shown\n";
+        }
+        std::cerr << message;
+        return 1;
+    } catch (const Class_file_error& e) {
+        return fail(where(shown, e.line) + e.what());
+    }
+    return 0;
+}
+
+// The usage error of a --column naming a component the rule in force does not have.
+std::string unknown_components(const Grading_options& options)
+{
+    const fails_bench::Rule rule =
+        options.rule != nullptr ? *options.rule : fails_bench::default_rule();
+    for (const auto& column : options.component_columns) {
+        bool known = false;
+        for (const fails_bench::Rule_component& component : rule.components) {
+            known = known || lowered_ascii(component.name) == lowered_ascii(column.component);
+        }
+        if (!known) {
+            return "--column=" + printable(column.component) + "=...: the " +
+                   (options.rule != nullptr ? "rule" : "default rule") + " has no component '" +
+                   printable(column.component) + "'";
+        }
+    }
+    return {};
+}
+
+// Where a column's maximum was read, as --explain says it.
+std::string maximum_words(const fails_bench::Taken_column& column)
+{
+    using fails_bench::Maximum_source;
+    switch (column.source) {
+        case Maximum_source::rule:
+            return "out of " + column.maximum + " (the rule's 'out of')";
+        case Maximum_source::header:
+            return "out of " + printable(column.maximum) + " (its header says)";
+        case Maximum_source::points_row:
+            return "out of " + printable(column.maximum) + " (the points row, line " +
+                   std::to_string(column.line) + ")";
+        case Maximum_source::maximum_column:
+            return "out of each row's '" + printable(column.maximum_column) + "'";
+        case Maximum_source::unstated:
+            break;
+    }
+    return "out of " + column.maximum + " (no maximum stated)";
+}
+
+// What --explain prints: the rule, the columns and their maxima, and how the class was read.
+std::string explanation(const Grading_options& options, const fails_bench::Class_summary& summary,
+                        const std::vector<std::string>& notes)
+{
+    const bool given = options.rule != nullptr;
+    std::string out = given ? "The course's rule:\n" : "The default rule (no --rule given):\n";
+    std::istringstream rule(
+        fails_bench::rule_text(given ? *options.rule : fails_bench::default_rule()));
+    for (std::string line; std::getline(rule, line);) {
+        out += "  " + printable(line) + "\n";
+    }
+    out += "The columns each component takes:\n";
+    for (const fails_bench::Component_columns& component : summary.components) {
+        out += "  " + printable(component.component) + ":";
+        for (const fails_bench::Taken_column& column : component.columns) {
+            out += "\n    '" + printable(column.header) + "' " + maximum_words(column);
+        }
+        out += "\n";
+    }
+    out += "How the class was read:\n";
+    if (notes.empty()) {
+        out += "  every row below the header is a student's\n";
+    }
+    for (const std::string& note : notes) {
+        out += "  " + note + "\n";
+    }
+    out += "No student is graded: without --explain, the report rests on the above.\n";
+    return out;
+}
+
 int run(const Command_line& c)
 {
+    Grading_options options = c.options;
+    if (!c.rule_file.empty()) {
+        if (const int status = read_rule(c, options); status != 0) {
+            return status;
+        }
+    }
+    if (const std::string unknown = unknown_components(options); !unknown.empty()) {
+        return usage_error(unknown);
+    }
     const bool from_stdin = c.files.empty() || c.files[0] == "-";
     const std::string source = from_stdin ? "standard input" : printable(c.files[0], 4096);
     int fd = STDIN_FILENO;
@@ -458,16 +663,28 @@ int run(const Command_line& c)
 
     Report_writer writer;
     writer.out.reserve(2 * Report_writer::kFlushAt);
-    Grading_options options = c.options;
+    std::vector<std::string> notes;  // for --explain
     // A note quotes what it takes from the input made printable already.
-    options.remark = [&source](const fails_bench::Class_note& note) {
+    options.remark = [&source, &notes, &c](const fails_bench::Class_note& note) {
+        if (c.explain) {
+            notes.push_back(
+                (note.line != 0 ? "line " + std::to_string(note.line) + ": " : std::string()) +
+                grade_class::worded(note));
+            return;
+        }
         std::cerr << "grade_class: " << where(source, note.line) << grade_class::worded(note)
                   << '\n';
     };
     fails_bench::Class_summary summary;
     try {
         summary = fails_bench::grade_class_file(
-            fd, [&writer](std::string_view line) { add_line(writer, line); }, options);
+            fd,
+            [&writer, &c](std::string_view line) {
+                if (!c.explain) {
+                    add_line(writer, line);
+                }
+            },
+            options);
     } catch (const Class_input_errors& e) {
         std::string message;
         for (const Class_file_error& fault : e.errors) {
@@ -491,24 +708,33 @@ int run(const Command_line& c)
     if (!from_stdin) {
         ::close(fd);
     }
+    if (c.explain) {
+        writer.out = explanation(options, summary, notes);
+    }
     try {
         write_out(writer.out.data(), writer.out.size());
     } catch (const std::system_error& e) {
         return fail("cannot write the report to standard output: " + e.code().message());
     }
-    if (!summary.ungraded.empty()) {
-        std::string message;
-        for (const fails_bench::Ungraded_student& u : summary.ungraded) {
-            message += "grade_class: " + source + ":" + std::to_string(u.line) +
-                       ": not graded: " + grade_class::worded(u) + "\n";
-        }
-        message += "grade_class: " + source + ": " + std::to_string(summary.ungraded.size()) +
-                   (summary.ungraded.size() == 1 ? " student" : " students") +
-                   " not graded, and not in the report\n";
-        std::cerr << message;
-        return 3;
+    if (c.explain) {
+        return 0;
     }
-    return 0;
+    std::string message;
+    for (const fails_bench::Ungraded_student& u : summary.ungraded) {
+        message += "grade_class: " + source + ":" + std::to_string(u.line) +
+                   ": not graded: " + grade_class::worded(u) + "\n";
+    }
+    const std::size_t ungraded = summary.ungraded.size();
+    const std::size_t students = summary.passed + summary.failed + ungraded;
+    message += "grade_class: " + source + ": " + std::to_string(students) +
+               (students == 1 ? " student: " : " students: ") + std::to_string(summary.passed) +
+               " pass, " + std::to_string(summary.failed) + " fail";
+    if (ungraded != 0) {
+        message += ", " + std::to_string(ungraded) + " not graded (" +
+                   (options.all ? "listed as incomplete" : "not in the report") + ")";
+    }
+    std::cerr << message << '\n';
+    return ungraded != 0 ? 3 : 0;
 }
 
 }  // namespace

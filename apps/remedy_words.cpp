@@ -31,6 +31,10 @@ const char* option_of(Setting setting)
             return "--final";
         case Setting::homework_columns:
             return "--homework";
+        case Setting::component_columns:
+            return "--column";
+        case Setting::rule:
+            return "--rule";
         case Setting::none:
             break;
     }
@@ -40,7 +44,8 @@ const char* option_of(Setting setting)
 bool names_a_column(Setting setting)
 {
     return setting == Setting::name_column || setting == Setting::midterm_column ||
-           setting == Setting::final_column || setting == Setting::homework_columns;
+           setting == Setting::final_column || setting == Setting::homework_columns ||
+           setting == Setting::component_columns;
 }
 
 // What follows a message to say how to mend it.
@@ -71,6 +76,9 @@ std::string remedy_words(Remedy remedy, Setting setting)
         case Remedy::incomplete_report:
             return " (--incomplete=report grades the others and names such students)";
         case Remedy::choose_column:
+            if (setting == Setting::component_columns) {
+                return " (--column=NAME=HEADER names a component's columns)";
+            }
             return std::string(" (") + option_of(setting) + "=HEADER says which)";
         case Remedy::score_columns:
             return " (--midterm, --final or --homework=HEADER names the right one)";
@@ -84,6 +92,9 @@ std::string remedy_words(Remedy remedy, Setting setting)
             return " (--sheet=NAME reads a hidden sheet)";
         case Remedy::separator:
             return " (--separator=SEP says which)";
+        case Remedy::course_rule:
+            return " (a course's rule, --rule=FILE, takes each score out of its column's "
+                   "maximum: see grade_class --help)";
         case Remedy::none:
             break;
     }

@@ -23,6 +23,31 @@
 
 namespace fails_bench {
 
+// Where a column's maximum was read.
+enum class Maximum_source : unsigned char {
+    unstated,        // nowhere: 100
+    rule,            // the rule's 'out of'
+    header,          // the column's header ('[Total Pts: 10 Score]')
+    points_row,      // a points row under the header, at line
+    maximum_column,  // a column beside it, row by row (maximum_column names it)
+};
+
+// A column a component of the rule takes, and its maximum. In the plain format, the header
+// says which field of the line it is.
+struct Taken_column {
+    std::string header;
+    std::string maximum;  // as typed; empty for a maximum column's, which each row gives
+    Maximum_source source = Maximum_source::unstated;
+    std::size_t line = 0;  // of the points row
+    std::string maximum_column;
+};
+
+// The columns a component of the rule takes, in the order of the header.
+struct Component_columns {
+    std::string component;
+    std::vector<Taken_column> columns;
+};
+
 // Reads the whole class through read_some, grades it, then calls emit with the report
 // line of each failing student (each student with options.all), "name grade", in name
 // order: byte order of the names' UTF-8 text, students of the same name in the order of
@@ -39,9 +64,13 @@ namespace fails_bench {
 // Remarks on how the class was read go to options.note, in the order of the input,
 // before the report. Returns the students who could not be graded, with
 // Incomplete::report (with Incomplete::error each is a fault of the input), in the order of
-// the input: each an Ungraded_student's line, name and reason.
+// the input: each an Ungraded_student's line, name and reason; how many students passed and
+// failed; and the columns each component of the rule took.
 struct Class_summary {
     std::vector<Ungraded_student> ungraded;
+    std::size_t passed = 0;
+    std::size_t failed = 0;
+    std::vector<Component_columns> components;
 };
 Class_summary grade_class_input(const Read_some& read_some, const Emit_line& emit,
                                 const Grading_options& options = {});

@@ -14,6 +14,7 @@
 
 #include <cstddef>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -22,6 +23,8 @@
 #include "fails_bench/remedy.h"
 
 namespace fails_bench {
+
+struct Rule;
 
 // Puts up to room bytes of the input in buf and returns how many, 0 only at its end.
 // Throws std::system_error when the input cannot be read.
@@ -94,6 +97,18 @@ struct Grading_options {
     std::string midterm_column;
     std::string final_column;
     std::vector<std::string> homework_columns;
+    // The course's rule (rule.h), whose components take columns by their names and are out
+    // of the maxima the gradebook states; null for the default rule, which refuses a column
+    // out of another maximum than 100. The rule's own empty setting is the caller's to put
+    // in missing.
+    std::shared_ptr<const Rule> rule{};
+    // Headers that a rule's component takes, by the component's name, as homework_columns
+    // are given; the midterm, final and homework are those settings' own.
+    struct Component_column {
+        std::string component;
+        std::string pattern;
+    };
+    std::vector<Component_column> component_columns{};
     Report_form output = Report_form::text;  // the report's form
     bool all = false;  // every student in the report, each with the word pass or fail after
     // The input's character encoding, as iconv names it ("UTF-8", "UTF-16",

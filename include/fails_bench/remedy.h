@@ -29,6 +29,8 @@ enum class Setting : unsigned char {
     midterm_column,
     final_column,
     homework_columns,
+    component_columns,  // the columns of a rule's component, by its name
+    rule,               // the course's rule
 };
 
 // A change of the caller's that mends a fault, or that would have a remark come out
@@ -53,6 +55,7 @@ enum class Remedy : unsigned char {
     one_role,           // each role's columns named
     hidden_sheet,       // a hidden sheet named (sheet), which is read only when named
     separator,          // the separator told (separator)
+    course_rule,        // the course's rule given, which takes each column out of its maximum
 };
 
 }  // namespace fails_bench

@@ -19,7 +19,8 @@ bool decimal_comma_in(std::string_view text, std::size_t first_row, const Csv_la
 // Whether a column holds a score.
 inline bool is_score_role(Column_role r)
 {
-    return r == Column_role::midterm || r == Column_role::final || r == Column_role::homework;
+    return r == Column_role::midterm || r == Column_role::final || r == Column_role::homework ||
+           r == Column_role::component;
 }
 
 }  // namespace fails_bench

@@ -9,6 +9,7 @@
 #include "csv/roles.h"
 #include "csv/titles.h"
 #include "exact/number.h"
+#include "fails_bench/rule.h"
 #include "lines/plain_format.h"
 #include "text/ascii_case.h"
 #include "text/line_frame.h"
@@ -287,9 +288,68 @@ void note_lines_above(const std::vector<std::string_view>& lines, const Header_f
     }
 }
 
+// Whether two maxima as typed are the same number.
+bool same_maximum(std::string_view a, std::string_view b)
+{
+    double x = 0;
+    double y = 0;
+    return parse_number(a.data(), a.data() + a.size(), x) == Number_parse::ok &&
+           parse_number(b.data(), b.data() + b.size(), y) == Number_parse::ok && x == y;
+}
+
+// The maxima the header states for a rule's columns, and the maximum columns beside them.
+void stated_maxima(Csv_layout& layout, const std::vector<std::string>& stated, std::size_t line)
+{
+    layout.maxima.assign(layout.roles.size(), Column_maximum{});
+    for (std::size_t i = 0; i < stated.size(); ++i) {
+        if (!stated[i].empty()) {
+            layout.maxima[i] = Column_maximum{stated[i], 0, Maximum_source::header, line, 0};
+        }
+    }
+    for (std::size_t i = 0; i < layout.maximum_of.size(); ++i) {
+        if (layout.roles[i] == Column_role::maximum) {
+            layout.maxima[layout.maximum_of[i]] =
+                Column_maximum{"", 0, Maximum_source::maximum_column, 0, i};
+        }
+    }
+}
+
+// Gives each of a rule's columns its maximum: the rule's 'out of', or what the gradebook
+// states, read in the layout's decimal mark, or 100; refuses one that is not a number above 0.
+void settle_maxima(Csv_layout& layout, const Rule& rule)
+{
+    for (std::size_t i = 0; i < layout.roles.size(); ++i) {
+        if (layout.roles[i] != Column_role::component) {
+            continue;
+        }
+        Column_maximum& m = layout.maxima[i];
+        const Rule_component& component = rule.components[layout.component_of[i]];
+        if (!component.out_of.empty()) {
+            m = Column_maximum{component.out_of, 0, Maximum_source::rule, 0, 0};
+        }
+        if (m.source == Maximum_source::maximum_column) {
+            continue;
+        }
+        std::string text(trim_blanks(m.text));
+        if (layout.decimal_comma && m.source != Maximum_source::rule) {
+            std::replace(text.begin(), text.end(), ',', '.');
+        }
+        double x = 0;
+        if (parse_number(text.data(), text.data() + text.size(), x) != Number_parse::ok ||
+            !(x > 0)) {
+            throw Class_file_error(m.line, m.text,
+                                   "column " + quoted(trim_blanks(layout.headers[i])) +
+                                       " is out of " + quoted(m.text) +
+                                       ", which is not a number of points above 0");
+        }
+        m.text = std::move(text);
+        m.value = x;
+    }
+}
+
 // Checks a points row's maxima: a score column out of another number than 100, or one the
 // row marks as computed, is refused. row is its line.
-void check_points(const std::vector<std::string>& cells, const Csv_layout& layout, std::size_t row)
+void check_points(const std::vector<std::string>& cells, Csv_layout& layout, std::size_t row)
 {
     for (std::size_t i = 0; i < cells.size(); ++i) {
         const std::string_view cell = trim_blanks(cells[i]);
@@ -303,7 +363,17 @@ void check_points(const std::vector<std::string>& cells, const Csv_layout& layou
                                        "computed, not a score",
                                    Remedy::score_columns);
         }
-        if (!is_hundred(cell)) {
+        if (!layout.maxima.empty()) {
+            Column_maximum& m = layout.maxima[i];
+            if (m.source == Maximum_source::header && !same_maximum(m.text, cell)) {
+                throw Class_file_error(row, std::string(cell),
+                                       "column " + quoted(trim_blanks(layout.headers[i])) +
+                                           " is out of " + quoted(m.text) +
+                                           " points as its header says, and out of " +
+                                           quoted(cell) + " as this points row says");
+            }
+            m = Column_maximum{std::string(cell), 0, Maximum_source::points_row, row, 0};
+        } else if (!is_hundred(cell)) {
             refuse_maximum(row, cell, layout.headers[i], layout.roles[i], cell,
                            "as this points row says");
         }
@@ -336,7 +406,7 @@ bool is_posting_row(const std::vector<std::string>& cells, const Csv_layout& lay
 std::size_t read_points_rows(const std::vector<std::string_view>& lines, std::size_t at,
                              Csv_start& start)
 {
-    const Csv_layout& layout = start.layout;
+    Csv_layout& layout = start.layout;
     std::size_t row = at + 1;
     while (row < lines.size() && row <= at + 2) {
         const std::vector<std::string> cells = csv_fields(lines[row], layout.separator);
@@ -366,8 +436,8 @@ std::size_t read_points_rows(const std::vector<std::string_view>& lines, std::si
 void check_maximum_cells(const std::vector<std::string_view>& lines, std::size_t from,
                          const Csv_layout& layout)
 {
-    if (layout.maximum_of.empty()) {
-        return;
+    if (layout.maximum_of.empty() || !layout.maxima.empty()) {
+        return;  // a rule takes each row's maximum as it comes
     }
     for (std::size_t row = from; row < lines.size(); ++row) {
         const std::vector<std::string> cells = csv_fields(lines[row], layout.separator);
@@ -412,6 +482,11 @@ bool choose_layout(std::string_view text, const Grading_options& options,
     Choice choice = choose_roles(h.fields, options, h.separator, header_line, header_text);
     layout.roles = std::move(choice.roles);
     layout.maximum_of = std::move(choice.maximum_of);
+    if (options.rule != nullptr) {
+        layout.component_of = std::move(choice.component_of);
+        layout.series = std::move(choice.series);
+        stated_maxima(layout, choice.stated, header_line);
+    }
     note_lines_above(lines, h, start);
     for (std::string& note : choice.notes) {
         start.notes.emplace_back(header_line, std::move(note));
@@ -424,6 +499,9 @@ bool choose_layout(std::string_view text, const Grading_options& options,
     layout.decimal_comma =
         mark == Decimal_mark::comma ||
         (mark != Decimal_mark::point && decimal_comma_in(text, start.first_row, layout));
+    if (options.rule != nullptr) {
+        settle_maxima(layout, *options.rule);
+    }
     out = std::move(start);
     return true;
 }

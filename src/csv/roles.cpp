@@ -7,6 +7,8 @@
 
 #include "csv/decimal_mark.h"
 #include "csv/titles.h"
+#include "fails_bench/rule.h"
+#include "text/ascii_case.h"
 #include "text/line_frame.h"
 
 namespace fails_bench {
@@ -236,7 +238,7 @@ std::vector<Column_role> assign_roles(const Header_view& h, const Role_columns& 
 }
 
 // Refuses a header that lacks a column the grade needs, naming each, and the headers seen.
-void check_complete(const Header_view& h, const Role_columns& c, char separator)
+void check_complete(const Header_view& h, const Role_columns& c, char separator, bool scores = true)
 {
     const std::size_t n = h.headers.size();
     std::vector<std::string> missing;
@@ -246,13 +248,13 @@ void check_complete(const Header_view& h, const Role_columns& c, char separator)
                                            : "'name' (or 'student', or 'first name' and 'last "
                                              "name')");
     }
-    if (c.midterm == n) {
+    if (scores && c.midterm == n) {
         missing.emplace_back("'midterm'");
     }
-    if (c.final == n) {
+    if (scores && c.final == n) {
         missing.emplace_back("'final'");
     }
-    if (c.homework.empty()) {
+    if (scores && c.homework.empty()) {
         missing.emplace_back("homework ('hw...' or 'homework...')");
     }
     if (!missing.empty()) {
@@ -271,12 +273,13 @@ bool is_ignored(Column_role r)
 
 // Gives each maximum column whose score column was taken its role, and refuses a score
 // column whose header states another maximum than 100.
-std::vector<std::size_t> read_maxima(const Header_view& h, std::vector<Column_role>& roles)
+std::vector<std::size_t> read_maxima(const Header_view& h, std::vector<Column_role>& roles,
+                                     bool ruled)
 {
     std::vector<std::size_t> maximum_of;
     for (std::size_t i = 0; i < roles.size(); ++i) {
         const Title& t = h.titles[i];
-        if (is_score_role(roles[i]) && !t.maximum.empty() && !is_hundred(t.maximum)) {
+        if (!ruled && is_score_role(roles[i]) && !t.maximum.empty() && !is_hundred(t.maximum)) {
             refuse_maximum(h.line, h.headers[i], h.headers[i], roles[i], t.maximum,
                            "as its header says");
         }
@@ -381,6 +384,143 @@ std::vector<std::string> taken_notes(const Header_view& h, const Role_columns& c
     return notes;
 }
 
+// The patterns given for a component's columns, by its name, case ignored.
+std::vector<std::string> patterns_for(const Grading_options& options, std::string_view component)
+{
+    std::vector<std::string> patterns;
+    for (const auto& c : options.component_columns) {
+        if (equals_ignoring_case(c.component, lowered(component))) {
+            patterns.push_back(c.pattern);
+        }
+    }
+    return patterns;
+}
+
+// The columns a component of the rule takes: the midterm, the final and the homework as
+// those roles are chosen; any other as its patterns name them, or as its titles say it.
+std::vector<std::size_t> component_columns(const Header_view& h, const Grading_options& options,
+                                           const Rule_component& component)
+{
+    const std::vector<std::string> patterns = patterns_for(options, component.name);
+    const auto one = [&](const std::string& option, Title_kind kind, const char* role,
+                         Setting setting) {
+        const std::string& chosen = patterns.empty() ? option : patterns.back();
+        const std::size_t i = one_column(h, chosen, kind, role, setting);
+        return i == h.headers.size() ? std::vector<std::size_t>{} : std::vector<std::size_t>{i};
+    };
+    if (equals_ignoring_case(component.name, "midterm")) {
+        return one(options.midterm_column, Title_kind::midterm, "midterm", Setting::midterm_column);
+    }
+    if (equals_ignoring_case(component.name, "final")) {
+        return one(options.final_column, Title_kind::final, "final", Setting::final_column);
+    }
+    if (equals_ignoring_case(component.name, "homework")) {
+        Grading_options homework;
+        homework.homework_columns = options.homework_columns;
+        homework.homework_columns.insert(homework.homework_columns.end(), patterns.begin(),
+                                         patterns.end());
+        return choose_homework(h, homework);
+    }
+    std::vector<std::size_t> taken;
+    if (!patterns.empty()) {
+        for (const std::string& pattern : patterns) {
+            for (const std::size_t i :
+                 score_columns_named(h, pattern, Setting::component_columns)) {
+                if (std::find(taken.begin(), taken.end(), i) == taken.end()) {
+                    taken.push_back(i);
+                }
+            }
+        }
+        std::sort(taken.begin(), taken.end());
+        return taken;
+    }
+    for (std::size_t i = 0; i < h.titles.size(); ++i) {
+        if (belongs_to(h.titles[i], component.name)) {
+            taken.push_back(i);
+        }
+    }
+    return taken;
+}
+
+// The roles of a header graded by a course's rule: the name as without one, and each
+// component's columns.
+Choice choose_rule_roles(const Header_view& h, const Grading_options& options, const Rule& rule,
+                         char separator)
+{
+    const std::size_t none = h.headers.size();
+    Role_columns c{none, none, none, none, none, {}};
+    std::vector<std::vector<std::size_t>> taken(rule.components.size());
+    std::vector<Class_file_error> undecided;
+    const auto decide = [&undecided](const auto& choose) {
+        try {
+            choose();
+        } catch (const Class_file_error& e) {
+            undecided.push_back(e);
+        }
+    };
+    decide([&] { choose_name(h, options, c); });
+    for (std::size_t k = 0; k < taken.size(); ++k) {
+        decide([&] { taken[k] = component_columns(h, options, rule.components[k]); });
+    }
+    if (undecided.size() > 1) {
+        throw Class_input_errors(std::move(undecided), 0);
+    }
+    if (!undecided.empty()) {
+        throw undecided.front();
+    }
+    std::vector<Column_role> roles = assign_roles(h, c);
+    Choice choice;
+    choice.component_of.assign(none, 0);
+    std::vector<std::string> missing;
+    for (std::size_t k = 0; k < taken.size(); ++k) {
+        if (taken[k].empty()) {
+            missing.push_back(quoted(rule.components[k].name));
+        }
+        for (const std::size_t i : taken[k]) {
+            if (roles[i] != Column_role::ignored && roles[i] != Column_role::availability &&
+                roles[i] != Column_role::username) {
+                refuse_header(h.line, h.text,
+                              "the column " + quoted(trim_blanks(h.headers[i])) +
+                                  " is taken by two of the rule's components, or by one and "
+                                  "the name",
+                              Remedy::one_role, Setting::component_columns);
+            }
+            roles[i] = Column_role::component;
+            choice.component_of[i] = k;
+        }
+    }
+    check_complete(h, c, separator, false);
+    if (!missing.empty()) {
+        refuse_header(h.line, h.text,
+                      "the header line has no column for the rule's " +
+                          std::string(missing.size() == 1 ? "component " : "components ") +
+                          missing_list(missing) + " (fields separated by " +
+                          separator_name(separator) + "); its columns are " +
+                          quoted_list(h.headers, 40),
+                      Remedy::choose_column, Setting::component_columns);
+    }
+    for (std::size_t k = 0; k < taken.size(); ++k) {
+        choice.series.push_back(rule.components[k].series || taken[k].size() > 1 ? 1 : 0);
+    }
+    choice.maximum_of = read_maxima(h, roles, true);
+    for (std::size_t i = 0; i < roles.size(); ++i) {
+        choice.stated.push_back(roles[i] == Column_role::component ? h.titles[i].maximum : "");
+    }
+    if (taken_on_a_guess(h, roles, options) || !options.component_columns.empty()) {
+        const auto header = [&h](std::size_t i) { return quoted(trim_blanks(h.headers[i])); };
+        choice.notes.push_back(c.name != none ? "column taken for the name: " + header(c.name)
+                                              : "columns taken for the name: " + header(c.last) +
+                                                    ", " + header(c.first));
+        for (std::size_t k = 0; k < taken.size(); ++k) {
+            choice.notes.push_back(std::string(taken[k].size() == 1 ? "column" : "columns") +
+                                   " taken for " + quoted(rule.components[k].name) + ": " +
+                                   with_headers(h.headers, taken[k]));
+        }
+    }
+    choice.roles = std::move(roles);
+    return choice;
+}
+
 }  // namespace
 
 std::string separator_name(char separator)
@@ -406,6 +546,9 @@ Choice choose_roles(const std::vector<std::string>& headers, const Grading_optio
     h.titles.reserve(headers.size());
     for (const std::string& header : headers) {
         h.titles.push_back(read_title(header));
+    }
+    if (options.rule != nullptr) {
+        return choose_rule_roles(h, options, *options.rule, separator);
     }
     const std::size_t none = headers.size();
     Role_columns c{none, none, none, none, none, {}};
@@ -437,7 +580,7 @@ Choice choose_roles(const std::vector<std::string>& headers, const Grading_optio
     std::vector<Column_role> roles = assign_roles(h, c);
     check_complete(h, c, separator);
     Choice choice;
-    choice.maximum_of = read_maxima(h, roles);
+    choice.maximum_of = read_maxima(h, roles, false);
     if (taken_on_a_guess(h, roles, options)) {
         choice.notes = taken_notes(h, c, roles);
     }

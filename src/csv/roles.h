@@ -20,6 +20,11 @@ struct Choice {
     std::vector<std::string> notes;  // which column took which role, where it was a guess
     // For a maximum column, the score column whose maximum it holds; empty where none is.
     std::vector<std::size_t> maximum_of;
+    // With a course's rule: each column's component, whether each component is a series,
+    // and the maximum each column's header states (empty where it states none).
+    std::vector<std::size_t> component_of;
+    std::vector<unsigned char> series;
+    std::vector<std::string> stated;
 };
 
 // Chooses each column's role from the header's fields, read at separator from text, the

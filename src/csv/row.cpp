@@ -288,6 +288,7 @@ void read_cell(const Csv_layout& layout, std::size_t index, std::string_view fie
             }
             break;
         case Column_role::ignored:
+        case Column_role::component:
             break;
     }
 }
@@ -351,14 +352,13 @@ std::string_view row_name(const Csv_layout& layout, const Csv_cells& row, std::s
 }  // namespace
 
 void refuse_maximum(std::size_t line, std::string_view field, std::string_view header,
-                    Column_role role, std::string_view maximum, const std::string& where)
+                    Column_role /*role*/, std::string_view maximum, const std::string& where)
 {
     throw Class_file_error(line, std::string(field),
                            "column " + quoted(trim_blanks(header)) + " is out of " +
                                quoted(maximum) + " points, " + where +
-                               ": grade_class grades scores out of 100; give the column as a "
-                               "percentage",
-                           role == Column_role::homework ? Remedy::leave_out_column : Remedy::none);
+                               ", and the default rule takes every score out of 100",
+                           Remedy::course_rule);
 }
 
 std::vector<std::string> csv_fields(std::string_view text, char separator)
@@ -482,6 +482,203 @@ __attribute__((flatten)) Csv_row parse_csv_line(std::string_view text, std::size
     }
     row.fields.name = name;
     out = row.fields;
+    return Csv_row::student;
+}
+
+namespace {
+
+// A rule's row as its cells are read: the name's cells, and what the components lack.
+struct Rule_row {
+    Csv_cells names;
+    std::size_t empty = 0;    // the first empty cell of a series, its column plus one
+    std::size_t lacking = 0;  // the first column whose component is left with no score, plus one
+    Mark lacking_mark = Mark::score;
+    bool row_maxima = false;  // some cell waits for its row's maximum column
+};
+
+// Reads a cell of a component's column into cells, as the component and the missing marks
+// say. A cell written as a percentage is out of 100; a cell of a column whose maximum is
+// given row by row takes it once the row is read.
+void read_rule_cell(const Csv_layout& layout, std::size_t index, std::string_view field,
+                    std::size_t line, std::string& scratch, Rule_row& row, Rule_cells& cells)
+{
+    const std::size_t k = layout.component_of[index];
+    std::vector<Rule_cell>& scores = cells.components[k];
+    const Column_maximum& m = layout.maxima[index];
+    const Mark mark = mark_of(field);
+    if (mark == Mark::score) {
+        std::string_view typed;
+        const double x = csv_score(layout, index, field, line, scratch, typed);
+        if (without_percent(field).size() != field.size()) {
+            scores.push_back(Rule_cell{x, typed, 100, "100"});
+            return;
+        }
+        if (m.source == Maximum_source::maximum_column) {
+            row.row_maxima = true;
+        }
+        scores.push_back(Rule_cell{x, typed, m.value, m.text});
+        return;
+    }
+    if (layout.series[k] == 0) {
+        if (row.lacking == 0) {
+            row.lacking = index + 1;
+            row.lacking_mark = mark;
+        }
+    } else if (mark == Mark::empty && layout.missing == Missing_marks::zero) {
+        scores.push_back(Rule_cell{0, "0", m.value, m.text});
+        if (m.source == Maximum_source::maximum_column) {
+            row.row_maxima = true;
+        }
+    } else if (mark == Mark::empty && layout.missing == Missing_marks::error && row.empty == 0) {
+        row.empty = index + 1;
+    }
+}
+
+// Gives each score of a column whose maximum a column beside it holds that row's maximum,
+// from the row's fields read again: a maximum column may stand before or after its scores.
+void take_row_maxima(std::string_view text, std::size_t line, const Csv_layout& layout,
+                     Rule_cells& cells, std::string& scratch)
+{
+    const std::size_t columns = layout.roles.size();
+    std::vector<std::string_view> fields;
+    fields.reserve(columns);
+    const char* p = text.data();
+    const char* const last = p + text.size();
+    for (;;) {
+        fields.push_back(next_csv_field(p, last, layout.separator, scratch, line));
+        if (p == last) {
+            break;
+        }
+        ++p;
+    }
+    std::vector<std::size_t> next(cells.components.size(), 0);
+    for (std::size_t i = 0; i < columns; ++i) {
+        if (layout.roles[i] != Column_role::component) {
+            continue;
+        }
+        const std::size_t k = layout.component_of[i];
+        const std::string_view cell = fields[i];
+        const Mark mark = mark_of(cell);
+        const bool scored = mark == Mark::score || (mark == Mark::empty && layout.series[k] != 0 &&
+                                                    layout.missing == Missing_marks::zero);
+        if (!scored) {
+            continue;
+        }
+        Rule_cell& score = cells.components[k][next[k]++];
+        const Column_maximum& m = layout.maxima[i];
+        if (m.source != Maximum_source::maximum_column ||
+            (mark == Mark::score && without_percent(cell).size() != cell.size())) {
+            continue;
+        }
+        std::string_view maximum = trim_blanks(fields[m.column]);
+        if (layout.decimal_comma && maximum.find(',') != std::string_view::npos) {
+            const std::size_t at = scratch.size();
+            scratch.append(maximum.data(), maximum.size());
+            std::replace(scratch.begin() + static_cast<std::ptrdiff_t>(at), scratch.end(), ',',
+                         '.');
+            maximum = std::string_view(scratch).substr(at);
+        }
+        double x = 0;
+        if (maximum.empty()) {
+            maximum = "100";
+            x = 100;
+        } else if (parse_number(maximum.data(), maximum.data() + maximum.size(), x) !=
+                       Number_parse::ok ||
+                   !(x > 0)) {
+            throw Class_file_error(line, std::string(fields[m.column]),
+                                   column(layout, m.column) + ": " + quoted(fields[m.column]) +
+                                       " is not a number of points above 0");
+        }
+        score.maximum = x;
+        score.maximum_text = maximum;
+    }
+}
+
+// The component of the index-th column, as messages name it.
+std::string component_name(const Csv_layout& layout, const Rule& rule, std::size_t index)
+{
+    return rule.components[layout.component_of[index]].name;
+}
+
+[[noreturn]] __attribute__((noinline, cold)) void refuse_rule_row(const Csv_layout& layout,
+                                                                  const Rule& rule,
+                                                                  const Rule_row& row,
+                                                                  std::string_view name,
+                                                                  std::size_t line)
+{
+    std::string lacking;
+    if (row.lacking != 0) {
+        const std::size_t i = row.lacking - 1;
+        lacking = column(layout, i) +
+                  (row.lacking_mark == Mark::excused ? " is excused: " : " is empty: ") +
+                  quoted(name) + " has no " + component_name(layout, rule, i) + " score";
+    }
+    if (row.empty == 0) {
+        throw Ungraded_student(
+            line, std::string(name), lacking,
+            layout.incomplete == Incomplete::error ? Remedy::incomplete_report : Remedy::none);
+    }
+    if (lacking.empty()) {
+        refuse_empty(layout, row.empty - 1, line);
+    }
+    throw Class_file_error(
+        line, std::string(name), column(layout, row.empty - 1) + " is empty, and " + lacking,
+        layout.incomplete == Incomplete::error ? Remedy::mark_choices : Remedy::missing_marks);
+}
+
+}  // namespace
+
+Csv_row parse_rule_line(std::string_view text, std::size_t line, const Csv_layout& layout,
+                        const Rule& rule, std::string_view& name, Rule_cells& cells,
+                        std::string& scratch, const char** why)
+{
+    text = frame_line(text, line);
+    const char* p = text.data();
+    const char* const last = p + text.size();
+    const char separator = layout.separator;
+    if (is_empty_row(text, separator)) {
+        return Csv_row::none;
+    }
+    // Room for what a line's fields may copy, and for its maximum cells read again.
+    scratch.clear();
+    scratch.reserve(5 * static_cast<std::size_t>(last - p) + 8);
+    cells.components.resize(layout.series.size());
+    for (std::vector<Rule_cell>& scores : cells.components) {
+        scores.clear();
+    }
+    const std::size_t columns = layout.roles.size();
+    Rule_row row;
+    Homework unused;
+    std::size_t index = 0;
+    for (;; ++index) {
+        const std::string_view field = next_csv_field(p, last, separator, scratch, line);
+        if (index < columns) {
+            if (layout.roles[index] == Column_role::component) {
+                read_rule_cell(layout, index, field, line, scratch, row, cells);
+            } else if (layout.roles[index] != Column_role::maximum) {
+                read_cell(layout, index, field, line, scratch, row.names, unused);
+            }
+        }
+        if (p == last) {
+            break;
+        }
+        ++p;
+    }
+    if (index + 1 != columns) {
+        refuse_field_count(index + 1, columns, separator, line);
+    }
+    name = row_name(layout, row.names, line, scratch);
+    check_name(name, line);
+    if (const char* reason = left_out_because(row.names, name); reason != nullptr) {
+        *why = reason;
+        return Csv_row::left_out;
+    }
+    if (row.empty != 0 || row.lacking != 0) {
+        refuse_rule_row(layout, rule, row, name, line);
+    }
+    if (row.row_maxima) {
+        take_row_maxima(text, line, layout, cells, scratch);
+    }
     return Csv_row::student;
 }
 

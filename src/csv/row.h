@@ -8,8 +8,10 @@
 #include <string_view>
 #include <vector>
 
+#include "fails_bench/class_grading.h"
 #include "fails_bench/grading_options.h"
 #include "lines/plain_format.h"
+#include "rule/judge.h"
 
 namespace fails_bench {
 
@@ -24,7 +26,18 @@ enum class Column_role : unsigned char {
     homework,
     availability,  // a student marked 'No' here has left the course, and is left out
     username,      // a platform's preview user is known by its login here
-    maximum,       // each row's maximum of a score column, which must be 100
+    maximum,       // each row's maximum of a score column, which must be 100 without a rule
+    component,     // a score of a component of the course's rule
+};
+
+// A score column's maximum, where a course's rule grades it: as typed, in the C form, and
+// where it was read. A maximum column gives each row's, and none here.
+struct Column_maximum {
+    std::string text = "100";
+    double value = 100;
+    Maximum_source source = Maximum_source::unstated;
+    std::size_t line = 0;    // of the points row, or the header
+    std::size_t column = 0;  // the maximum column's, for Maximum_source::maximum_column
 };
 
 // How a CSV class is laid out, as its header line says.
@@ -38,6 +51,12 @@ struct Csv_layout {
     // For a maximum column, the score column whose maximum it holds; empty where there is
     // no maximum column.
     std::vector<std::size_t> maximum_of;
+    // With a course's rule: the component each component column's scores go to, whether
+    // each component is a series (its empty cells as missing says), and each score
+    // column's maximum; all empty without one.
+    std::vector<std::size_t> component_of;
+    std::vector<unsigned char> series;
+    std::vector<Column_maximum> maxima;
 };
 
 // Refuses a score column, headed header, that is out of another maximum than 100, at line:
@@ -65,6 +84,13 @@ enum class Csv_row : unsigned char {
 // Class_file_error, or Ungraded_student for a student who cannot be graded.
 Csv_row parse_csv_line(std::string_view text, std::size_t line, const Csv_layout& layout,
                        Class_line& out, Homework& hw, std::string& scratch, const char** why);
+
+// Reads one line of a CSV class graded by a course's rule, as parse_csv_line reads one:
+// for a student, fills name and each component's cells in cells, their maxima as the
+// layout's, or the row's maximum column's, or 100 for a cell written as a percentage.
+Csv_row parse_rule_line(std::string_view text, std::size_t line, const Csv_layout& layout,
+                        const Rule& rule, std::string_view& name, Rule_cells& cells,
+                        std::string& scratch, const char** why);
 
 }  // namespace fails_bench
 

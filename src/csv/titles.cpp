@@ -368,10 +368,36 @@ Title read_title(std::string_view header)
     }
     Decorations d;
     const std::string_view title = strip_decorations(h, d);
-    t.kind = kind_of(title_words(title), d.display);
+    t.words = title_words(title);
+    t.kind = kind_of(t.words, d.display);
     t.exact = exact_key(plain_key(header), t.kind);
     t.maximum = std::move(d.maximum);
     return t;
+}
+
+bool belongs_to(const Title& t, std::string_view name)
+{
+    switch (t.kind) {
+        case Title_kind::computed:
+        case Title_kind::companion:
+        case Title_kind::maximum:
+        case Title_kind::name:
+        case Title_kind::student:
+        case Title_kind::first_name:
+        case Title_kind::last_name:
+        case Title_kind::availability:
+        case Title_kind::username:
+            return false;
+        default:
+            break;
+    }
+    const std::vector<std::string> words = title_words(name);
+    if (words.empty() || t.words.size() < words.size() ||
+        !std::equal(words.begin(), words.end(), t.words.begin())) {
+        return false;
+    }
+    return t.words.size() == words.size() ||
+           (t.words.size() == words.size() + 1 && is_number(t.words.back()));
 }
 
 bool is_hundred(std::string_view text)

@@ -5,6 +5,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace fails_bench {
 
@@ -36,12 +37,19 @@ struct Title {
     std::string maximum;
     // For a maximum column, the header of the column whose maximum it holds.
     std::string of;
+    // The title's words, lower case, its decorations dropped; none for a column beside a score.
+    std::vector<std::string> words;
 };
 
 // Reads what a header says, its decorations dropped: an id in parentheses, an activity
 // type before ': ', a display type in parentheses, a '[Total Pts: ...] |id' suffix, a
 // '<Numeric MaxPoints:N ...>' suffix with a ' Points Grade' before it, a '[N]' suffix.
 Title read_title(std::string_view header);
+
+// Whether a column titled t belongs to a rule's component named name: its words are the
+// name's, alone or with a number after them ('Quiz 2', 'quiz-3' for 'quiz'). A computed
+// column, a name, or a column beside a score never does.
+bool belongs_to(const Title& t, std::string_view name);
 
 // Whether a maximum's decimal text is 100 exactly ('100', '100.0', '100,00'), read from its
 // digits, never through a double: '100.0000000000000001' is not 100. A comma with three

@@ -5,6 +5,7 @@
 #include <deque>
 #include <exception>
 #include <new>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -22,6 +23,7 @@
 #include "grading/report.h"
 #include "grading/source.h"
 #include "grading/worker_pool.h"
+#include "rule/judge.h"
 
 namespace fails_bench {
 
@@ -35,9 +37,16 @@ struct Part_outcome {
     // Rows left out as no student's, each with its line numbered within the part.
     std::vector<std::pair<std::size_t, std::string>> left_out;
     std::vector<Ungraded_student> ungraded;  // with Incomplete::report
+    std::size_t passed = 0;
+    std::size_t failed = 0;
 };
 
 namespace {
+
+Report_style report_style(const Grading_options& options)
+{
+    return {options.output, options.all, options.rule != nullptr && !options.rule->letters.empty()};
+}
 
 // What a part's report takes: its text's bytes and its lines.
 struct Report_size {
@@ -51,6 +60,7 @@ struct Report_size {
 struct Grading {
     Grading(const Class_source& source, const Grading_options& given, Fail_report& out)
         : options(given),
+          style(report_style(given)),
           dialect(source.dialect),
           sheet_guessed(source.workbook && given.sheet.empty()),
           in(source.text, given.block_bytes),
@@ -58,8 +68,10 @@ struct Grading {
     {
     }
     const Grading_options& options;
-    const Csv_dialect& dialect;  // as the input's source hands it over
-    bool sheet_guessed;          // a workbook's sheet that no one named
+    Report_style style;
+    std::optional<Compiled_rule> rule;  // the course's, where options give one
+    const Csv_dialect& dialect;         // as the input's source hands it over
+    bool sheet_guessed;                 // a workbook's sheet that no one named
     Input_parts in;
     Fail_report& report;
     std::deque<Part_outcome> outcomes;
@@ -75,6 +87,34 @@ constexpr std::size_t kMeasuringRoom = std::size_t{16} << 10;
 // student's line to report if the student fails (any student, with options.all). A line
 // that breaks the format, a row left out and a student who cannot be graded are kept in
 // outcome, unless it is null.
+// Grades a student of a course's rule, whose scores scratch.cells holds, as grade_line does.
+void grade_ruled(const Grading& g, std::string_view name, std::size_t line, Report_part& report,
+                 Part_outcome* outcome, Worker& w)
+{
+    const Compiled_rule& rule = *g.rule;
+    w.grade.clear();
+    const Rule_judgement j = judge_by_rule(rule, w.scratch.cells, w.rule, w.grade);
+    if (!j.graded) {
+        throw Ungraded_student(
+            line, std::string(name), quoted(name) + ": " + why_ungraded(rule, j, w.scratch.cells),
+            g.format.incomplete == Incomplete::error ? Remedy::incomplete_report : Remedy::none);
+    }
+    if (outcome != nullptr) {
+        ++(j.passes ? outcome->passed : outcome->failed);
+    }
+    if (!j.passes || g.options.all) {
+        const std::vector<Letter_grade>& letters = g.options.rule->letters;
+        add_graded(
+            report, name, w.grade,
+            letters.empty() ? std::string_view() : std::string_view(letters[j.letter].letter),
+            j.passes, g.style);
+    }
+}
+
+// Reads and judges one line of a part, line its number within the part, adding the
+// student's line to report if the student fails (any student, with options.all). A line
+// that breaks the format, a row left out and a student who cannot be graded are kept in
+// outcome, unless it is null.
 void grade_line(const Grading& g, std::string_view line_text, std::size_t line, Report_part& report,
                 Part_outcome* outcome, Worker& w)
 {
@@ -82,22 +122,32 @@ void grade_line(const Grading& g, std::string_view line_text, std::size_t line, 
     Line_scratch& scratch = w.scratch;
     try {
         Class_line fields{};
-        const Line_kind kind = format.read(format, line_text, line, fields, scratch);
-        if (kind == Line_kind::student) {
+        const Line_kind kind =
+            g.rule ? read_rule_line(format, *g.options.rule, line_text, line, fields.name, scratch)
+                   : format.read(format, line_text, line, fields, scratch);
+        if (kind == Line_kind::student && g.rule) {
+            grade_ruled(g, fields.name, line, report, outcome, w);
+        } else if (kind == Line_kind::student) {
             Homework& hw = scratch.homework;
             const Grade_terms t = grade_terms(fields.midterm, fields.final, hw.scores.data(),
                                               hw.scores.data() + hw.scores.size());
             const Typed_scores typed{fields.midterm_text, fields.final_text, &hw.scores};
             const Verdict v = judge(t, w.exact, &typed);
+            if (outcome != nullptr) {
+                ++(v.fails ? outcome->failed : outcome->passed);
+            }
             if (v.fails || g.options.all) {
-                add_fail(report, fields.name, t, v, w.exact, &typed,
-                         Report_style{g.options.output, g.options.all});
+                add_fail(report, fields.name, t, v, w.exact, &typed, g.style);
             }
         } else if (kind == Line_kind::left_out && outcome != nullptr) {
             outcome->left_out.emplace_back(line,
                                            quoted(fields.name) + " is left out: " + scratch.why);
         }
     } catch (const Ungraded_student& e) {
+        if (format.incomplete == Incomplete::report && g.options.all) {
+            // Listed with the others, so that a report of every student leaves no one out.
+            add_incomplete(report, e.name, g.style);
+        }
         if (outcome != nullptr && format.incomplete == Incomplete::report) {
             outcome->ungraded.push_back(e);
         } else if (outcome != nullptr) {
@@ -320,12 +370,71 @@ void tell_notes(const Grading& g, const Note_remark& remark)
     }
 }
 
+// The columns each component took, for the caller to show: under a rule its components,
+// without one the midterm, the final and the homework.
+std::vector<Component_columns> taken_columns(const Grading& g)
+{
+    std::vector<Component_columns> taken;
+    if (g.outcomes.empty() || g.outcomes.front().refused) {
+        return taken;
+    }
+    const Rule fixed = default_rule();
+    const Rule& rule = g.options.rule != nullptr ? *g.options.rule : fixed;
+    for (const Rule_component& component : rule.components) {
+        taken.push_back(Component_columns{component.name, {}});
+    }
+    if (!g.format.csv) {
+        constexpr const char* kFields[] = {"the second field of each line",
+                                           "the third field of each line",
+                                           "the fourth field of each line and those after it"};
+        for (std::size_t f = 0; f < 3; ++f) {
+            const std::size_t k = g.options.rule != nullptr ? g.format.plain_components[f] : f;
+            if (k != kNoComponent) {
+                taken[k].columns.push_back(Taken_column{kFields[f], "100", {}, 0, {}});
+            }
+        }
+        return taken;
+    }
+    const Csv_layout& layout = g.format.start.layout;
+    for (std::size_t i = 0; i < layout.roles.size(); ++i) {
+        const Column_role role = layout.roles[i];
+        std::size_t k = kNoComponent;
+        if (role == Column_role::component) {
+            k = layout.component_of[i];
+        } else if (g.options.rule == nullptr && role == Column_role::midterm) {
+            k = 0;
+        } else if (g.options.rule == nullptr && role == Column_role::final) {
+            k = 1;
+        } else if (g.options.rule == nullptr && role == Column_role::homework) {
+            k = 2;
+        }
+        if (k == kNoComponent) {
+            continue;
+        }
+        Taken_column column{std::string(trim_blanks(layout.headers[i])), "100", {}, 0, {}};
+        if (!layout.maxima.empty()) {
+            const Column_maximum& m = layout.maxima[i];
+            column.maximum = m.text;
+            column.source = m.source;
+            column.line = m.line;
+            if (m.source == Maximum_source::maximum_column) {
+                column.maximum_column = std::string(trim_blanks(layout.headers[m.column]));
+            }
+        }
+        taken[k].columns.push_back(std::move(column));
+    }
+    return taken;
+}
+
 Graded grade_class_report(const Read_some& read_some, int fd, const Grading_options& options)
 {
     Graded graded;
     Fail_report& report = graded.report;
     const Class_source source = open_class_source(read_some, fd, options);
     Grading g(source, options, report);
+    if (options.rule != nullptr) {
+        g.rule = compile_rule(*options.rule);
+    }
     Pool_work work;
     work.take = [&g](std::vector<char>& buffer, Pool_part& part) {
         return take_class_part(g, buffer, part);
@@ -353,6 +462,8 @@ Graded grade_class_report(const Read_some& read_some, int fd, const Grading_opti
             u.line += lines_before;
             graded.summary.ungraded.push_back(std::move(u));
         }
+        graded.summary.passed += outcome.passed;
+        graded.summary.failed += outcome.failed;
         if (outcome.error) {
             try {
                 std::rethrow_exception(outcome.error);
@@ -372,6 +483,7 @@ Graded grade_class_report(const Read_some& read_some, int fd, const Grading_opti
     if (!faults.shown.empty()) {
         throw_faults(std::move(faults));
     }
+    graded.summary.components = taken_columns(g);
     return graded;
 }
 
@@ -381,7 +493,7 @@ Class_summary grade_class_input(const Read_some& read_some, const Emit_line& emi
                                 const Grading_options& options)
 {
     Graded graded = grade_class_report(read_some, -1, options);
-    for_each_line(graded.report, emit, Report_style{options.output, options.all});
+    for_each_line(graded.report, emit, report_style(options));
     return std::move(graded.summary);
 }
 
@@ -399,7 +511,7 @@ Class_summary grade_class_file(int fd, const Emit_line& emit, const Grading_opti
         }
     };
     Graded graded = grade_class_report(read_fd, fd, options);
-    for_each_line(graded.report, emit, Report_style{options.output, options.all});
+    for_each_line(graded.report, emit, report_style(options));
     return std::move(graded.summary);
 }
 

@@ -1,6 +1,10 @@
 #include "grading/line_format.h"
 
+#include <string>
+
 #include "csv/row.h"
+#include "fails_bench/printable.h"
+#include "text/ascii_case.h"
 
 namespace fails_bench {
 
@@ -30,7 +34,77 @@ Line_kind read_csv(const Line_format& format, std::string_view text, std::size_t
     return Line_kind::none;
 }
 
+// Takes the plain format's fields to the rule's components of the same names; refuses a
+// rule with any other, which the plain format has no column for.
+void take_plain_fields(const Rule& rule, Line_format& format)
+{
+    constexpr const char* kFields[] = {"midterm", "final", "homework"};
+    std::string others;
+    for (std::size_t k = 0; k < rule.components.size(); ++k) {
+        const std::string& name = rule.components[k].name;
+        bool found = false;
+        for (std::size_t f = 0; f < 3; ++f) {
+            if (equals_ignoring_case(name, kFields[f])) {
+                format.plain_components[f] = k;
+                found = true;
+            }
+        }
+        if (!found) {
+            others += (others.empty() ? "" : ", ") + quoted(name);
+        }
+    }
+    if (!others.empty()) {
+        throw Class_file_error(
+            1, "",
+            "the class is in the plain format, whose lines hold a midterm, a final and "
+            "homework, and no column for the rule's " +
+                others,
+            Remedy::csv_form, Setting::rule);
+    }
+}
+
 }  // namespace
+
+Line_kind read_rule_line(const Line_format& format, const Rule& rule, std::string_view text,
+                         std::size_t line, std::string_view& name, Line_scratch& scratch)
+{
+    Rule_cells& cells = scratch.cells;
+    if (format.csv) {
+        switch (parse_rule_line(text, line, format.start.layout, rule, name, cells, scratch.text,
+                                &scratch.why)) {
+            case Csv_row::student:
+                return Line_kind::student;
+            case Csv_row::left_out:
+                return Line_kind::left_out;
+            case Csv_row::none:
+                break;
+        }
+        return Line_kind::none;
+    }
+    Class_line fields{};
+    if (!parse_class_line(text, line, false, fields, scratch.homework)) {
+        return Line_kind::none;
+    }
+    name = fields.name;
+    cells.components.resize(rule.components.size());
+    for (std::vector<Rule_cell>& scores : cells.components) {
+        scores.clear();
+    }
+    const std::size_t* const k = format.plain_components;
+    if (k[0] != kNoComponent) {
+        cells.components[k[0]].push_back(
+            Rule_cell{fields.midterm, fields.midterm_text, 100, "100"});
+    }
+    if (k[1] != kNoComponent) {
+        cells.components[k[1]].push_back(Rule_cell{fields.final, fields.final_text, 100, "100"});
+    }
+    if (k[2] != kNoComponent) {
+        for (const Typed_score& s : scratch.homework.scores) {
+            cells.components[k[2]].push_back(Rule_cell{s.value, s.text, 100, "100"});
+        }
+    }
+    return Line_kind::student;
+}
 
 Line_format choose_format(std::string_view text, const Grading_options& options,
                           const Csv_dialect& dialect)
@@ -43,6 +117,8 @@ Line_format choose_format(std::string_view text, const Grading_options& options,
         format.csv = true;
         format.read = read_csv;
         format.first_row = format.start.first_row;
+    } else if (options.rule != nullptr) {
+        take_plain_fields(*options.rule, format);
     }
     return format;
 }

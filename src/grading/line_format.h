@@ -9,7 +9,9 @@
 
 #include "csv/header.h"
 #include "fails_bench/grading_options.h"
+#include "fails_bench/rule.h"
 #include "lines/plain_format.h"
+#include "rule/judge.h"
 
 namespace fails_bench {
 
@@ -24,11 +26,14 @@ enum class Line_kind : unsigned char {
 // the text a CSV line's fields were copied to, and why a row was left out.
 struct Line_scratch {
     Homework homework;
+    Rule_cells cells;  // a student's scores by component, under a course's rule
     std::string text;
     const char* why = nullptr;
 };
 
 struct Line_format;
+
+constexpr std::size_t kNoComponent = static_cast<std::size_t>(-1);
 
 // Reads one line, given without its LF; line is its number, for errors. For a student,
 // fills fields and scratch.homework; for a row left out, fields.name and scratch.why.
@@ -43,11 +48,20 @@ struct Line_format {
     // The first line that may hold a student: past the header and the rows around it.
     std::size_t first_row = 1;
     Incomplete incomplete = Incomplete::error;
+    // Under a course's rule, for the plain format: the component of the line's midterm,
+    // final and homework, or kNoComponent for a field the rule does not take.
+    std::size_t plain_components[3] = {kNoComponent, kNoComponent, kNoComponent};
 };
+
+// Reads a line under a course's rule, as Read_line does: for a student, fills name and
+// scratch.cells.
+Line_kind read_rule_line(const Line_format& format, const Rule& rule, std::string_view text,
+                         std::size_t line, std::string_view& name, Line_scratch& scratch);
 
 // Chooses the format of a class from its first part, text, written in dialect: CSV when a
 // header names the columns (or the dialect is told CSV), the plain format otherwise; the
-// columns as options choose them. Throws Class_file_error for a header that cannot be read.
+// columns as options choose them. Throws Class_file_error for a header that cannot be read,
+// or for a rule whose components the plain format does not hold.
 Line_format choose_format(std::string_view text, const Grading_options& options,
                           const Csv_dialect& dialect);
 

@@ -18,7 +18,10 @@ std::string_view report_header(Report_style style)
     if (style.form != Report_form::csv) {
         return {};
     }
-    return style.all ? "name,grade,result\n" : "name,grade\n";
+    if (!style.all) {
+        return "name,grade\n";
+    }
+    return style.letters ? "name,grade,letter,result\n" : "name,grade,result\n";
 }
 
 char field_separator(Report_style style)
@@ -183,12 +186,10 @@ std::vector<std::size_t> tournament(const std::vector<Cursor>& cursors)
     return tree;
 }
 
-}  // namespace
-
-void add_fail(Report_part& part, std::string_view name, const Grade_terms& t, const Verdict& v,
-              Exact_grade& exact, const Typed_scores* typed, Report_style style)
+// Starts a line of part with name, as the style writes it, and the separator after it;
+// returns the line's name size as Fail_line keeps it.
+std::uint32_t start_line(Report_part& part, std::string_view name, Report_style style)
 {
-    const std::size_t offset = part.text.size();
     std::uint32_t name_size = narrow(name.size());
     if (name_size >= kWrittenApart) {
         throw std::length_error("a name is too long for the report");
@@ -198,16 +199,62 @@ void add_fail(Report_part& part, std::string_view name, const Grade_terms& t, co
         append_csv_name(part.text, name);
         name_size |= kWrittenApart;
     }
-    const char separator = field_separator(style);
-    part.text += separator;
-    append_grade(part.text, t, v, exact, typed);
-    if (style.all) {
-        part.text += separator;
-        part.text += v.fails ? "fail" : "pass";
-    }
+    part.text += field_separator(style);
+    return name_size;
+}
+
+// Ends the line started at offset, and keeps it.
+void end_line(Report_part& part, std::string_view name, std::size_t offset, std::uint32_t name_size)
+{
     part.text += '\n';
     narrow(part.text.size());
     part.lines.push_back(Fail_line{name_key(name), narrow(offset), name_size});
+}
+
+}  // namespace
+
+void add_fail(Report_part& part, std::string_view name, const Grade_terms& t, const Verdict& v,
+              Exact_grade& exact, const Typed_scores* typed, Report_style style)
+{
+    const std::size_t offset = part.text.size();
+    const std::uint32_t name_size = start_line(part, name, style);
+    append_grade(part.text, t, v, exact, typed);
+    if (style.all) {
+        part.text += field_separator(style);
+        part.text += v.fails ? "fail" : "pass";
+    }
+    end_line(part, name, offset, name_size);
+}
+
+void add_graded(Report_part& part, std::string_view name, std::string_view grade,
+                std::string_view letter, bool passes, Report_style style)
+{
+    const std::size_t offset = part.text.size();
+    const std::uint32_t name_size = start_line(part, name, style);
+    part.text += grade;
+    if (style.all) {
+        const char separator = field_separator(style);
+        if (style.letters) {
+            part.text += separator;
+            part.text += letter;
+        }
+        part.text += separator;
+        part.text += passes ? "pass" : "fail";
+    }
+    end_line(part, name, offset, name_size);
+}
+
+void add_incomplete(Report_part& part, std::string_view name, Report_style style)
+{
+    const std::size_t offset = part.text.size();
+    const std::uint32_t name_size = start_line(part, name, style);
+    // A script tells it from a grade: no number where the grade stands.
+    if (style.form == Report_form::csv) {
+        part.text += style.letters ? ",,incomplete" : ",incomplete";
+    } else {
+        part.text += "- incomplete";
+    }
+    end_line(part, name, offset, name_size);
 }
 
 void finish_part(Report_part& part)

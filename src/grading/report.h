@@ -49,6 +49,7 @@ struct Fail_report {
 struct Report_style {
     Report_form form = Report_form::text;
     bool all = false;
+    bool letters = false;  // with all, each line says the student's letter before the result
 };
 
 // Adds the line of a student, whose scores t (typed as typed, when not null) were judged
@@ -56,6 +57,14 @@ struct Report_style {
 // anything.
 void add_fail(Report_part& part, std::string_view name, const Grade_terms& t, const Verdict& v,
               Exact_grade& exact, const Typed_scores* typed, Report_style style = {});
+
+// Adds the line of a student graded by a course's rule: grade as printed, the letter where
+// the style has letters, and the result where it lists every student.
+void add_graded(Report_part& part, std::string_view name, std::string_view grade,
+                std::string_view letter, bool passes, Report_style style);
+
+// Adds the line of a student who cannot be graded, which a report of every student lists.
+void add_incomplete(Report_part& part, std::string_view name, Report_style style);
 
 // Puts the part's lines in name order, as compare orders records, lines with the same
 // name in the order they were added.

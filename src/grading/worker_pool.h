@@ -31,6 +31,8 @@ struct Worker {
     std::vector<char> buffer;  // the text of the part taken
     Line_scratch scratch;
     Exact_grade exact;
+    Rule_scratch rule;     // deciding under a course's rule
+    std::string grade;     // a grade as printed under one
     Report_part building;  // the report of the part being graded
 };
 
