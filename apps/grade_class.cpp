@@ -100,8 +100,8 @@ constexpr const char* kUsage =
     "  --sheet=NAME       the sheet of a workbook to read (default: the first)\n"
     "  --all              list every student, with pass or fail after the grade (and\n"
     "                     the letter before it, where the rule gives letters); with\n"
-    "                     --incomplete=report, one who cannot be graded as\n"
-    "                     'name - incomplete' ('name,,incomplete' in CSV)\n"
+    "                     --incomplete=report and --rule, one who cannot be graded\n"
+    "                     as 'name - incomplete' ('name,,incomplete' in CSV)\n"
     "  --threads=N        grade on at most N threads, never more than the cores\n"
     "                     (default: one a core)\n"
     "  -h, --help         show this help and exit\n"
@@ -731,7 +731,9 @@ int run(const Command_line& c)
                " pass, " + std::to_string(summary.failed) + " fail";
     if (ungraded != 0) {
         message += ", " + std::to_string(ungraded) + " not graded (" +
-                   (options.all ? "listed as incomplete" : "not in the report") + ")";
+                   (options.all && options.rule != nullptr ? "listed as incomplete"
+                                                           : "not in the report") +
+                   ")";
     }
     std::cerr << message << '\n';
     return ungraded != 0 ? 3 : 0;

@@ -4,6 +4,7 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -46,7 +47,12 @@ TEST(GradeClass, ReportsFailingStudentsInNameOrder)
             const Outcome r = run_command(command);
             EXPECT_EQ(r.status, 0);
             EXPECT_EQ(r.out, expected);
-            EXPECT_EQ(r.err, "");
+            // Standard error holds the summary alone, whose failing students are the report's.
+            const std::string failing =
+                std::to_string(std::count(expected.begin(), expected.end(), '\n')) + " fail\n";
+            EXPECT_EQ(r.err.rfind("grade_class: ", 0), 0U) << r.err;
+            EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+            EXPECT_EQ(r.err.substr(r.err.size() - std::min(r.err.size(), failing.size())), failing);
         }
     }
 }
@@ -57,7 +63,7 @@ TEST(GradeClass, EmptyClassPrintsNothing)
         const Outcome r = run_with_input(grade_class({}), text);
         EXPECT_EQ(r.status, 0);
         EXPECT_EQ(r.out, "");
-        EXPECT_EQ(r.err, "");
+        EXPECT_EQ(r.err, "grade_class: standard input: 0 students: 0 pass, 0 fail\n");
     }
 }
 
@@ -247,7 +253,10 @@ TEST(GradeClass, SpreadsheetExportsGiveTheExactReports)
             const Outcome r = run_command(grade_class(args));
             EXPECT_EQ(r.status, 0);
             EXPECT_EQ(r.out, expected);
-            EXPECT_EQ(r.err, "");
+            EXPECT_EQ(r.err, "grade_class: " + gradebook + input + ": 10 students: " +
+                                 (report.options[0].find("zero") != std::string::npos
+                                      ? "3 pass, 7 fail\n"
+                                      : "4 pass, 6 fail\n"));
         }
         // Without --missing, the empty cell is refused, by its line and its column.
         SCOPED_TRACE(input);
@@ -359,7 +368,9 @@ TEST(GradeClass, SaysSoWhenItReadsATerminal)
     close(master);
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.out, "");
-    EXPECT_EQ(r.err, "grade_class: reading the class from standard input; end it with Ctrl-D\n");
+    EXPECT_EQ(r.err,
+              "grade_class: reading the class from standard input; end it with Ctrl-D\n"
+              "grade_class: standard input: 0 students: 0 pass, 0 fail\n");
 }
 
 }  // namespace

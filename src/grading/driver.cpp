@@ -144,8 +144,9 @@ void grade_line(const Grading& g, std::string_view line_text, std::size_t line, 
                                            quoted(fields.name) + " is left out: " + scratch.why);
         }
     } catch (const Ungraded_student& e) {
-        if (format.incomplete == Incomplete::report && g.options.all) {
-            // Listed with the others, so that a report of every student leaves no one out.
+        if (format.incomplete == Incomplete::report && g.options.all && g.rule) {
+            // Listed with the others, so that a report of every student leaves no one out;
+            // only under a course's rule, so that a report without one reads as it always has.
             add_incomplete(report, e.name, g.style);
         }
         if (outcome != nullptr && format.incomplete == Incomplete::report) {

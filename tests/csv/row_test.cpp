@@ -662,9 +662,9 @@ TEST(CsvHeader, WhatCouldBeReadTwoWaysIsRefusedOrChosenByOption)
         // A points row that gives another maximum than 100 is never graded out of 100.
         {"Name,Midterm,Final,HW 1\nPoints Possible,100,100,10\nAnn,50,50,4\n",
          {},
-         "2: column 'HW 1' is out of '10' points, as this points row says: grade_class grades "
-         "scores out of 100; give the column as a percentage, or leave it out with "
-         "--homework=HEADER naming the others\n"},
+         "2: column 'HW 1' is out of '10' points, as this points row says, and the default "
+         "rule takes every score out of 100 (a course's rule, --rule=FILE, takes each score "
+         "out of its column's maximum: see grade_class --help)\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
@@ -686,7 +686,8 @@ TEST(CsvHeader, EveryMaximumAPlatformStatesBelongsToItsColumn)
     }
     late_row += "Bob,50,50,4,10.0,,00:00:00\n";
     const std::string refusal =
-        " points, %s: grade_class grades scores out of 100; give the column as a percentage";
+        " points, %s, and the default rule takes every score out of 100 (a course's rule, "
+        "--rule=FILE, takes each score out of its column's maximum: see grade_class --help)";
     const auto refused = [&refusal](const std::string& head, const std::string& where,
                                     const std::string& remedy) {
         std::string r = refusal;
