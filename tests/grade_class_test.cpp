@@ -253,10 +253,11 @@ TEST(GradeClass, SpreadsheetExportsGiveTheExactReports)
             const Outcome r = run_command(grade_class(args));
             EXPECT_EQ(r.status, 0);
             EXPECT_EQ(r.out, expected);
-            EXPECT_EQ(r.err, "grade_class: " + gradebook + input + ": 10 students: " +
-                                 (report.options[0].find("zero") != std::string::npos
-                                      ? "3 pass, 7 fail\n"
-                                      : "4 pass, 6 fail\n"));
+            EXPECT_EQ(r.err,
+                      "grade_class: " + gradebook + input + ": 10 students: " +
+                          (report.options.back() == "zero" || report.options[0] == "--missing=zero"
+                               ? "3 pass, 7 fail\n"
+                               : "4 pass, 6 fail\n"));
         }
         // Without --missing, the empty cell is refused, by its line and its column.
         SCOPED_TRACE(input);

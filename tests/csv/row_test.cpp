@@ -694,7 +694,6 @@ TEST(CsvHeader, EveryMaximumAPlatformStatesBelongsToItsColumn)
         r.replace(r.find("%s"), 2, where);
         return head + r + remedy + "\n";
     };
-    const std::string leave_out = ", or leave it out with --homework=HEADER naming the others";
     const struct {
         std::string text;
         Grading_options options;
@@ -705,7 +704,7 @@ TEST(CsvHeader, EveryMaximumAPlatformStatesBelongsToItsColumn)
          "HW 1 [Total Pts: 10 Score] |3\nAnn\t50\t50\t4\n",
          {},
          refused("1: column 'HW 1 [Total Pts: 10 Score] |3' is out of '10'", "as its header says",
-                 leave_out)},
+                 "")},
         {"Name,Midterm Points Grade <Numeric MaxPoints:20 Weight:20>,Final,HW 1\n"
          "Ann,10,50,40\n",
          {},
@@ -713,21 +712,19 @@ TEST(CsvHeader, EveryMaximumAPlatformStatesBelongsToItsColumn)
                  "as its header says", "")},
         {"Student Name,Midterm [100],Final [100.0],HW 1 [12.5]\nAnn,50,50,4\n",
          {},
-         refused("1: column 'HW 1 [12.5]' is out of '12.5'", "as its header says", leave_out)},
+         refused("1: column 'HW 1 [12.5]' is out of '12.5'", "as its header says", "")},
         // Gradescope's column of maxima, in the first rows and in a later one.
         {scope + "Ann,50,50,4,10.0,,00:00:00\n",
          {},
-         refused("2: column 'HW 1' is out of '10.0'", "as column 'HW 1 - Max Points' says",
-                 leave_out)},
+         refused("2: column 'HW 1' is out of '10.0'", "as column 'HW 1 - Max Points' says", "")},
         {late_row,
          {},
-         refused("14: column 'HW 1' is out of '10.0'", "as column 'HW 1 - Max Points' says",
-                 leave_out)},
+         refused("14: column 'HW 1' is out of '10.0'", "as column 'HW 1 - Max Points' says", "")},
         // A points row's maximum is read from its digits: no double rounds it to 100.
         {"Name,Midterm,Final,HW 1\nPoints Possible,100,100,100.0000000000000001\nAnn,50,50,4\n",
          {},
          refused("2: column 'HW 1' is out of '100.0000000000000001'", "as this points row says",
-                 leave_out)},
+                 "")},
         // Maxima of 100, however written, and columns beside a score that are never one, even
         // under a pattern that matches them.
         {scope + "Ann,50,50,40,100.00,2024-03-01 21:14:05 -0800,01:00:00\n", homework,
