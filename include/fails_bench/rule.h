@@ -81,12 +81,18 @@ struct Rule {
 Rule default_rule();
 
 // Reads a rule: one setting a line, '#' starting a comment, blank lines ignored, names and
-// keywords in any case. Throws Class_input_errors listing every line that cannot be read,
-// each with its line number and what is wrong, and a Class_file_error at line 0 for a rule
-// that is wrong as a whole (no component, weights that do not make 100%).
+// keywords in any case, numbers written [-]digits[.digits] and kept as typed. pass may name a
+// letter of the letters line, before or after it: pass_letter is then that letter as the
+// letters line writes it, and pass its cut-off. Throws Class_input_errors listing every line
+// that cannot be read, in line order, each with its line number, the offending text as its
+// field and what is wrong; a fault of the rule as a whole is at line 0 (no component, weights
+// of the components that are not extra that do not make exactly 100%), or at the line of the
+// setting it concerns (pass naming no letter). A text of more than 1 MiB, or of more than
+// 10,000 components, is refused.
 Rule parse_rule(std::string_view text);
 
-// The rule written out as parse_rule reads it, one setting a line, for a teacher to check.
+// The rule written out as parse_rule reads it, one setting a line, for a teacher to check:
+// parse_rule gives the rule back, its line numbers aside.
 std::string rule_text(const Rule& rule);
 
 // One score as a rule takes it: the text it was typed as, and its column's maximum as typed,
