@@ -112,8 +112,14 @@ bool is_points_row(const std::vector<std::string>& cells, const Csv_layout& layo
             if (lowered(cell) == "(read only)") {
                 continue;
             }
-            if (cell.empty() ||
-                parse_score(cell.data(), cell.data() + cell.size(), x) != Number_parse::ok) {
+            // The decimal mark is not known yet: '12,5' is a number here as '12.5' is.
+            std::string number(cell);
+            if (number.find('.') == std::string::npos &&
+                std::count(number.begin(), number.end(), ',') == 1) {
+                number[number.find(',')] = '.';
+            }
+            if (number.empty() || parse_score(number.data(), number.data() + number.size(), x) !=
+                                      Number_parse::ok) {
                 return false;
             }
             numbers = true;

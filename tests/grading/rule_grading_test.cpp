@@ -202,7 +202,7 @@ TEST(RuleGrading, ComponentColumnsCanBeNamedByHeader)
     const std::string text = "Name,Test 1,Test 2,Quiz 9,Final\nAnn,60,80,0,50\n";
     EXPECT_EQ(grade(text, options).report, "Ann 60 pass\n");
     options.component_columns.back().pattern = "Exam*";
-    EXPECT_EQ(refusal(text, options).substr(0, 40), "1: 'Exam*' names no column of the heade");
+    EXPECT_EQ(refusal(text, options).rfind("1: 'Exam*' names no column of the header", 0), 0U);
 }
 
 TEST(RuleGrading, ThePlainFormatHoldsTheMidtermTheFinalAndTheHomeworkOnly)
