@@ -4,8 +4,9 @@
 Prints the report grade_class must print for a gradebook export run with the same options
 (--missing, --incomplete, --all, --output, --separator, --decimal-comma, --rule,
 --column), worked out by gradebook.py's reader and exact fractions; on standard error, the
-rows it must leave out, the students it must name as not graded, and its exit status. write_expected.py writes the
-tests' expected files this way; this is the same for one file, by hand, for example
+rows it must leave out, the students it must name as not graded, and its exit status.
+write_expected.py writes the tests' expected files this way; this is the same for one file,
+by hand, for example
     tests/oracle/exact_report.py --missing skip tests/data/gradebook/en-US.csv"""
 import sys
 
