@@ -632,7 +632,7 @@ def _outcome_by_rule(raw, o, rule_text):
             not_graded.append(row)
             entries.append((s.name, None))
             continue
-        scores, bad = {}, False
+        scores, blank_fault, number_fault = {}, False, False
         for c in rule.components:
             got = []
             for t, m in s.cells[c.key]:
@@ -641,21 +641,26 @@ def _outcome_by_rule(raw, o, rule_text):
                 if is_blank(t):
                     if empty == "zero":
                         got.append(course_rule.Score(Fraction(0), m))
-                    bad = bad or empty == "error"
+                    blank_fault = blank_fault or empty == "error"
                     continue
                 try:
                     got.append(score_of(t, m, book.decimal_comma))
                 except ValueError:
-                    bad = True
+                    number_fault = True
             scores[c.key] = got
-        if bad:
+        if number_fault:
             errors.append(row)
             continue
         try:
-            entries.append((s.name, course_rule.grade(rule, scores)))
+            graded = course_rule.grade(rule, scores)
         except course_rule.NotGradable:
+            # Named as not graded even beside its empty cells' errors, as without a rule.
             not_graded.append(row)
-            entries.append((s.name, None))
+            graded = None
+        if blank_fault:
+            errors.append(row)
+        else:
+            entries.append((s.name, graded))
     if errors:
         return Outcome("", 1, book.left_out, not_graded, [f":{r.line}:" for r in errors], book)
     if not_graded and o["incomplete"] != "report":
