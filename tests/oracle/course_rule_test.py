@@ -262,7 +262,8 @@ class Gradebooks(unittest.TestCase):
         cases = [
             ("a component without a column", "Name,Quiz 1,Final\nBo,1,2\n",
              "lab = 50%\nfinal = 50%\n"),
-            ("a stated maximum of 0", "Name,Quiz 1 [0],Final\nBo,1,2\n", "quiz = 50%\nfinal = 50%\n"),
+            ("a stated maximum of 0", "Name,Quiz 1 [0],Final\nBo,1,2\n",
+             "quiz = 50%\nfinal = 50%\n"),
             ("two components on one column", "Name,Assignment 1,Final\nBo,1,2\n",
              "assignment = 50%\nhomework = 10%\nfinal = 40%\n"),
         ]
