@@ -40,6 +40,15 @@ The rules, which grade_class follows too:
   cannot be graded. `80%`, `74,6 %` are 80 and 74.6. The decimal mark is the options', else
   the data's (`,` between digits of a score means decimal commas, `.` a point), else a comma
   when `;` separates.
+
+Under a course's rule (--rule=FILE, read by course_rule.py) the header needs the name and a
+column of each component: midterm, final and homework by the title rules above, any other
+NAME by titles that are NAME alone or NAME and a number (`Quiz 1`, `Quiz2`, `quiz-3`), or by
+--column=NAME=PATTERN over the header. A column's maximum is the rule's `out of`, else the
+one the gradebook states, else 100. A component of several columns, or with a summary, drop
+or best written, is a series: its empty cells are the rule's `empty` (--missing wins), its
+excused cells left out; an empty or excused cell of any other makes a student who cannot be
+graded, listed `name - incomplete` with --all and --incomplete=report.
 """
 import codecs
 import csv
