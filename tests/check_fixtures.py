@@ -1,8 +1,9 @@
 #!/usr/bin/env python3
 """Runs grade_class on every gradebook of each data directory that holds an expected.json,
-with the options it gives (tests/oracle/write_expected.py wrote them), and checks each run
-whole: standard output byte for byte, the exit status, and that standard error names every
-row left out and every student not graded. Exits non-zero on any difference."""
+with the options it gives (tests/oracle/write_expected.py wrote them), and --rule=FILE where a
+case names a course's rule file, and checks each run whole: standard output byte for byte,
+the exit status, and that standard error names every row left out and every student not
+graded. Exits non-zero on any difference."""
 import argparse
 import json
 import os
@@ -33,8 +34,9 @@ def check(program, directory, case):
     if case["stdout"]:
         with open(os.path.join(directory, case["stdout"]), "rb") as f:
             want = f.read()
+    rule = [f"--rule={os.path.join(directory, case['rule'])}"] if case.get("rule") else []
     try:
-        done = subprocess.run([program] + case["options"] + [path], capture_output=True,
+        done = subprocess.run([program] + case["options"] + rule + [path], capture_output=True,
                               timeout=TIMEOUT)
     except subprocess.TimeoutExpired:
         return [f"still running after {TIMEOUT} s"]
@@ -76,7 +78,8 @@ def main():
         for case in cases:
             runs += 1
             faults = check(args.grade_class, directory, case)
-            label = f"{name}/{case['input']} {' '.join(case['options'])}".rstrip()
+            rule = [f"--rule={case['rule']}"] if case.get("rule") else []
+            label = f"{name}/{case['input']} {' '.join(case['options'] + rule)}".rstrip()
             if faults:
                 failed += 1
                 print(f"check_fixtures: FAIL {label}")

@@ -2,10 +2,11 @@
 """Usage: exact_report.py [GRADE_CLASS_OPTION]... EXPORT [-o FILE]
 
 Prints the report grade_class must print for a gradebook export run with the same options
-(--missing, --incomplete, --all, --output, --separator, --decimal-comma), worked out by
-gradebook.py's reader and exact fractions; on standard error, the rows it must leave out,
-the students it must name as not graded, and its exit status. write_expected.py writes the
-tests' expected files this way; this is the same for one file, by hand, for example
+(--missing, --incomplete, --all, --output, --separator, --decimal-comma, --rule,
+--column), worked out by gradebook.py's reader and exact fractions; on standard error, the
+rows it must leave out, the students it must name as not graded, and its exit status.
+write_expected.py writes the tests' expected files this way; this is the same for one file,
+by hand, for example
     tests/oracle/exact_report.py --missing skip tests/data/gradebook/en-US.csv"""
 import sys
 
@@ -42,6 +43,10 @@ def main(argv):
                       else [book.roles[role]] if role in book.roles else []):
                 print(f"exact_report: {export}: column '{book.headers[i]}' is the {role}",
                       file=sys.stderr)
+        for key, columns in book.roles.get("components", {}).items():
+            for i in columns:
+                print(f"exact_report: {export}: column '{book.headers[i]}' is in the "
+                      f"component {key}", file=sys.stderr)
     for what, rows in (("left out", result.left_out), ("not graded", result.not_graded)):
         for r in rows:
             print(f"exact_report: {export}:{r.line}: {what}: '{r.name}'", file=sys.stderr)

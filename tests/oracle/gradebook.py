@@ -40,14 +40,26 @@ The rules, which grade_class follows too:
   cannot be graded. `80%`, `74,6 %` are 80 and 74.6. The decimal mark is the options', else
   the data's (`,` between digits of a score means decimal commas, `.` a point), else a comma
   when `;` separates.
+
+Under a course's rule (--rule=FILE, read by course_rule.py) the header needs the name and a
+column of each component: midterm, final and homework by the title rules above, any other
+NAME by titles that are NAME alone or NAME and a number (`Quiz 1`, `Quiz2`, `quiz-3`), or by
+--column=NAME=PATTERN over the header. A column's maximum is the rule's `out of`, else the
+one the gradebook states, else 100. A component of several columns, or with a summary, drop
+or best written, is a series: its empty cells are the rule's `empty` (--missing wins), its
+excused cells left out; an empty or excused cell of any other makes a student who cannot be
+graded, listed `name - incomplete` with --all and --incomplete=report.
 """
 import codecs
 import csv
+import fnmatch
 import io
 import re
 import unicodedata
 from dataclasses import dataclass, field
+from fractions import Fraction
 
+import course_rule
 import exact
 
 SEPARATORS = [",", ";", "\t"]
@@ -75,13 +87,15 @@ class Student:
     midterm: str
     final: str
     homework: list  # cell texts, in the columns' order
+    cells: dict = None  # under a rule: component key -> [(cell text, its maximum)]
 
 
 @dataclass
 class Book:
     separator: str
     encoding: str
-    roles: dict  # role -> column index; 'homework' -> list of indexes
+    roles: dict  # role -> column index; 'homework' -> list of indexes; under a rule,
+    # 'components' -> {component key: list of indexes}
     headers: list
     students: list = field(default_factory=list)
     left_out: list = field(default_factory=list)
@@ -195,6 +209,63 @@ def roles_of(fields):
     return None
 
 
+def component_columns(fields, key, patterns):
+    """The columns a rule's component takes: by --column patterns over the header, else the
+    role's own title rules for midterm, final and homework, else titles that are the name
+    alone or the name and a number."""
+    kinds = [role(h) for h in fields]
+    if patterns:
+        return [i for i, h in enumerate(fields)
+                if kinds[i] not in ("companion", "maximum", "name", "first", "last")
+                and any(fnmatch.fnmatchcase(h.strip().lower(), p.lower()) for p in patterns)]
+    if key in ("midterm", "final"):
+        taken = [i for i, r in enumerate(kinds) if r == key]
+        if len(taken) > 1:
+            raise Refused(f"two columns take the role {key}: '{fields[taken[0]]}' and "
+                          f"'{fields[taken[1]]}'", [fields[taken[1]]])
+        return taken
+    if key == "homework":
+        numbered = [i for i, r in enumerate(kinds) if r == "homework"]
+        bare = [i for i, h in enumerate(fields)
+                if "%" not in title(h) and words(title(h)) == ["homework"]]
+        if bare and numbered or len(bare) > 1:
+            raise Refused("a 'Homework' column beside others", [fields[i] for i in bare])
+        return numbered + bare
+    own = re.compile(re.escape(key) + r"(?:[ _-]?[0-9]+)?", re.I)
+    return [i for i, h in enumerate(fields)
+            if kinds[i] not in ("companion", "maximum") and "%" not in title(h)
+            and own.fullmatch(title(h))]
+
+
+def rule_roles_of(fields, rule, patterns):
+    """The roles a header line's columns take under a rule, or None when it is no header:
+    the name's columns, the maxima columns, and each component's columns."""
+    roles = {"homework": [], "maxima": {}, "components": {}}
+    for i, h in enumerate(fields):
+        r = role(h)
+        if r == "maximum":
+            roles["maxima"][maximum_of(h)] = i
+        elif r in ("name", "first", "last", "availability"):
+            if r in roles:
+                raise Refused(f"two columns take the role {r}: '{fields[roles[r]]}' and '{h}'",
+                              [h])
+            roles[r] = i
+    if not ("name" in roles or ("first" in roles and "last" in roles)):
+        return None
+    owner = {}
+    for c in rule.components:
+        columns = component_columns(fields, c.key, patterns.get(c.key))
+        for i in columns:
+            if i in owner:
+                raise Refused(f"column '{fields[i]}' is taken by both '{owner[i]}' and "
+                              f"'{c.name}'", [fields[i]])
+            owner[i] = c.name
+        roles["components"][c.key] = columns
+    if all(roles["components"].values()):
+        return roles
+    return None
+
+
 def rows_of(text, separator):
     """(line number, fields) of each row; the line is the row's first."""
     reader = csv.reader(io.StringIO(text, newline=""), delimiter=separator, quotechar='"')
@@ -205,7 +276,7 @@ def rows_of(text, separator):
     return rows
 
 
-def find_header(text, separator):
+def find_header(text, separator, rule=None, patterns=None):
     """(separator, rows, index of the header row, roles)."""
     first = re.match(r"sep=([^\r\n])(?:\r\n|\r|\n)", text)
     hinted = first.group(1) if first else None
@@ -216,12 +287,16 @@ def find_header(text, separator):
         if hinted:
             rows = rows[1:]
         for k, (line, fields) in enumerate(rows):
-            roles = roles_of(fields)
+            roles = roles_of(fields) if rule is None else rule_roles_of(fields, rule, patterns)
             if roles is not None:
                 taken = len(roles) - 2 + len(roles["homework"])
+                if rule is not None:
+                    taken += sum(map(len, roles["components"].values())) - 1
                 if best is None or taken > best[0]:
                     best = (taken, sep, rows, k, roles)
                 break
+    if best is None and rule is not None:
+        raise Refused("no header line names the name and a column of each component")
     if best is None:
         raise Refused("no header line names the name, midterm, final and homework columns")
     return best[1:]
@@ -292,6 +367,8 @@ def row_name(fields, roles):
 
 
 def score_columns(roles):
+    if "components" in roles:
+        return [i for columns in roles["components"].values() for i in columns]
     return [roles["midterm"], roles["final"]] + roles["homework"]
 
 
@@ -299,10 +376,10 @@ def looks_numeric(text):
     return re.fullmatch(r"[+-]?[0-9]+(?:[.,][0-9]+)?\s*%?", text) is not None
 
 
-def read(raw, separator=None, decimal_comma=None):
-    """The Book of an export's bytes."""
+def read(raw, separator=None, decimal_comma=None, rule=None, patterns=None):
+    """The Book of an export's bytes; under a rule, its students' cells by component."""
     text, encoding = decode(raw)
-    sep, rows, k, roles = find_header(text, separator)
+    sep, rows, k, roles = find_header(text, separator, rule, patterns or {})
     headers = rows[k][1]
     book = Book(separator=sep, encoding=encoding, roles=roles, headers=headers)
 
@@ -340,6 +417,8 @@ def read(raw, separator=None, decimal_comma=None):
 
     # A points row's "(read only)" makes a column computed, whatever its title.
     read_only = {i for i, p in points.items() if p.lower() == "(read only)"}
+    if rule is not None:
+        return _read_by_rule(book, roles, points, read_only, students, decimal_comma, rule)
     roles["homework"] = [i for i in roles["homework"] if i not in read_only]
     for r in ("midterm", "final"):
         if roles[r] in read_only:
@@ -350,13 +429,7 @@ def read(raw, separator=None, decimal_comma=None):
 
     texts = [cell(f, i) for _, _, f in students for i in score_columns(roles)]
     texts += [points[i] for i in score_columns(roles) if points.get(i)]
-    if decimal_comma is None:
-        commas = any(re.search(r"\d,\d", t) for t in texts)
-        stops = any(re.search(r"\d\.\d", t) for t in texts)
-        if commas and stops:
-            raise Refused("scores are written both with decimal commas and decimal points")
-        decimal_comma = commas or (sep == ";" and not stops)
-    book.decimal_comma = decimal_comma
+    book.decimal_comma = decimal_comma = _decimal_mark(book, texts, decimal_comma)
 
     for i in score_columns(roles):
         given = [points.get(i) or None, header_points(headers[i])]
@@ -378,12 +451,81 @@ def read(raw, separator=None, decimal_comma=None):
     return book
 
 
+def _decimal_mark(book, texts, decimal_comma):
+    if decimal_comma is None:
+        commas = any(re.search(r"\d,\d", t) for t in texts)
+        stops = any(re.search(r"\d\.\d", t) for t in texts)
+        if commas and stops:
+            raise Refused("scores are written both with decimal commas and decimal points")
+        decimal_comma = commas or (book.separator == ";" and not stops)
+    return decimal_comma
+
+
+def _maximum(text, decimal_comma, header):
+    try:
+        return number(text, decimal_comma)
+    except ValueError:
+        raise Refused(f"column '{header}': '{text}' is no maximum", [text]) from None
+
+
+def _read_by_rule(book, roles, points, read_only, students, decimal_comma, rule):
+    headers = book.headers
+    for c in rule.components:
+        columns = [i for i in roles["components"][c.key] if i not in read_only]
+        if not columns:
+            raise Refused(f"component '{c.name}' takes only read-only columns")
+        roles["components"][c.key] = columns
+    columns = score_columns(roles)
+    texts = [cell(f, i) for _, _, f in students for i in columns]
+    texts += [points[i] for i in columns if points.get(i)]
+    book.decimal_comma = decimal_comma = _decimal_mark(book, texts, decimal_comma)
+
+    # Each column's maximum for each student: `out of` wins, else what the gradebook states
+    # (points row, header, or a `- Max Points` cell of the student's row), else 100.
+    maxima = {}  # (component key, column) -> [maximum of each student]
+    for c in rule.components:
+        for i in roles["components"][c.key]:
+            if c.out_of is not None:
+                maxima[c.key, i] = [c.out_of] * len(students)
+                continue
+            stated = []
+            if points.get(i):
+                stated.append(_maximum(points[i], decimal_comma, headers[i]))
+            if header_points(headers[i]) is not None:
+                stated.append(_maximum(header_points(headers[i]), False, headers[i]))
+            if len(set(stated)) > 1:
+                raise Refused(f"column '{headers[i]}' states two maxima", [title(headers[i])])
+            column_max = stated[0] if stated else None
+            j = roles["maxima"].get(headers[i].strip())
+            each = []
+            for _, _, fields in students:
+                m = column_max
+                if j is not None and cell(fields, j):
+                    m = _maximum(cell(fields, j), decimal_comma, headers[j])
+                    if column_max is not None and m != column_max:
+                        raise Refused(f"column '{headers[i]}' states two maxima",
+                                      [title(headers[i])])
+                each.append(Fraction(100) if m is None else m)
+            if any(m <= 0 for m in each):
+                raise Refused(f"column '{headers[i]}' is out of a maximum not above 0",
+                              [title(headers[i])])
+            maxima[c.key, i] = each
+    for k, (line, name, fields) in enumerate(students):
+        book.students.append(Student(
+            line=line, name=name, midterm="", final="", homework=[],
+            cells={c.key: [(cell(fields, i), maxima[c.key, i][k])
+                           for i in roles["components"][c.key]] for c in rule.components}))
+    return book
+
+
 def options_of(argv):
     """grade_class's options as a dict, from its command line (the FILE left out)."""
     o = {"missing": "error", "incomplete": None, "all": False, "output": "text",
-         "separator": None, "decimal_comma": None, "sheet": None}
+         "separator": None, "decimal_comma": None, "sheet": None, "rule": None, "column": [],
+         "missing_given": False}
     takes_value = {"--missing": "missing", "--incomplete": "incomplete", "--output": "output",
-                   "--separator": "separator", "--sheet": "sheet"}
+                   "--separator": "separator", "--sheet": "sheet", "--rule": "rule",
+                   "--column": "column"}
     i = 0
     while i < len(argv):
         a = argv[i]
@@ -392,7 +534,11 @@ def options_of(argv):
             if not eq:
                 i += 1
                 value = argv[i]
-            o[takes_value[key]] = value
+            if key == "--column":
+                o["column"].append(value)
+            else:
+                o[takes_value[key]] = value
+            o["missing_given"] = o["missing_given"] or key == "--missing"
         elif a == "--all":
             o["all"] = True
         elif a == "--decimal-comma":
@@ -415,9 +561,15 @@ class Outcome:
     book: Book = None  # how the export was read; None when it was refused
 
 
-def outcome(raw, argv):
-    """What grade_class run with argv on an export of these bytes must do."""
+def outcome(raw, argv, rule_text=None):
+    """What grade_class run with argv on an export of these bytes must do; under the rule
+    of --rule=FILE, or of rule_text where given."""
     o = options_of(argv)
+    if rule_text is None and o["rule"] is not None:
+        with open(o["rule"], "rb") as f:
+            rule_text = f.read().decode("utf-8", errors="replace")
+    if rule_text is not None:
+        return _outcome_by_rule(raw, o, rule_text)
     try:
         book = read(raw, o["separator"], o["decimal_comma"])
     except Refused as e:
@@ -453,3 +605,74 @@ def outcome(raw, argv):
         return Outcome("", 1, book.left_out, not_graded, [], book)
     return Outcome(exact.report(graded, o["all"], o["output"]), 3 if not_graded else 0,
                    book.left_out, not_graded, [], book)
+
+
+def score_of(text, maximum, decimal_comma):
+    """A score cell as a Score: `80%` is a share already, out of 100."""
+    if _PERCENT.fullmatch(text):
+        return course_rule.Score(number(text, decimal_comma), Fraction(100))
+    return course_rule.Score(number(text, decimal_comma), maximum)
+
+
+def _outcome_by_rule(raw, o, rule_text):
+    try:
+        rule = course_rule.parse(rule_text)
+    except course_rule.RuleError as e:
+        return Outcome("", 1, [], [], [f"{o['rule'] or ''}:{n}:" for n, _ in e.faults if n]
+                       + e.mentions)
+    patterns = {}
+    for c in o["column"]:
+        name, eq, pattern = c.partition("=")
+        if not eq or rule.component(name) is None:
+            raise ValueError(f"--column={c} names no component of the rule")
+        patterns.setdefault(name.lower(), []).append(pattern)
+    try:
+        book = read(raw, o["separator"], o["decimal_comma"], rule, patterns)
+    except Refused as e:
+        return Outcome("", 1, [], [], e.mentions)
+    empty = o["missing"] if o["missing_given"] else rule.empty or "error"
+    series = {c.key: c.written_series or len(book.roles["components"][c.key]) > 1
+              for c in rule.components}
+    entries, not_graded, errors = [], [], []
+    for s in book.students:
+        row = Row(s.line, s.name)
+        if any(not series[k] and (is_blank(t) or is_excused(t))
+               for k, cells in s.cells.items() for t, _ in cells):
+            not_graded.append(row)
+            entries.append((s.name, None))
+            continue
+        scores, blank_fault, number_fault = {}, False, False
+        for c in rule.components:
+            got = []
+            for t, m in s.cells[c.key]:
+                if is_excused(t):
+                    continue
+                if is_blank(t):
+                    if empty == "zero":
+                        got.append(course_rule.Score(Fraction(0), m))
+                    blank_fault = blank_fault or empty == "error"
+                    continue
+                try:
+                    got.append(score_of(t, m, book.decimal_comma))
+                except ValueError:
+                    number_fault = True
+            scores[c.key] = got
+        if number_fault:
+            errors.append(row)
+            continue
+        try:
+            graded = course_rule.grade(rule, scores)
+        except course_rule.NotGradable:
+            # Named as not graded even beside its empty cells' errors, as without a rule.
+            not_graded.append(row)
+            graded = None
+        if blank_fault:
+            errors.append(row)
+        else:
+            entries.append((s.name, graded))
+    if errors:
+        return Outcome("", 1, book.left_out, not_graded, [f":{r.line}:" for r in errors], book)
+    if not_graded and o["incomplete"] != "report":
+        return Outcome("", 1, book.left_out, not_graded, [], book)
+    return Outcome(course_rule.report(entries, rule, o["all"], o["output"]),
+                   3 if not_graded else 0, book.left_out, not_graded, [], book)

@@ -33,6 +33,8 @@ GRADEBOOK_REPORTS = {
 CALC_CSV = ["utf8.csv", "utf8-bom.csv", "windows-1252.csv", "utf16.txt", "de-semicolon.csv",
             "en-semicolon.csv", "de-comma.csv", "percent-en.csv", "percent-de.csv",
             "mac-cr.csv", "excel-sep.csv", "titled.csv"]
+OUT_OF_10 = ["canvas-out-of-10.csv", "brightspace-out-of-10.csv", "gradescope-out-of-10.csv",
+             "sakai-out-of-10.csv", "blackboard-ultra-out-of-10.csv"]
 HOSTILE = ["bomb.xlsx", "bomb-bzip2.xlsx", "bomb-sizes.xlsx", "laughs.xlsx", "laughs.ods",
            "legacy.xls", "not-a-workbook.xlsx"]
 
@@ -62,8 +64,16 @@ DIRECTORIES = {
     "hostile": ([(f, None, [], None) for f in HOSTILE], {"": []}),
 }
 
+# Gradebooks whose scores are out of other than 100, run again under a course's rule:
+# directory -> [(fixtures as above, the rule file relative to the directory, the runs' prefix)].
+RULED = {
+    "platforms": [([(f, f, [], "out-of-10.") for f in OUT_OF_10], "../rules/weights_only.rule",
+                   "weights_only.")],
+}
+
 ABOUT = ("Written by tests/oracle/write_expected.py from the files beside it. Each case: run "
-         "grade_class with 'options' then 'input'; standard output must be the file 'stdout' "
+         "grade_class with 'options', then --rule=FILE where 'rule' names FILE (relative to "
+         "this directory), then 'input'; standard output must be the file 'stdout' "
          "(nothing when null), the exit status 'status', and standard error must name each "
          "row of 'left_out' and 'not_graded' that has a name, and hold each of "
          "'stderr_mentions'.")
@@ -73,28 +83,35 @@ def rows(rs):
     return [{"line": r.line, "name": r.name} for r in rs]
 
 
-def cases_of(directory, fixtures, runs):
-    """(cases, {expected file: its text})."""
+def cases_of(directory, fixtures, runs, rule=None, prefix=""):
+    """(cases, {expected file: its text}); each run under the rule file `rule` where given."""
     cases, reports = [], {}
+    rule_text = None
+    if rule is not None:
+        with open(os.path.join(directory, rule), encoding="utf-8") as f:
+            rule_text = f.read()
     for fixture, read_as, extra, stem in fixtures:
         for run, options in runs.items():
+            run = prefix + run
             argv = options + extra
             if read_as is None:
                 cases.append({"input": fixture, "options": argv, "stdout": None, "status": 1,
                               "left_out": [], "not_graded": [], "stderr_mentions": [fixture]})
                 continue
             with open(os.path.join(directory, read_as), "rb") as f:
-                out = gradebook.outcome(f.read(), argv)
+                out = gradebook.outcome(f.read(), argv, rule_text)
             name = None
             if out.stdout:
                 name = f"{stem}{run}.expected"
                 if reports.setdefault(name, out.stdout) != out.stdout:
                     raise SystemExit(f"write_expected: {fixture} ({run}) does not give the "
                                      f"report of {name} that the other files give")
-            cases.append({"input": fixture, "options": argv, "stdout": name,
-                          "status": out.status, "left_out": rows(out.left_out),
-                          "not_graded": rows(out.not_graded),
-                          "stderr_mentions": out.mentions})
+            case = {"input": fixture, "options": argv}
+            if rule is not None:
+                case["rule"] = rule
+            case.update({"stdout": name, "status": out.status, "left_out": rows(out.left_out),
+                         "not_graded": rows(out.not_graded), "stderr_mentions": out.mentions})
+            cases.append(case)
     return cases, reports
 
 
@@ -115,6 +132,12 @@ def main():
             continue
         directory = os.path.join(args.data, name)
         cases, reports = cases_of(directory, fixtures, runs)
+        for ruled, rule, prefix in RULED.get(name, []):
+            more, more_reports = cases_of(directory, ruled, runs, rule, prefix)
+            cases += more
+            for file, text in more_reports.items():
+                if reports.setdefault(file, text) != text:
+                    raise SystemExit(f"write_expected: two reports would be {file}")
         files = dict(reports)
         # One case a line, so that a change to a case is a change to its line.
         files["expected.json"] = ('{\n "about": ' + json.dumps(ABOUT) + ',\n "cases": [\n  '
