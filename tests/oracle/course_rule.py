@@ -15,7 +15,7 @@ decision (pass mark, cut-off, `at least`, rounding) is made on the exact values.
 Where the format leaves a choice open, this reader takes one and says so here:
 - ties in share among the scores that drop or best leave out are broken by column order
   (the earlier column goes first), which matters only to `points` over unequal maxima;
-- `pass = X` is a number when X reads as one, else a letter of `letters`;
+- `pass = X` is a letter of `letters` when X is one (case ignored), else a number;
 - a rule without a component is refused, as its weights cannot add up to 100.
 """
 import re
@@ -234,15 +234,16 @@ def parse(text):
     letters_bad = any(re.match(r"(?i)\s*letters\s*=", _lines(text)[n - 1]) for n, _ in faults)
     if "pass" in settings:
         number, value = settings["pass"]
-        if _SIGNED.fullmatch(value):
+        # A letter first: a course whose letters are digits ('4' of 1 to 6) passes at one.
+        cut = [c for letter, c in rule.letters if letter.lower() == value.lower()]
+        if cut:
+            rule.pass_mark, rule.pass_letter = cut[0], value
+        elif _SIGNED.fullmatch(value):
             rule.pass_mark = Fraction(value)
         elif letters_bad:
             pass  # the letters line is at fault already
         else:
-            cut = [c for letter, c in rule.letters if letter.lower() == value.lower()]
-            if cut:
-                rule.pass_mark, rule.pass_letter = cut[0], value
-            elif value:
+            if value:
                 faults.append((number, f"'{value}' is neither a grade nor a letter of "
                                        "'letters'"))
     mentions = []
