@@ -374,4 +374,89 @@ TEST(GradeClass, SaysSoWhenItReadsATerminal)
               "grade_class: standard input: 0 students: 0 pass, 0 fail\n");
 }
 
+// A file holding text, removed when it goes.
+struct Written_file {
+    explicit Written_file(const std::string& text) : path(run_command_detail::temp_file())
+    {
+        std::ofstream(path, std::ios::binary) << text;
+    }
+    ~Written_file() { std::remove(path.c_str()); }
+    Written_file(const Written_file&) = delete;
+    Written_file& operator=(const Written_file&) = delete;
+    std::string path;
+};
+
+TEST(GradeClass, GradesByTheCoursesRule)
+{
+    const Written_file rule(
+        "# a course's rule\nQuiz = 40% mean drop 1 out of 10\n"
+        "final = 60% at least 50\nletters = A 90, B 80, C 60, F 0\n"
+        "pass = C\nempty = skip\n");
+    const std::string text =
+        "Name,Quiz 1,Quiz 2,Quiz 3,Final\nAnn,9,10,2,95\nBob,10,10,10,45\nCy,8,,,70\nDi,,,,70\n";
+    // Ann: 95 on the quizzes and the final; Bob's final is below 50; Cy keeps one quiz, which
+    // drop 1 leaves him without; Di has none.
+    const Outcome r =
+        run_with_input(grade_class({"--rule=" + rule.path, "--all", "--incomplete=report"}), text);
+    EXPECT_EQ(r.status, 3);
+    EXPECT_EQ(r.out, "Ann 95 A pass\nBob 67 C fail\nCy - incomplete\nDi - incomplete\n");
+    EXPECT_NE(r.err.find("standard input: 4 students: 1 pass, 1 fail, 2 not graded (listed as "
+                         "incomplete)\n"),
+              std::string::npos)
+        << r.err;
+    // --missing wins over the rule's empty setting.
+    const Outcome zero = run_with_input(
+        grade_class({"--rule=" + rule.path, "--missing=zero", "--output=csv", "--all"}), text);
+    EXPECT_EQ(zero.status, 0) << zero.err;
+    EXPECT_EQ(zero.out,
+              "name,grade,letter,result\nAnn,95,A,pass\nBob,67,C,fail\nCy,58,F,fail\n"
+              "Di,42,F,fail\n");
+}
+
+TEST(GradeClass, ARuleThatCannotBeReadIsRefusedLineByLine)
+{
+    const Written_file rule("midterm = 20%\nfinal = forty%\nhomework = 40% mode\npass = 60\n");
+    const Outcome r = run_with_input(grade_class({"--rule=" + rule.path}), "Ann 50 50 50\n");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "");
+    EXPECT_NE(r.err.find("grade_class: " + rule.path + ":2: "), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("grade_class: " + rule.path + ":3: "), std::string::npos) << r.err;
+
+    const Outcome missing = run_with_input(grade_class({"--rule=/nonexistent/rule"}), "");
+    EXPECT_EQ(missing.status, 1);
+    EXPECT_NE(missing.err.find("cannot open '/nonexistent/rule'"), std::string::npos);
+
+    const Outcome unknown = run_with_input(grade_class({"--column=quiz=Q*"}), "Ann 50 50 50\n");
+    EXPECT_EQ(unknown.status, 2);
+    EXPECT_NE(unknown.err.find("the default rule has no component 'quiz'"), std::string::npos)
+        << unknown.err;
+}
+
+TEST(GradeClass, ExplainShowsWhatAReportRestsOnAndGradesNoOne)
+{
+    const std::string platforms = kData + "platforms/";
+    const Written_file rule("midterm = 20%\nfinal = 40%\nhomework = 40%\n");
+    const Outcome r = run_command(
+        grade_class({"--rule=" + rule.path, "--explain", platforms + "canvas-out-of-10.csv"}));
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    for (const char* said :
+         {"The course's rule:\n  midterm = 20%\n",
+          "'Homework 2 (202)' out of 10.00 (the points row, line 2)",
+          "'Midterm Exam (12345)' out of 100.00 (the points row, line 2)",
+          "line 2: 'Points Possible' is a points row, not a student: left out"}) {
+        EXPECT_NE(r.out.find(said), std::string::npos) << said << "\n" << r.out;
+    }
+    EXPECT_EQ(r.out.find("Adams"), std::string::npos) << r.out;
+
+    const Outcome fixed = run_command(grade_class({"--explain", kData + "class.txt"}));
+    EXPECT_EQ(fixed.status, 0);
+    EXPECT_NE(fixed.out.find("The default rule (no --rule given):\n  midterm = 20%\n"),
+              std::string::npos)
+        << fixed.out;
+    EXPECT_NE(fixed.out.find("'the fourth field of each line and those after it' out of 100"),
+              std::string::npos)
+        << fixed.out;
+}
+
 }  // namespace
