@@ -59,7 +59,7 @@ void take_plain_fields(const Rule& rule, Line_format& format)
             "the class is in the plain format, whose lines hold a midterm, a final and "
             "homework, and no column for the rule's " +
                 others,
-            Remedy::csv_form, Setting::rule);
+            Remedy::none, Setting::rule);
     }
 }
 
