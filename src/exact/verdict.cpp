@@ -26,7 +26,7 @@ Verdict judge_near_sixty(const Grade_terms& t, Verdict v, Exact_grade& exact,
 
 namespace {
 
-constexpr int kDigits = 12;  // significant digits of a printed grade
+constexpr int kDigits = static_cast<int>(kTwelveDigits);
 
 // The powers of ten that a double holds exactly.
 constexpr double kExactPowers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
@@ -49,11 +49,9 @@ double times_ten_to_the(double x, int k, int& steps)
     return k >= 0 ? x * kExactPowers[k] : x / kExactPowers[-k];
 }
 
-// Writes g to 12 significant digits when that is provably the rounding of the exact grade
-// too: when g lies farther than bound from every point where the 12-digit rounding
-// changes. Returns false, having written nothing, when it cannot tell, or when a failing
-// grade would read 60.
-bool append_near(std::string& out, double g, double bound, bool failing)
+}  // namespace
+
+bool twelve_digits_near(double g, double bound, char (&digits)[kTwelveDigits], long& first)
 {
     constexpr double u = std::numeric_limits<double>::epsilon() / 2;
     // Zero's sign, and the far ends of the range where a digit's step under- or
@@ -67,14 +65,14 @@ bool append_near(std::string& out, double g, double bound, bool failing)
     std::uint64_t bits = 0;
     std::memcpy(&bits, &size, sizeof bits);
     const int binary = static_cast<int>(bits >> 52) - 1023;
-    int first = (binary * 78913) >> 18;
+    int lead = (binary * 78913) >> 18;
     // size scaled to twelve digits before the point: 1e11 <= scaled < 1e12.
     int steps = 0;
-    double scaled = times_ten_to_the(size, kDigits - 1 - first, steps);
+    double scaled = times_ten_to_the(size, kDigits - 1 - lead, steps);
     if (scaled < 1e11 || scaled >= 1e12) {
-        first += scaled < 1e11 ? -1 : 1;
+        lead += scaled < 1e11 ? -1 : 1;
         steps = 0;
-        scaled = times_ten_to_the(size, kDigits - 1 - first, steps);
+        scaled = times_ten_to_the(size, kDigits - 1 - lead, steps);
     }
     // The nearest whole number, ties to even: below 2^52, adding 2^52 leaves no bit
     // below the units, and taking it away again is exact.
@@ -92,11 +90,8 @@ bool append_near(std::string& out, double g, double bound, bool failing)
     // distance from a half.
     int bound_steps = 0;
     const double margin =
-        times_ten_to_the(bound, kDigits - 1 - first, bound_steps) + (2 * steps + 4) * u * scaled;
+        times_ten_to_the(bound, kDigits - 1 - lead, bound_steps) + (2 * steps + 4) * u * scaled;
     if (!(0.5 - std::fabs(scaled - rounded) > margin)) {
-        return false;
-    }
-    if (failing && g > 0 && (first > 1 || (first == 1 && rounded >= 6e11))) {
         return false;
     }
     // Twelve digits, as two halves of six, each two digits at a time.
@@ -107,7 +102,6 @@ bool append_near(std::string& out, double g, double bound, bool failing)
     const auto whole = static_cast<std::uint64_t>(rounded);
     const auto halves = {static_cast<std::uint32_t>(whole / 1000000),
                          static_cast<std::uint32_t>(whole % 1000000)};
-    char digits[kDigits];
     char* d = digits;
     for (const std::uint32_t half : halves) {
         for (const std::uint32_t pair : {half / 10000, half / 100 % 100, half % 100}) {
@@ -116,7 +110,26 @@ bool append_near(std::string& out, double g, double bound, bool failing)
             *d++ = kPairs[at + 1];
         }
     }
-    append_general(out, g < 0, std::string_view(digits, kDigits), first, kDigits);
+    first = lead;
+    return true;
+}
+
+namespace {
+
+// Writes g to 12 significant digits when that is provably the rounding of the exact grade
+// too (twelve_digits_near). Returns false, having written nothing, when it cannot tell, or
+// when a failing grade would read 60.
+bool append_near(std::string& out, double g, double bound, bool failing)
+{
+    char digits[kTwelveDigits];
+    long first = 0;
+    if (!twelve_digits_near(g, bound, digits, first)) {
+        return false;
+    }
+    if (failing && g > 0 && (first > 1 || (first == 1 && digits[0] >= '6'))) {
+        return false;
+    }
+    append_general(out, g < 0, std::string_view(digits, kTwelveDigits), first, kTwelveDigits);
     return true;
 }
 

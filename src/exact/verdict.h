@@ -3,6 +3,7 @@
 #ifndef FAILS_BENCH_SRC_EXACT_VERDICT_H
 #define FAILS_BENCH_SRC_EXACT_VERDICT_H
 
+#include <cstddef>
 #include <string>
 
 #include "exact/exact_grade.h"
@@ -61,6 +62,16 @@ inline bool fails(const Grade_terms& t)
     Exact_grade exact;
     return judge_near_sixty(t, v, exact, nullptr).fails;
 }
+
+// The significant digits of a printed grade.
+constexpr std::size_t kTwelveDigits = 12;
+
+// Sets digits to the twelve significant digits, rounded half-even, of every number within
+// bound of g, and first to the decimal exponent of the first, when they are provably the
+// same for all of them; returns false, having set nothing, when it cannot tell (g within
+// bound of a point where the twelve-digit rounding changes, or of zero, or so near a power
+// of ten, or so far out of the ordinary range, that double scaling cannot say).
+bool twelve_digits_near(double g, double bound, char (&digits)[kTwelveDigits], long& first);
 
 // Appends the grade of t, judged as v, as its exact decimal value rounded half-even to 12
 // significant digits (so that a grade computed from scores with a few decimals reads as

@@ -1,0 +1,563 @@
+#include "rule/exact.h"
+
+#include <algorithm>
+#include <cfloat>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <string_view>
+
+#include "exact/exact_grade.h"
+#include "rule/decimal.h"
+
+namespace fails_bench {
+
+namespace {
+
+constexpr double kUnit = std::numeric_limits<double>::epsilon() / 2;
+
+// log10(2), a little below it, so that an estimate made with it errs low.
+constexpr double kLog10Of2 = 0.30102999566398;
+
+bool plain(double x)
+{
+    const double size = std::fabs(x);
+    return x == 0 || (size >= DBL_MIN && size <= DBL_MAX);
+}
+
+// x × 10^k, the power kept for the next call: a student's numbers share a few exponents.
+void scale_up(Exact_scratch& s, Big& x, unsigned long k)
+{
+    if (k == 0 || x.is_zero()) {
+        return;
+    }
+    for (const auto& power : s.powers) {
+        if (power.first == k) {
+            x *= power.second;
+            return;
+        }
+    }
+    constexpr std::size_t kKept = 8;
+    if (s.powers.size() == kKept) {
+        s.powers.erase(s.powers.begin());
+    }
+    s.powers.emplace_back(k, boost::multiprecision::pow(Big(10), static_cast<unsigned>(k)));
+    x *= s.powers.back().second;
+}
+
+unsigned long magnitude(long k)
+{
+    return static_cast<unsigned long>(k < 0 ? -k : k);
+}
+
+Big big_integer(std::string_view digits)
+{
+    // Nineteen digits at a time: each step one product by a single limb.
+    Big x;
+    constexpr std::size_t kChunk = 19;
+    std::size_t at = 0;
+    const std::size_t head = digits.size() % kChunk;
+    const auto chunk_value = [&digits](std::size_t from, std::size_t count) {
+        std::uint64_t v = 0;
+        for (std::size_t i = from; i != from + count; ++i) {
+            v = 10 * v + static_cast<std::uint64_t>(digits[i] - '0');
+        }
+        return v;
+    };
+    if (head != 0) {
+        x = chunk_value(0, head);
+        at = head;
+    }
+    constexpr std::uint64_t kChunkPower = 10000000000000000000ULL;  // 10^19
+    for (; at != digits.size(); at += kChunk) {
+        x *= kChunkPower;
+        x += chunk_value(at, kChunk);
+    }
+    return x;
+}
+
+// The share 100 × score / maximum, maximum > 0.
+Fraction share_of(Exact_scratch& s, const Big_decimal& score, const Big_decimal& maximum)
+{
+    Fraction f{score.mantissa, maximum.mantissa};
+    const long k = score.exponent - maximum.exponent + 2;
+    scale_up(s, k >= 0 ? f.num : f.den, magnitude(k));
+    return f;
+}
+
+int compare(const Fraction& a, const Fraction& b)
+{
+    const Big left = a.num * b.den;
+    const Big right = b.num * a.den;
+    return left.compare(right);
+}
+
+// The sign of f - d.
+int compare(Exact_scratch& s, const Fraction& f, const Big_decimal& d)
+{
+    Big left = f.num;
+    Big right = d.mantissa * f.den;
+    scale_up(s, d.exponent >= 0 ? right : left, magnitude(d.exponent));
+    return left.compare(right);
+}
+
+int compare(Exact_scratch& s, const Big_decimal& a, const Big_decimal& b)
+{
+    Big left = a.mantissa;
+    Big right = b.mantissa;
+    const long shift = a.exponent - b.exponent;
+    scale_up(s, shift >= 0 ? left : right, magnitude(shift));
+    return left.compare(right);
+}
+
+void add_into(Fraction& a, const Fraction& b)
+{
+    if (a.den == b.den) {
+        a.num += b.num;
+        return;
+    }
+    a.num *= b.den;
+    a.num += b.num * a.den;
+    a.den *= b.den;
+}
+
+void add_into(Exact_scratch& s, Big_decimal& a, Big_decimal b)
+{
+    if (a.exponent > b.exponent) {
+        scale_up(s, a.mantissa, magnitude(a.exponent - b.exponent));
+        a.exponent = b.exponent;
+    } else {
+        scale_up(s, b.mantissa, magnitude(b.exponent - a.exponent));
+    }
+    a.mantissa += b.mantissa;
+}
+
+// The sum of values[0, n), added pairwise in a balanced tree: a long term meets the others
+// in about log n additions, not in every one. Leaves values' first n in any state.
+template <class Value, class Add>
+Value sum_tree(std::vector<Value>& values, std::size_t n, Add add)
+{
+    while (n > 1) {
+        std::size_t half = 0;
+        for (std::size_t i = 0; i < n; i += 2) {
+            if (i + 1 < n) {
+                add(values[i], std::move(values[i + 1]));
+            }
+            if (half != i) {
+                values[half] = std::move(values[i]);
+            }
+            ++half;
+        }
+        n = half;
+    }
+    return std::move(values[0]);
+}
+
+Fraction product(Exact_scratch& s, const Fraction& f, const Big_decimal& d)
+{
+    Fraction p{f.num * d.mantissa, f.den};
+    scale_up(s, d.exponent >= 0 ? p.num : p.den, magnitude(d.exponent));
+    return p;
+}
+
+Big_decimal read_big(Exact_scratch& s, std::string_view text)
+{
+    // The cell's text was accepted by parse_score: it is a decimal.
+    read_decimal(text, s.decimal);
+    return big_decimal(s.decimal);
+}
+
+// The component's value exactly, its shares chosen as drop and best say.
+Fraction component_value(const Compiled_component& c, const std::vector<Rule_cell>& cells,
+                         Exact_scratch& s)
+{
+    const std::size_t n = cells.size();
+    s.shares.resize(n);
+    s.order.resize(n);
+    for (std::size_t i = 0; i != n; ++i) {
+        Exact_share& share = s.shares[i];
+        share.score = read_big(s, cells[i].text);
+        share.maximum = read_big(s, cells[i].maximum_text);
+        share.value = share_of(s, share.score, share.maximum);
+        share.share = 100 * cells[i].value / cells[i].maximum;
+        const bool bounded =
+            plain(cells[i].value) && plain(cells[i].maximum) && std::isfinite(share.share);
+        share.error = bounded ? 5 * kUnit * std::fabs(share.share) + 1e-300
+                              : std::numeric_limits<double>::infinity();
+        s.order[i] = i;
+    }
+    // Lowest share first, equal shares in the order of their cells. Doubles far enough
+    // apart decide without a product of big integers.
+    const auto lower = [&s](std::size_t a, std::size_t b) {
+        const Exact_share& x = s.shares[a];
+        const Exact_share& y = s.shares[b];
+        const double margin = 2 * (x.error + y.error);
+        if (y.share - x.share > margin) {
+            return true;
+        }
+        if (x.share - y.share > margin) {
+            return false;
+        }
+        const int order = compare(x.value, y.value);
+        return order != 0 ? order < 0 : a < b;
+    };
+    std::size_t low = c.drop;
+    if (c.best != 0 && n - low > c.best) {
+        low = n - c.best;
+    }
+    const std::size_t kept = n - low;
+    if (low != 0 || c.summary == Summary::median) {
+        std::sort(s.order.begin(), s.order.end(), lower);
+    } else if (c.summary == Summary::lowest) {
+        std::swap(s.order[low], *std::min_element(s.order.begin(), s.order.end(), lower));
+    } else if (c.summary == Summary::highest) {
+        std::swap(s.order[n - 1], *std::max_element(s.order.begin(), s.order.end(), lower));
+    }
+    const auto at = [&s](std::size_t rank) -> Exact_share& { return s.shares[s.order[rank]]; };
+    switch (c.summary) {
+        case Summary::lowest:
+            return at(low).value;
+        case Summary::highest:
+            return at(n - 1).value;
+        case Summary::median: {
+            if (kept % 2 != 0) {
+                return at(low + kept / 2).value;
+            }
+            Fraction middle = at(low + kept / 2 - 1).value;
+            add_into(middle, at(low + kept / 2).value);
+            middle.den *= 2;
+            return middle;
+        }
+        case Summary::points: {
+            s.sums.resize(kept);
+            s.maxima.resize(kept);
+            for (std::size_t r = 0; r != kept; ++r) {
+                s.sums[r] = at(low + r).score;
+                s.maxima[r] = at(low + r).maximum;
+            }
+            const auto add = [&s](Big_decimal& a, Big_decimal b) { add_into(s, a, std::move(b)); };
+            const Big_decimal scores = sum_tree(s.sums, kept, add);
+            const Big_decimal total = sum_tree(s.maxima, kept, add);
+            return share_of(s, scores, total);
+        }
+        case Summary::mean:
+            break;
+    }
+    s.terms.resize(kept);
+    for (std::size_t r = 0; r != kept; ++r) {
+        s.terms[r] = std::move(at(low + r).value);
+    }
+    Fraction mean = sum_tree(s.terms, kept, [](Fraction& a, Fraction b) { add_into(a, b); });
+    mean.den *= kept;
+    return mean;
+}
+
+// floor(log10(x / d)), x and d > 0.
+long floor_log10(Exact_scratch& s, const Big& x, const Big& d)
+{
+    const long bits = static_cast<long>(boost::multiprecision::msb(x)) -
+                      static_cast<long>(boost::multiprecision::msb(d));
+    // log2(x / d) lies within one of bits: the estimate is off by one at most.
+    auto e = static_cast<long>(std::floor(static_cast<double>(bits) * kLog10Of2));
+    const auto at_least_power = [&](long k) {
+        Big left = x;
+        Big right = d;
+        scale_up(s, k >= 0 ? right : left, magnitude(k));
+        return left >= right;
+    };
+    while (!at_least_power(e)) {
+        --e;
+    }
+    while (at_least_power(e + 1)) {
+        ++e;
+    }
+    return e;
+}
+
+// A mark the printed grade must stay on the grade's side of: the decimal, and on which side
+// of it, and up to which precision, rounding could carry the grade across.
+struct Mark_crossing {
+    std::size_t last;  // no crossing above this precision; below 12, none at all
+    bool when_up;      // the crossing is by rounding up (else by rounding down)
+};
+
+// Compares the first p digits of x (digits, first at lead), plus one in the last of them
+// when up, with the magnitude of t.
+int compare_prefix(std::string& buffer, std::string_view digits, long lead, std::size_t p, bool up,
+                   const Rule_decimal& t)
+{
+    buffer.assign(digits.substr(0, std::min(p, digits.size())));
+    buffer.resize(p, '0');
+    if (up) {
+        std::size_t i = p;
+        while (i != 0 && buffer[i - 1] == '9') {
+            buffer[--i] = '0';
+        }
+        if (i == 0) {
+            buffer[0] = '1';
+            ++lead;
+        } else {
+            ++buffer[i - 1];
+        }
+    }
+    return compare_magnitudes(buffer, lead, t.digits, t.lead);
+}
+
+// Appends g, rounded half-even to 12 significant digits, or to as many more as keep it on
+// its own side of every mark, in printf's %g form; "0" for zero.
+void append_exact_grade(std::string& out, const Fraction& g,
+                        const std::vector<const Rule_decimal*>& marks,
+                        const std::vector<const Big_decimal*>& big_marks, Exact_scratch& s)
+{
+    constexpr std::size_t kPrecision = 12;
+    const int sign = g.num.sign();
+    if (sign == 0) {
+        out += '0';
+        return;
+    }
+    const bool negative = sign < 0;
+    const Big x = boost::multiprecision::abs(g.num);
+    const long lead = floor_log10(s, x, g.den);
+    // Rounding to p digits moves g by at most half a unit of its p-th digit, so it carries g
+    // across a mark only when p <= lead - floor(log10|g - mark|); a mark equal to g, only
+    // while p is below the mark's own count of digits. Digits enough for every such p, and
+    // for the first precision past them, come from one division.
+    struct Near_mark {
+        const Rule_decimal* mark;
+        int side;  // of g against it
+    };
+    std::vector<Near_mark> near;
+    std::size_t enough = kPrecision;
+    for (std::size_t m = 0; m != marks.size(); ++m) {
+        const Rule_decimal& mark = *marks[m];
+        if (mark.digits.empty() || mark.negative != negative) {
+            continue;  // rounding keeps g's sign, and zero is no mark between them
+        }
+        const Big_decimal& big = *big_marks[m];
+        Big left = g.num;
+        Big right = big.mantissa * g.den;
+        Big den = g.den;
+        if (big.exponent >= 0) {
+            scale_up(s, right, magnitude(big.exponent));
+        } else {
+            scale_up(s, left, magnitude(big.exponent));
+            scale_up(s, den, magnitude(big.exponent));
+        }
+        left -= right;
+        near.push_back(Near_mark{&mark, left.sign()});
+        if (left.is_zero()) {
+            enough = std::max(enough, mark.digits.size());
+            continue;
+        }
+        const long bits = static_cast<long>(boost::multiprecision::msb(abs(left))) -
+                          static_cast<long>(boost::multiprecision::msb(den));
+        const long low =
+            static_cast<long>(std::floor(static_cast<double>(bits - 1) * kLog10Of2)) - 1;
+        if (lead - low >= 0) {
+            enough = std::max(enough, static_cast<std::size_t>(lead - low));
+        }
+    }
+    const std::size_t count = enough + 3;
+    // count digits of x / den: floor(x × 10^(count - 1 - lead) / den).
+    Big numerator = x;
+    Big denominator = g.den;
+    const long shift = static_cast<long>(count) - 1 - lead;
+    scale_up(s, shift >= 0 ? numerator : denominator, magnitude(shift));
+    Big quotient;
+    Big remainder;
+    boost::multiprecision::divide_qr(numerator, denominator, quotient, remainder);
+    s.digits = quotient.str();
+    const bool sticky = !remainder.is_zero();
+    const std::string& digits = s.digits;
+    const std::size_t last_nonzero = digits.find_last_not_of('0');
+
+    const auto rounds_up = [&](std::size_t p) {
+        const char next = p < digits.size() ? digits[p] : '0';
+        if (next != '5') {
+            return next > '5';
+        }
+        if (sticky || (last_nonzero != std::string::npos && last_nonzero > p)) {
+            return true;
+        }
+        return (digits[p - 1] - '0') % 2 != 0;
+    };
+
+    // For each mark, the precisions at which rounding the wrong way would carry g across
+    // it: a prefix of the precisions (the truncation only grows with p, its unit shrinks),
+    // found by bisection.
+    std::vector<Mark_crossing> crossings;
+    for (const Near_mark& m : near) {
+        // A grade at or above a mark is carried below it by rounding down, one below it
+        // above it by rounding up; for a negative grade, magnitudes go the other way.
+        const bool when_up = negative ? m.side >= 0 : m.side < 0;
+        const Rule_decimal* mark = m.mark;
+        const auto possible = [&](std::size_t p) {
+            const int c = compare_prefix(s.shown, digits, lead, p, when_up, *mark);
+            if (when_up) {
+                return negative ? c > 0 : c >= 0;
+            }
+            return negative ? c <= 0 : c < 0;
+        };
+        std::size_t below = kPrecision - 1;  // possible for every p up to it
+        std::size_t above = count;           // possible for no p from it on
+        if (possible(kPrecision)) {
+            below = kPrecision;
+            while (above - below > 1) {
+                const std::size_t mid = below + (above - below) / 2;
+                (possible(mid) ? below : above) = mid;
+            }
+        }
+        crossings.push_back(Mark_crossing{below, when_up});
+    }
+    std::size_t precision = kPrecision;
+    for (; precision + 1 < count; ++precision) {
+        const bool up = rounds_up(precision);
+        const bool crosses = std::any_of(
+            crossings.begin(), crossings.end(),
+            [&](const Mark_crossing& c) { return precision <= c.last && up == c.when_up; });
+        if (!crosses) {
+            break;
+        }
+    }
+    long shown_lead = lead;
+    s.shown.assign(digits.substr(0, std::min(precision, digits.size())));
+    s.shown.resize(precision, '0');
+    if (rounds_up(precision)) {
+        std::size_t i = precision;
+        while (i != 0 && s.shown[i - 1] == '9') {
+            s.shown[--i] = '0';
+        }
+        if (i == 0) {
+            s.shown[0] = '1';
+            ++shown_lead;
+        } else {
+            ++s.shown[i - 1];
+        }
+    }
+    append_general(out, negative, s.shown, shown_lead, precision);
+}
+
+}  // namespace
+
+Big_decimal big_decimal(const Rule_decimal& d)
+{
+    Big_decimal b;
+    if (d.digits.empty()) {
+        return b;
+    }
+    b.mantissa = big_integer(d.digits);
+    if (d.negative) {
+        b.mantissa = -b.mantissa;
+    }
+    b.exponent = d.lead + 1 - static_cast<long>(d.digits.size());
+    return b;
+}
+
+Exact_rule make_exact_rule(const Compiled_rule& rule)
+{
+    Exact_rule exact;
+    for (std::size_t i = 0; i != rule.components.size(); ++i) {
+        Rule_decimal weight;
+        read_decimal(rule.rule.components[i].weight, weight);
+        // A percentage: over 100 is two places lower.
+        Big_decimal fraction = big_decimal(weight);
+        fraction.exponent -= 2;
+        exact.fractions.push_back(std::move(fraction));
+        exact.at_least.push_back(big_decimal(rule.components[i].at_least.exact));
+    }
+    exact.pass = big_decimal(rule.pass.exact);
+    for (const Rule_number& cut_off : rule.cut_offs) {
+        exact.cut_offs.push_back(big_decimal(cut_off.exact));
+    }
+    exact.step = big_decimal(rule.step.exact);
+    return exact;
+}
+
+Rule_judgement judge_exactly(const Compiled_rule& rule, Rule_cells& cells, Exact_scratch& s,
+                             std::string& grade)
+{
+    const Exact_rule& exact = *rule.exact;
+    Rule_judgement j;
+    j.graded = true;
+    bool below = false;
+    std::vector<Fraction> terms;
+    terms.reserve(rule.components.size());
+    for (std::size_t c = 0; c != rule.components.size(); ++c) {
+        const Fraction value = component_value(rule.components[c], cells.components[c], s);
+        if (rule.components[c].has_at_least && compare(s, value, exact.at_least[c]) < 0) {
+            below = true;
+        }
+        terms.push_back(product(s, value, exact.fractions[c]));
+    }
+    const Fraction g =
+        sum_tree(terms, terms.size(), [](Fraction& a, Fraction b) { add_into(a, b); });
+
+    const std::vector<Letter_grade>& letters = rule.rule.letters;
+    if (rule.rule.round != Round_mode::none) {
+        // q = g / step, floored, with its remainder: 0 <= remainder < den.
+        const Big_decimal& step = exact.step;
+        Big num = g.num;
+        Big den = g.den * step.mantissa;
+        scale_up(s, step.exponent >= 0 ? den : num, magnitude(step.exponent));
+        Big k;
+        Big remainder;
+        boost::multiprecision::divide_qr(num, den, k, remainder);
+        if (remainder.sign() < 0) {
+            k -= 1;
+            remainder += den;
+        }
+        const int half = Big(2 * remainder).compare(den);
+        switch (rule.rule.round) {
+            case Round_mode::half_up:
+                // A half goes away from zero: up when the floor is at or above zero.
+                if (half > 0 || (half == 0 && k.sign() >= 0)) {
+                    k += 1;
+                }
+                break;
+            case Round_mode::half_even:
+                if (half > 0 || (half == 0 && boost::multiprecision::bit_test(abs(k), 0))) {
+                    k += 1;
+                }
+                break;
+            case Round_mode::up:
+                if (!remainder.is_zero()) {
+                    k += 1;
+                }
+                break;
+            case Round_mode::down:
+            case Round_mode::none:
+                break;
+        }
+        const Big_decimal rounded{k * step.mantissa, step.exponent};
+        j.passes = compare(s, rounded, exact.pass) >= 0;
+        j.letter = letters.empty() ? 0 : letters.size() - 1;
+        for (std::size_t i = 0; i != exact.cut_offs.size(); ++i) {
+            if (compare(s, rounded, exact.cut_offs[i]) >= 0) {
+                j.letter = i;
+                break;
+            }
+        }
+        const Big size = abs(rounded.mantissa);
+        append_fixed(grade, rounded.mantissa.sign() < 0, size.str(), rounded.exponent);
+    } else {
+        j.passes = compare(s, g, exact.pass) >= 0;
+        j.letter = letters.empty() ? 0 : letters.size() - 1;
+        for (std::size_t i = 0; i != exact.cut_offs.size(); ++i) {
+            if (compare(s, g, exact.cut_offs[i]) >= 0) {
+                j.letter = i;
+                break;
+            }
+        }
+        std::vector<const Rule_decimal*> marks{&rule.pass.exact};
+        std::vector<const Big_decimal*> big_marks{&exact.pass};
+        for (std::size_t i = 0; i != rule.cut_offs.size(); ++i) {
+            marks.push_back(&rule.cut_offs[i].exact);
+            big_marks.push_back(&exact.cut_offs[i]);
+        }
+        append_exact_grade(grade, g, marks, big_marks, s);
+    }
+    j.passes = j.passes && !below;
+    return j;
+}
+
+}  // namespace fails_bench

@@ -1,0 +1,78 @@
+// exact: a student graded by a rule in big rationals, from the scores as typed, for the
+// students whose grade double arithmetic cannot place for certain.
+//
+// A rational is kept as a numerator and a positive denominator that are never reduced:
+// reducing costs a gcd at every step, which on a score typed with half a million digits
+// takes far longer than the few products that the grade needs. Sums are added in a
+// balanced tree, so that one long number among many short ones is carried through a few
+// additions only. Boost's cpp_int throws std::bad_alloc when memory runs short.
+#ifndef FAILS_BENCH_SRC_RULE_EXACT_H
+#define FAILS_BENCH_SRC_RULE_EXACT_H
+
+#include <boost/multiprecision/cpp_int.hpp>
+#include <cstddef>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "rule/judge.h"
+
+namespace fails_bench {
+
+using Big = boost::multiprecision::cpp_int;
+
+// mantissa × 10^exponent.
+struct Big_decimal {
+    Big mantissa;
+    long exponent = 0;
+};
+
+// num / den, den > 0, not reduced.
+struct Fraction {
+    Big num;
+    Big den;
+};
+
+struct Exact_rule {
+    std::vector<Big_decimal> fractions;  // each component's weight over 100
+    std::vector<Big_decimal> at_least;   // zero where a component has none
+    Big_decimal pass;
+    std::vector<Big_decimal> cut_offs;
+    Big_decimal step;
+};
+
+// A share worked out exactly, beside its double and that double's error bound, which
+// order most pairs without a product of big integers; and the score and maximum it was
+// worked from, which the points summary adds up.
+struct Exact_share {
+    Fraction value;
+    double share = 0;
+    double error = 0;
+    Big_decimal score;
+    Big_decimal maximum;
+};
+
+struct Exact_scratch {
+    std::vector<Exact_share> shares;
+    std::vector<std::size_t> order;  // of shares, lowest first; equal shares in cell order
+    std::vector<Fraction> terms;
+    std::vector<Big_decimal> sums;
+    std::vector<Big_decimal> maxima;
+    std::vector<std::pair<unsigned long, Big>> powers;  // of ten, as last worked out
+    Rule_decimal decimal;
+    std::string digits;
+    std::string shown;
+};
+
+Big_decimal big_decimal(const Rule_decimal& d);
+
+// The rule's numbers for the exact path.
+Exact_rule make_exact_rule(const Compiled_rule& rule);
+
+// Grades the student exactly; every component has enough scores.
+Rule_judgement judge_exactly(const Compiled_rule& rule, Rule_cells& cells, Exact_scratch& scratch,
+                             std::string& grade);
+
+}  // namespace fails_bench
+
+#endif

@@ -1,0 +1,509 @@
+#include "rule/judge.h"
+
+#include <algorithm>
+#include <cfloat>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+
+#include "exact/exact_grade.h"
+#include "exact/number.h"
+#include "exact/verdict.h"
+#include "rule/decimal.h"
+#include "rule/exact.h"
+#include "text/line_frame.h"
+
+// The error bounds of the double path. Let u = 2^-53. Every score and maximum is finite and
+// normal (or zero): each lies within u of its own size from the decimal it was typed as, and
+// each operation rounds by at most u of its result, plus at most 2^-1074 where it underflows.
+//
+// - A share p = 100 s / m, worked as (100 s) / m from the two doubles, carries four such
+//   roundings: it lies within gamma_4 |p| <= 5u |p~| of the exact share (p~ its double).
+//   Let E = 5u max |p~| over the component's shares.
+// - drop, best, median, lowest and highest take shares by rank. The k-th smallest of a list
+//   moves by no more than the largest move of any of its members, so each double taken lies
+//   within E of the exact share of that rank, whichever shares the double order chose.
+// - mean of k taken: E, plus (k - 1) u max |p~| for the sum and u for the quotient;
+//   median: E plus u for the mean of the middle pair. (n + 8) u max |p~| covers both.
+// - points, 100 S / M over the taken scores: the sums of k doubles are within (k + 1) u of
+//   the sums of their magnitudes, the product and quotient round twice more, so the value is
+//   within (2n + 8) u Z, Z = 100 sum |s| / M. That is the exact points of the shares that the
+//   double order took; where all maxima are the same text, points is the mean of the shares
+//   and another choice moves it by at most 2E; otherwise the choice must be certain: the
+//   shares either side of the cut are more than 4E apart, or the exact path decides.
+// - The grade, the sum of f_c v_c with f_c = weight / 100 (two roundings): within
+//   1.01 sum f_c b_c + (m + 4) u sum f_c |v_c| of the exact one, m components.
+// - Underflow adds at most 2^-1074 an operation, some million operations at the most, each
+//   carried by a weight: 1e-300 (1 + sum f_c) covers it.
+// A comparison decides only when the difference exceeds twice the sum of the bounds, which
+// covers the rounding of the difference and of the bounds themselves.
+
+namespace fails_bench {
+
+namespace {
+
+constexpr double kUnit = std::numeric_limits<double>::epsilon() / 2;
+constexpr double kTiny = 1e-300;
+
+bool plain(double x)
+{
+    const double size = std::fabs(x);
+    return x == 0 || (size >= DBL_MIN && size <= DBL_MAX);
+}
+
+// 1 or -1 as the exact value, within bound of value, surely lies above or below the exact
+// mark, which lies within u of its own size of the double mark; 0 when it cannot tell.
+int side(double value, double bound, double mark)
+{
+    const double difference = value - mark;
+    const double margin = 2 * (bound + kUnit * std::fabs(mark));
+    if (difference > margin) {
+        return 1;
+    }
+    if (difference < -margin) {
+        return -1;
+    }
+    return 0;
+}
+
+// The number of scores a component needs: more than it drops, and after that as many as it
+// keeps.
+std::size_t scores_needed(const Rule_component& c)
+{
+    return std::max({std::size_t{1}, c.drop + 1, c.drop + c.best});
+}
+
+Rule_number rule_number(std::string_view text, std::size_t line, const std::string& what,
+                        bool& exact_only)
+{
+    Rule_number n;
+    const Number_parse result = parse_score(text.data(), text.data() + text.size(), n.value);
+    if (result != Number_parse::ok || !read_decimal(text, n.exact)) {
+        throw Class_file_error(
+            line, std::string(text),
+            what + " is not a number a grade can be worked with: " + fails_bench::quoted(text));
+    }
+    exact_only = exact_only || !plain(n.value);
+    return n;
+}
+
+// The first rank kept: drop leaves out the lowest, best keeps the highest of the rest.
+std::size_t first_kept(std::size_t n, std::size_t drop, std::size_t best)
+{
+    std::size_t low = drop;
+    if (best != 0 && n - low > best) {
+        low = n - best;
+    }
+    return low;
+}
+
+void order_by_share(std::vector<Rule_share>& shares)
+{
+    const auto lower = [](const Rule_share& a, const Rule_share& b) { return a.share < b.share; };
+    // A few shares, as most components have, are put in order by insertion, in fewer steps
+    // than std::sort takes to choose its pivots.
+    constexpr std::size_t kInsertedUpTo = 16;
+    if (shares.size() > kInsertedUpTo) {
+        std::sort(shares.begin(), shares.end(), lower);
+        return;
+    }
+    for (std::size_t i = 1; i < shares.size(); ++i) {
+        const Rule_share x = shares[i];
+        std::size_t j = i;
+        for (; j != 0 && lower(x, shares[j - 1]); --j) {
+            shares[j] = shares[j - 1];
+        }
+        shares[j] = x;
+    }
+}
+
+// The component's value in double, and a bound on its distance from the exact value (see
+// the top of this file); false when the double path cannot bound it.
+bool component_in_double(const Compiled_component& c, const std::vector<Rule_cell>& cells,
+                         std::vector<Rule_share>& shares, double& value, double& bound)
+{
+    const std::size_t n = cells.size();
+    shares.resize(n);
+    double largest = 0;
+    bool same_maximum = true;
+    for (std::size_t i = 0; i != n; ++i) {
+        const Rule_cell& cell = cells[i];
+        if (!plain(cell.value) || !plain(cell.maximum) || !(cell.maximum > 0)) {
+            return false;
+        }
+        const double share = 100 * cell.value / cell.maximum;
+        shares[i] = Rule_share{share, &cell};
+        largest = std::max(largest, std::fabs(share));
+        same_maximum = same_maximum && cell.maximum_text == cells[0].maximum_text;
+    }
+    if (!(largest <= DBL_MAX)) {
+        return false;
+    }
+    const double share_error = 5 * kUnit * largest + kTiny;
+    const std::size_t low = first_kept(n, c.drop, c.best);
+    const bool chooses = low != 0;
+    const auto spread = static_cast<double>(n) + 8;
+    bound = spread * kUnit * largest + kTiny;
+    if (chooses || c.summary == Summary::median) {
+        order_by_share(shares);
+    }
+    const std::size_t kept = n - low;
+    switch (c.summary) {
+        case Summary::mean: {
+            double sum = 0;
+            for (std::size_t r = low; r != n; ++r) {
+                sum += shares[r].share;
+            }
+            value = sum / static_cast<double>(kept);
+            break;
+        }
+        case Summary::median: {
+            const double a = shares[low + (kept - 1) / 2].share;
+            const double b = shares[low + kept / 2].share;
+            value = kept % 2 != 0 ? b : (a + b) / 2;
+            break;
+        }
+        case Summary::lowest:
+            value = chooses ? shares[low].share
+                            : std::min_element(shares.begin(), shares.end(),
+                                               [](const Rule_share& a, const Rule_share& b) {
+                                                   return a.share < b.share;
+                                               })
+                                  ->share;
+            break;
+        case Summary::highest:
+            value = chooses ? shares[n - 1].share
+                            : std::max_element(shares.begin(), shares.end(),
+                                               [](const Rule_share& a, const Rule_share& b) {
+                                                   return a.share < b.share;
+                                               })
+                                  ->share;
+            break;
+        case Summary::points: {
+            if (chooses && !same_maximum &&
+                !(shares[low].share - shares[low - 1].share > 4 * share_error)) {
+                return false;
+            }
+            double scores = 0;
+            double sizes = 0;
+            double maxima = 0;
+            for (std::size_t r = low; r != n; ++r) {
+                scores += shares[r].cell->value;
+                sizes += std::fabs(shares[r].cell->value);
+                maxima += shares[r].cell->maximum;
+            }
+            value = 100 * scores / maxima;
+            const double z = 100 * sizes / maxima;
+            bound = (2 * spread) * kUnit * z + (chooses ? 2 * share_error : 0) + kTiny;
+            break;
+        }
+    }
+    return std::isfinite(value) && std::isfinite(bound);
+}
+
+// digits (12 of them) read as a decimal whose first digit has the exponent lead, placed
+// against every mark as the exact grade is: sides[i] its side of marks[i].
+bool same_sides(const Compiled_rule& rule, double g, double bound, bool negative,
+                std::string_view digits, long lead, const int* sides)
+{
+    const auto check = [&](const Rule_number& mark, int grade_side) {
+        // Far from the mark, twelve digits (within a unit in 1e11 of g) are on g's side.
+        if (std::fabs(g - mark.value) > 1e-9 * std::fabs(mark.value) + 2 * bound + kTiny) {
+            return true;
+        }
+        const int text_side = compare_decimal(negative, digits, lead, mark.exact);
+        return grade_side > 0 ? text_side >= 0 : text_side < 0;
+    };
+    if (!check(rule.pass, sides[0])) {
+        return false;
+    }
+    for (std::size_t i = 0; i != rule.cut_offs.size(); ++i) {
+        if (!check(rule.cut_offs[i], sides[i + 1])) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// Judges the student in double and appends the grade, when the bounds decide every verdict
+// and the printed digits; false, having appended nothing, when they do not.
+bool judge_in_double(const Compiled_rule& rule, const Rule_cells& cells, Rule_scratch& scratch,
+                     Rule_judgement& j, std::string& grade)
+{
+    const std::size_t m = rule.components.size();
+    double g = 0;
+    double carried = 0;  // sum f_c b_c
+    double size = 0;     // sum f_c |v_c|
+    bool below = false;
+    for (std::size_t c = 0; c != m; ++c) {
+        const Compiled_component& component = rule.components[c];
+        double value = 0;
+        double bound = 0;
+        if (!component_in_double(component, cells.components[c], scratch.shares, value, bound)) {
+            return false;
+        }
+        if (component.has_at_least) {
+            const int s = side(value, bound, component.at_least.value);
+            if (s == 0) {
+                return false;
+            }
+            below = below || s < 0;
+        }
+        g += component.fraction * value;
+        carried += component.fraction * bound;
+        size += component.fraction * std::fabs(value);
+    }
+    const double bound =
+        1.01 * carried + (static_cast<double>(m) + 4) * kUnit * size + kTiny * (1 + rule.fractions);
+    if (!std::isfinite(g) || !std::isfinite(bound)) {
+        return false;
+    }
+    const std::vector<Rule_number>& cut_offs = rule.cut_offs;
+    const std::size_t last_letter = cut_offs.empty() ? 0 : cut_offs.size() - 1;
+    if (rule.rule.round != Round_mode::none) {
+        const Scaled_marks& scaled = rule.scaled;
+        if (!scaled.usable) {
+            return false;
+        }
+        // q = g / step lies within bound / step, and the quotient's rounding, of the exact
+        // quotient; the multiple is decided where no point at which it changes lies within
+        // twice that.
+        const double q = g / rule.step.value;
+        const double margin = 2 * (bound / rule.step.value + 3 * kUnit * std::fabs(q));
+        constexpr double kWholeBelow = 1125899906842624.0;  // 2^50
+        if (!(std::fabs(q) < kWholeBelow) || !(margin < 0.25)) {
+            return false;
+        }
+        const double floor = std::floor(q);
+        const double fraction = q - floor;  // exact: both are below 2^50
+        double k = floor;
+        switch (rule.rule.round) {
+            case Round_mode::half_up:
+            case Round_mode::half_even:
+                if (!(std::fabs(fraction - 0.5) > margin)) {
+                    return false;
+                }
+                k += fraction > 0.5 ? 1 : 0;
+                break;
+            case Round_mode::up:
+            case Round_mode::down:
+                if (!(fraction > margin && 1 - fraction > margin)) {
+                    return false;
+                }
+                k += rule.rule.round == Round_mode::up ? 1 : 0;
+                break;
+            case Round_mode::none:
+                break;
+        }
+        std::int64_t rounded = 0;
+        if (__builtin_mul_overflow(static_cast<std::int64_t>(k), scaled.step, &rounded)) {
+            return false;
+        }
+        j.passes = rounded >= scaled.pass && !below;
+        j.letter = last_letter;
+        for (std::size_t i = 0; i != scaled.cut_offs.size(); ++i) {
+            if (rounded >= scaled.cut_offs[i]) {
+                j.letter = i;
+                break;
+            }
+        }
+        char digits[24];
+        const auto size_of = static_cast<std::uint64_t>(rounded < 0 ? -rounded : rounded);
+        char* p = digits + sizeof digits;
+        std::uint64_t rest = size_of;
+        do {
+            *--p = static_cast<char>('0' + rest % 10);
+            rest /= 10;
+        } while (rest != 0);
+        append_fixed(grade, rounded < 0,
+                     std::string_view(p, static_cast<std::size_t>(digits + sizeof digits - p)),
+                     scaled.exponent);
+        return true;
+    }
+    std::vector<int>& sides = scratch.sides;
+    sides.resize(cut_offs.size() + 1);
+    sides[0] = side(g, bound, rule.pass.value);
+    j.letter = last_letter;
+    bool lettered = false;
+    for (std::size_t i = 0; i != cut_offs.size(); ++i) {
+        sides[i + 1] = side(g, bound, cut_offs[i].value);
+        if (!lettered && sides[i + 1] > 0) {
+            j.letter = i;
+            lettered = true;
+        }
+    }
+    if (std::any_of(sides.begin(), sides.end(), [](int s) { return s == 0; })) {
+        return false;
+    }
+    j.passes = sides[0] > 0 && !below;
+    char digits[kTwelveDigits];
+    long lead = 0;
+    if (!twelve_digits_near(g, bound, digits, lead)) {
+        return false;
+    }
+    const std::string_view shown(digits, kTwelveDigits);
+    if (!same_sides(rule, g, bound, g < 0, shown, lead, sides.data())) {
+        return false;
+    }
+    append_general(grade, g < 0, shown, lead, kTwelveDigits);
+    return true;
+}
+
+// The marks a rounded grade is placed against, and its step, as whole multiples of one
+// power of ten, where each has few enough digits for 64-bit integers.
+Scaled_marks scale_marks(const Compiled_rule& rule)
+{
+    Scaled_marks scaled;
+    std::vector<const Rule_decimal*> all{&rule.step.exact, &rule.pass.exact};
+    for (const Rule_number& cut_off : rule.cut_offs) {
+        all.push_back(&cut_off.exact);
+    }
+    long lowest = std::numeric_limits<long>::max();
+    long highest = std::numeric_limits<long>::min();
+    for (const Rule_decimal* d : all) {
+        if (!d->digits.empty()) {
+            lowest = std::min(lowest, d->lead + 1 - static_cast<long>(d->digits.size()));
+            highest = std::max(highest, d->lead);
+        }
+    }
+    // Up to 17 digits from the lowest to the highest place: below 10^17, so that a multiple
+    // of the step up to 2^50 can be checked for overflow and compared.
+    constexpr long kMostPlaces = 17;
+    if (lowest == std::numeric_limits<long>::max() || highest - lowest + 1 > kMostPlaces) {
+        return scaled;
+    }
+    const auto whole = [lowest](const Rule_decimal& d) {
+        std::int64_t x = 0;
+        if (d.digits.empty()) {
+            return x;
+        }
+        for (const char c : d.digits) {
+            x = 10 * x + (c - '0');
+        }
+        for (long k = d.lead + 1 - static_cast<long>(d.digits.size()); k != lowest; --k) {
+            x *= 10;
+        }
+        return d.negative ? -x : x;
+    };
+    scaled.usable = true;
+    scaled.exponent = lowest;
+    scaled.step = whole(rule.step.exact);
+    scaled.pass = whole(rule.pass.exact);
+    for (const Rule_number& cut_off : rule.cut_offs) {
+        scaled.cut_offs.push_back(whole(cut_off.exact));
+    }
+    return scaled;
+}
+
+std::string count_of(std::size_t n)
+{
+    return n == 1 ? "one" : std::to_string(n);
+}
+
+}  // namespace
+
+void Exact_rule_free::operator()(const Exact_rule* exact) const
+{
+    delete exact;
+}
+
+void Exact_scratch_free::operator()(Exact_scratch* scratch) const
+{
+    delete scratch;
+}
+
+Compiled_rule compile_rule(const Rule& rule)
+{
+    Compiled_rule compiled;
+    compiled.rule = rule;
+    bool exact_only = false;
+    for (const Rule_component& c : rule.components) {
+        Compiled_component component;
+        const Rule_number weight =
+            rule_number(c.weight, c.line, "the weight of " + c.name, exact_only);
+        if (weight.value < 0) {
+            throw Class_file_error(
+                c.line, c.weight,
+                "the weight of " + c.name + " is below 0: " + fails_bench::quoted(c.weight));
+        }
+        component.fraction = weight.value / 100;
+        exact_only = exact_only || !plain(component.fraction);
+        compiled.fractions += component.fraction;
+        component.summary = c.summary;
+        component.drop = c.drop;
+        component.best = c.best;
+        if (!c.out_of.empty()) {
+            const Rule_number out_of = rule_number(c.out_of, c.line, "out of", exact_only);
+            if (!(out_of.value > 0)) {
+                throw Class_file_error(c.line, c.out_of,
+                                       "out of must be above 0: " + fails_bench::quoted(c.out_of));
+            }
+        }
+        if (!c.at_least.empty()) {
+            component.has_at_least = true;
+            component.at_least = rule_number(c.at_least, c.line, "at least", exact_only);
+        }
+        compiled.components.push_back(component);
+    }
+    compiled.pass = rule_number(rule.pass, 0, "the pass mark", exact_only);
+    for (const Letter_grade& letter : rule.letters) {
+        compiled.cut_offs.push_back(
+            rule_number(letter.cut_off, 0, "the cut-off of " + letter.letter, exact_only));
+    }
+    if (rule.round != Round_mode::none) {
+        compiled.step = rule_number(rule.round_step, 0, "the rounding step", exact_only);
+        if (!(compiled.step.value > 0)) {
+            throw Class_file_error(
+                0, rule.round_step,
+                "the rounding step must be above 0: " + fails_bench::quoted(rule.round_step));
+        }
+        compiled.scaled = scale_marks(compiled);
+    }
+    compiled.exact_only = exact_only;
+    compiled.exact = std::shared_ptr<const Exact_rule>(new Exact_rule(make_exact_rule(compiled)),
+                                                       Exact_rule_free{});
+    return compiled;
+}
+
+Rule_judgement judge_by_rule(const Compiled_rule& rule, Rule_cells& cells, Rule_scratch& scratch,
+                             std::string& grade)
+{
+    Rule_judgement j;
+    for (std::size_t c = 0; c != rule.components.size(); ++c) {
+        if (cells.components[c].size() < scores_needed(rule.rule.components[c])) {
+            j.short_of = c;
+            return j;
+        }
+    }
+    j.graded = true;
+    if (!rule.exact_only && judge_in_double(rule, cells, scratch, j, grade)) {
+        return j;
+    }
+    if (!scratch.exact) {
+        scratch.exact.reset(new Exact_scratch());
+    }
+    return judge_exactly(rule, cells, *scratch.exact, grade);
+}
+
+std::string why_ungraded(const Compiled_rule& rule, const Rule_judgement& j,
+                         const Rule_cells& cells)
+{
+    const Rule_component& c = rule.rule.components[j.short_of];
+    const std::size_t n = cells.components[j.short_of].size();
+    if (n == 0) {
+        return "has no " + c.name + " score";
+    }
+    std::string why = "has " + std::to_string(n) + " " + c.name + (n == 1 ? " score" : " scores");
+    why += "; the rule ";
+    if (c.drop != 0) {
+        why += "drops " + std::to_string(c.drop);
+    }
+    if (c.best != 0) {
+        why += c.drop != 0 ? ", keeps the best " : "keeps the best ";
+        why += std::to_string(c.best);
+    }
+    why += " and needs " + count_of(scores_needed(c) - n) + " more";
+    return why;
+}
+
+}  // namespace fails_bench
