@@ -26,7 +26,7 @@ std::vector<std::string> header_fields(std::string_view text, char separator)
 
 // The fields of a header line at the separator given, or at the one that makes the most
 // columns known; separator is then set to that one.
-std::vector<std::string> sniff_header(std::string_view text, char& separator)
+std::vector<std::string> sniff_header(std::string_view text, char& separator, const Rule* rule)
 {
     if (separator != 0) {
         return header_fields(text, separator);
@@ -35,7 +35,7 @@ std::vector<std::string> sniff_header(std::string_view text, char& separator)
     std::size_t best = 0;
     for (const char candidate : {',', ';', '\t'}) {
         std::vector<std::string> f = header_fields(text, candidate);
-        const std::size_t known = known_columns(f);
+        const std::size_t known = known_columns(f, rule);
         if (known > best || separator == 0) {
             best = known;
             separator = candidate;
@@ -99,6 +99,7 @@ bool is_points_row(const std::vector<std::string>& cells, const Csv_layout& layo
     bool named = false;
     bool all_hundred = true;
     bool numbers = false;
+    bool empty = false;
     for (std::size_t i = 0; i < cells.size(); ++i) {
         const std::string_view cell = trim_blanks(cells[i]);
         const Column_role r = layout.roles[i];
@@ -118,15 +119,19 @@ bool is_points_row(const std::vector<std::string>& cells, const Csv_layout& layo
                 std::count(number.begin(), number.end(), ',') == 1) {
                 number[number.find(',')] = '.';
             }
-            if (number.empty() || parse_score(number.data(), number.data() + number.size(), x) !=
-                                      Number_parse::ok) {
+            if (number.empty()) {
+                // Maxima stated for some columns only: the label still says what the row is.
+                empty = true;
+                continue;
+            }
+            if (parse_score(number.data(), number.data() + number.size(), x) != Number_parse::ok) {
                 return false;
             }
             numbers = true;
             all_hundred = all_hundred && x == 100;
         }
     }
-    return numbers && (labelled || (!named && all_hundred));
+    return labelled ? numbers || empty : numbers && !named && all_hundred && !empty;
 }
 
 // Where a header was found among the first lines, and how it is split.
@@ -202,7 +207,8 @@ bool took_sep_line(std::string_view line, const Csv_dialect& dialect, Header_fou
 // Looks for the header: the first line that names two known columns, after any number of
 // blank lines, a 'sep=' line, or titles, within text, the input's first part, which bounds
 // the cost. plain is set where the lines say the class is plain.
-Header_found find_header(std::string_view text, const Csv_dialect& dialect, bool& plain)
+Header_found find_header(std::string_view text, const Csv_dialect& dialect, const Rule* rule,
+                         bool& plain)
 {
     const bool insist = dialect.input.value == Input_kind::csv;
     Header_found h;
@@ -230,8 +236,8 @@ Header_found find_header(std::string_view text, const Csv_dialect& dialect, bool
             return h;
         }
         char separator = h.separator;
-        std::vector<std::string> fields = sniff_header(line, separator);
-        if (known_columns(fields) >= 2) {
+        std::vector<std::string> fields = sniff_header(line, separator, rule);
+        if (known_columns(fields, rule) >= 2) {
             h.found = true;
             h.at = i;
             h.separator = separator;
@@ -258,8 +264,8 @@ Header_found insisted_header(Header_found h)
     }
     h.at = h.first_filled;
     const std::string_view line = h.first_filled_text;
-    h.fields =
-        h.separator == 0 ? sniff_header(line, h.separator) : header_fields(line, h.separator);
+    h.fields = h.separator == 0 ? sniff_header(line, h.separator, nullptr)
+                                : header_fields(line, h.separator);
     return h;
 }
 
@@ -467,7 +473,7 @@ bool choose_layout(std::string_view text, const Grading_options& options,
                    const Csv_dialect& dialect, Csv_start& out)
 {
     bool plain = false;
-    Header_found h = find_header(text, dialect, plain);
+    Header_found h = find_header(text, dialect, options.rule.get(), plain);
     if (plain) {
         return false;
     }

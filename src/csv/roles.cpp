@@ -528,14 +528,22 @@ std::string separator_name(char separator)
     return separator == '\t' ? "a tab" : "'" + std::string(1, separator) + "'";
 }
 
-std::size_t known_columns(const std::vector<std::string>& fields)
+std::size_t known_columns(const std::vector<std::string>& fields, const Rule* rule)
 {
-    return static_cast<std::size_t>(std::count_if(fields.begin(), fields.end(), [](const auto& f) {
-        const Title_kind k = read_title(f).kind;
-        return k == Title_kind::name || k == Title_kind::student || k == Title_kind::first_name ||
-               k == Title_kind::last_name || k == Title_kind::midterm || k == Title_kind::final ||
-               k == Title_kind::homework || k == Title_kind::homework_bare;
-    }));
+    return static_cast<std::size_t>(
+        std::count_if(fields.begin(), fields.end(), [rule](const auto& f) {
+            const Title t = read_title(f);
+            const Title_kind k = t.kind;
+            if (k == Title_kind::name || k == Title_kind::student || k == Title_kind::first_name ||
+                k == Title_kind::last_name || k == Title_kind::midterm || k == Title_kind::final ||
+                k == Title_kind::homework || k == Title_kind::homework_bare) {
+                return true;
+            }
+            // A rule's own components name columns too ('Quiz 1', 'Project').
+            return rule != nullptr &&
+                   std::any_of(rule->components.begin(), rule->components.end(),
+                               [&t](const Rule_component& c) { return belongs_to(t, c.name); });
+        }));
 }
 
 // Chooses each column's role from the header's fields.

@@ -14,6 +14,8 @@
 
 namespace fails_bench {
 
+struct Rule;
+
 // The roles the columns take, once every rule and option has had its say.
 struct Choice {
     std::vector<Column_role> roles;
@@ -34,8 +36,9 @@ struct Choice {
 Choice choose_roles(const std::vector<std::string>& headers, const Grading_options& options,
                     char separator, std::size_t line, std::string_view text);
 
-// How many of a header's fields name a column the grade needs.
-std::size_t known_columns(const std::vector<std::string>& fields);
+// How many of a header's fields name a column the grade needs: the name, the midterm, the
+// final, the homework, and under a rule the columns its components take.
+std::size_t known_columns(const std::vector<std::string>& fields, const Rule* rule = nullptr);
 
 // The separator as messages name it.
 std::string separator_name(char separator);
