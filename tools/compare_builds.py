@@ -10,6 +10,7 @@ OLD_BUILD and NEW_BUILD are build directories holding grade_class and ext_main. 
 any case differs, naming each."""
 import argparse
 import os
+import re
 import subprocess
 import sys
 
@@ -37,9 +38,16 @@ OPTION_SETS = [
 ]
 
 
-def run(program, args, stdin=None):
+# The line grade_class ends standard error with after a report, from the build that added it,
+# and the line it took the place of, which counted the students not graded.
+SUMMARY = re.compile(rb"^grade_class: .*: (\d+ students?: \d+ pass, \d+ fail(, .*)?"
+                     rb"|\d+ students? not graded, and not in the report)\n", re.M)
+
+
+def run(program, args, stdin=None, summary=False):
     proc = subprocess.run([program] + args, stdin=stdin, capture_output=True, timeout=120)
-    return proc.returncode, proc.stdout, proc.stderr
+    err = SUMMARY.sub(b"", proc.stderr) if summary else proc.stderr
+    return proc.returncode, proc.stdout, err
 
 
 def gradebooks(roots):
@@ -56,22 +64,27 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--old", required=True)
     parser.add_argument("--new", required=True)
+    parser.add_argument("--summary-added", action="store_true",
+                        help="the new build says how many passed and failed after its report: "
+                             "compare without that line")
     parser.add_argument("inputs", nargs="+")
     args = parser.parse_args()
+    summary = args.summary_added
     old = os.path.join(args.old, "grade_class")
     new = os.path.join(args.new, "grade_class")
     cases = differing = 0
     for path in gradebooks(args.inputs):
         for options in OPTION_SETS + [["--help"], ["--version"], ["--bogus"]]:
             cases += 1
-            if run(old, options + [path]) != run(new, options + [path]):
+            if run(old, options + [path], summary=summary) != run(new, options + [path],
+                                                                   summary=summary):
                 differing += 1
                 print("differs: grade_class %s %s" % (" ".join(options), path))
         # The same bytes through a pipe, where a workbook is read whole first.
         for options in ([], ["--all"]):
             cases += 1
             with open(path, "rb") as a, open(path, "rb") as b:
-                if run(old, options, a) != run(new, options, b):
+                if run(old, options, a, summary=summary) != run(new, options, b, summary=summary):
                     differing += 1
                     print("differs: grade_class %s < %s" % (" ".join(options), path))
     # The benchmark: all but its last line, the elapsed time.
