@@ -98,6 +98,7 @@ COMMANDS = {
     "moves": (_moves, "the time of one move, and memmove's, on each library"),
     "instructions": (_module_main("instructions"), "instruction counts under callgrind"),
     "grade-figures": (_module_main("grade_figures"), "grade_class timed beside other tools"),
+    "rule-figures": (_module_main("rule_figures"), "grade_class timed under a course's rule"),
     "class": (_module_main("classes"), "a generated class file on standard output"),
     "compare": (_compare, "your make bench beside the committed data"),
     "docs": (_docs, "the plots and the pages' generated parts from the data"),
