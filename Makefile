@@ -32,7 +32,7 @@ PYTHON_STATS ?= /usr/bin/python3
 STUDY := PYTHONDONTWRITEBYTECODE=1 PYTHONPATH=tools $(PYTHON_STATS) -m fails_study
 
 .PHONY: all help build run test fuzz bench plot docs docs-check docs-data clean class \
-  grade-figures rule-figures instructions demo compare
+  grade-figures rule-figures grade-instructions instructions demo compare
 
 all: build
 
@@ -57,6 +57,8 @@ help:
 	@echo "                    and a baseline: 9 min on two idle cores"
 	@echo "make rule-figures   grade_class timed under a course's rule of five components beside"
 	@echo "                    the default rule, on the CSV class (RULE_SIZES): about 2 min"
+	@echo "make grade-instructions  grade_class's instructions on the default path beside BEFORE"
+	@echo "                    (another build's grade_class), under callgrind: a minute"
 	@echo "make docs           redraw docs/ and the README from docs/data/; docs-check: compare"
 	@echo "make docs-data      copy fresh results from build/release into docs/data/ (DATA="
 	@echo "                    bench, instructions, grade-figures or rule-figures: one"
@@ -244,6 +246,19 @@ rule-figures:
 	cmake --build --preset release -j $(JOBS) --target fails_bench_grade_class
 	$(STUDY) rule-figures --build $(RELEASE) --output $(RELEASE) --students $(RULE_SIZES) \
 	  --share $(PASS_SHARE)
+
+# The instructions grade_class runs on the default path (no rule, one thread), under callgrind,
+# on the plain and the CSV class of 100,000 students: BEFORE's (another build's grade_class)
+# and this one's, and their ratio. The counts are the same in every run from one shell; the
+# environment's size moves them by a few thousand instructions.
+BEFORE ?=
+grade-instructions:
+	@test -n "$(BEFORE)" || { echo "make grade-instructions: BEFORE=PROGRAM, the grade_class to count this one's against" >&2; exit 1; }
+	@tools/install-deps grade-figures
+	$(call configure,release)
+	cmake --build --preset release -j $(JOBS) --target fails_bench_grade_class
+	$(STUDY) grade-instructions --before "$(BEFORE)" --after $(RELEASE)/grade_class \
+	  --classes $(RELEASE) --students 100000 --share $(PASS_SHARE)
 
 clean:
 	rm -rf build
