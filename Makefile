@@ -32,7 +32,7 @@ PYTHON_STATS ?= /usr/bin/python3
 STUDY := PYTHONDONTWRITEBYTECODE=1 PYTHONPATH=tools $(PYTHON_STATS) -m fails_study
 
 .PHONY: all help build run test fuzz bench plot docs docs-check docs-data clean class \
-  grade-figures instructions demo compare
+  grade-figures rule-figures grade-instructions instructions demo compare
 
 all: build
 
@@ -55,9 +55,14 @@ help:
 	@echo "                    sizes, checked against docs/data/"
 	@echo "make grade-figures  grade_class timed on plain, CSV and .xlsx classes beside awk + sort"
 	@echo "                    and a baseline: 9 min on two idle cores"
+	@echo "make rule-figures   grade_class timed under a course's rule of five components beside"
+	@echo "                    the default rule, on the CSV class (RULE_SIZES): about 2 min"
+	@echo "make grade-instructions  grade_class's instructions on the default path beside BEFORE"
+	@echo "                    (another build's grade_class), under callgrind: a minute"
 	@echo "make docs           redraw docs/ and the README from docs/data/; docs-check: compare"
 	@echo "make docs-data      copy fresh results from build/release into docs/data/ (DATA="
-	@echo "                    bench, instructions or grade-figures: one command's alone)"
+	@echo "                    bench, instructions, grade-figures or rule-figures: one"
+	@echo "                    command's alone)"
 	@echo "make fuzz           the fuzz preset's tests: each target for FUZZ_SECONDS (default 60)"
 	@echo "make class          a generated class file (STUDENTS, PASS_SHARE); class-csv: as CSV"
 
@@ -179,15 +184,17 @@ docs-check:
 	@tools/install-deps docs
 	$(STUDY) docs --data docs/data --plots docs $(DOC_PAGES) --check
 
-# Copies the summaries that make bench, make instructions and make grade-figures left in
-# build/release into docs/data/, for make docs; bench.json, the raw run, stays behind.
-# DATA=bench, instructions or grade-figures copies what that one command made, and nothing
-# older that another left there.
+# Copies the summaries that make bench, make instructions, make grade-figures and make
+# rule-figures left in build/release into docs/data/, for make docs; bench.json, the raw run,
+# stays behind.
+# DATA=bench, instructions, grade-figures or rule-figures copies what that one command made,
+# and nothing older that another left there.
 DATA ?= all
-DATA_all := $(STUDY_DATA) grade-times-*.json
+DATA_all := $(STUDY_DATA) grade-times-*.json rule-times-*.json
 DATA_grade-figures += grade-times-*.json
+DATA_rule-figures := rule-times-*.json
 docs-data:
-	@test -n "$(DATA_$(DATA))" || { echo "make docs-data: DATA is all, bench, instructions or grade-figures" >&2; exit 1; }
+	@test -n "$(DATA_$(DATA))" || { echo "make docs-data: DATA is all, bench, instructions, grade-figures or rule-figures" >&2; exit 1; }
 	mkdir -p docs/data
 	cd $(RELEASE) && cp $(DATA_$(DATA)) $(CURDIR)/docs/data/
 
@@ -229,6 +236,29 @@ grade-figures:
 	cmake --build --preset release -j $(JOBS) --target fails_bench_grade_class fails_bench_grade_floor
 	$(STUDY) grade-figures --build $(RELEASE) --output $(RELEASE) --students $(GRADE_SIZES) \
 	  --share $(PASS_SHARE)
+
+# grade_class under a course's rule of five components beside the default rule, each also on
+# one thread, on the CSV class of each of RULE_SIZES students, into build/release/rule-times-N.json.
+RULE_SIZES ?= 1000000
+rule-figures:
+	@tools/install-deps grade-figures
+	$(call configure,release)
+	cmake --build --preset release -j $(JOBS) --target fails_bench_grade_class
+	$(STUDY) rule-figures --build $(RELEASE) --output $(RELEASE) --students $(RULE_SIZES) \
+	  --share $(PASS_SHARE)
+
+# The instructions grade_class runs on the default path (no rule, one thread), under callgrind,
+# on the plain and the CSV class of 100,000 students: BEFORE's (another build's grade_class)
+# and this one's, and their ratio. The counts are the same in every run from one shell; the
+# environment's size moves them by a few thousand instructions.
+BEFORE ?=
+grade-instructions:
+	@test -n "$(BEFORE)" || { echo "make grade-instructions: BEFORE=PROGRAM, the grade_class to count this one's against" >&2; exit 1; }
+	@tools/install-deps grade-figures
+	$(call configure,release)
+	cmake --build --preset release -j $(JOBS) --target fails_bench_grade_class
+	$(STUDY) grade-instructions --before "$(BEFORE)" --after $(RELEASE)/grade_class \
+	  --classes $(RELEASE) --students 100000 --share $(PASS_SHARE)
 
 clean:
 	rm -rf build

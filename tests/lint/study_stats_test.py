@@ -1,6 +1,7 @@
 """The cost study's tools: a case's least time and its interval, ratios told from 1 or not,
-the claims for any machine, python3 -m fails_study summarise and compare end to end, and the
-check of fresh instruction counts against the committed ones."""
+the claims for any machine, python3 -m fails_study summarise and compare end to end, the
+check of fresh instruction counts against the committed ones, and the rule figures: the
+columns --explain shows, and their table."""
 import gzip
 import json
 import os
@@ -16,8 +17,9 @@ TOOLS = os.path.join(ROOT, "tools")
 sys.path.insert(0, TOOLS)
 sys.dont_write_bytecode = True
 
-from fails_study import claims, instructions, stats  # noqa: E402
+from fails_study import claims, instructions, rule_figures, stats, tables  # noqa: E402
 from fails_study.cases import METHODS  # noqa: E402
+from fails_study.data import DataError  # noqa: E402
 
 
 def session(rng, floor, runs):
@@ -227,6 +229,71 @@ class InstructionCheck(unittest.TestCase):
         named = [line.split(": ")[1].split(" holds")[0] for line in stale]
         self.assertEqual(named, [f"{m},student,libstdc++,{s},256" for m, s, _, bad in cases
                                  if bad] + ["extract_fails,all,256"])
+
+
+EXPLAINED = """The course's rule:
+  midterm = 20%
+  Quiz = 20% mean drop 1
+  pass = 60
+The columns each component takes:
+  midterm:
+    'Midterm' out of 100 (no maximum stated)
+  Quiz:
+    'HW 5' out of 10 (a points row)
+    'HW 6 (it's late)' out of 100 (no maximum stated)
+How the class was read:
+  line 1: column taken for 'midterm': 'Midterm'
+    'Not a column' of a later section
+No student is graded: without --explain, the report rests on the above.
+"""
+
+
+class RuleFigures(unittest.TestCase):
+    def test_the_columns_are_read_from_their_section_alone(self):
+        self.assertEqual(rule_figures.explained_columns(EXPLAINED),
+                         {"midterm": ["Midterm"], "quiz": ["HW 5", "HW 6 (it's late)"]})
+
+    def write_times(self, work, n, medians, against=None):
+        """rule-times-n.json as make rule-figures writes it: ten runs of each command about
+        its median, and the command each is measured against."""
+        rng = numpy.random.default_rng(n)
+        results = []
+        for name, median in medians.items():
+            times = list(median * (1 + rng.uniform(-0.01, 0.01, 10)))
+            results.append({"command": name, "mean": numpy.mean(times),
+                            "stddev": numpy.std(times), "times": times,
+                            "user": [t * 0.9 for t in times], "system": [t * 0.1 for t in times]})
+        data = {"results": results, "rule": rule_figures.RULE, "options": ["--missing=zero"]}
+        if against is not None:
+            data["against"] = against
+        with open(os.path.join(work, f"rule-times-{n}.json"), "w") as f:
+            json.dump(data, f)
+
+    def test_each_rule_is_set_against_the_default_rule_on_as_many_threads(self):
+        default, ruled = rule_figures.DEFAULT, rule_figures.RULED
+        one = rule_figures.ONE_THREAD
+        with tempfile.TemporaryDirectory() as work:
+            self.assertEqual(tables.rule_table(work), tables.RULE_FIGURES_PENDING)
+            # On one thread the rule costs nothing more; against the default rule on every
+            # thread it would seem to cost twice as much.
+            self.write_times(work, 1000, {default: 1.0, ruled: 1.5, default + one: 2.0,
+                                          ruled + one: 2.0},
+                             {ruled: default, ruled + one: default + one})
+            rows = {cells[1]: cells[3] for cells in
+                    (line.split(" | ") for line in tables.rule_table(work).splitlines()
+                     if line.startswith("| 1,000 |"))}
+        self.assertEqual((rows[default], rows[default + one]), ("–", "–"))
+        self.assertTrue(rows[ruled].startswith("×1.50 ("), rows[ruled])
+        self.assertEqual(rows[ruled + one], "indistinguishable")
+
+    def test_times_without_the_rule_or_a_baseline_are_refused(self):
+        default, ruled = rule_figures.DEFAULT, rule_figures.RULED
+        cases = [(None, "lacks the rule"), ({ruled: "elsewhere"}, "no times of")]
+        for against, message in cases:
+            with self.subTest(against=against), tempfile.TemporaryDirectory() as work:
+                self.write_times(work, 10, {default: 1.0, ruled: 1.0}, against)
+                with self.assertRaisesRegex(DataError, message):
+                    tables.rule_table(work)
 
 
 class Output(unittest.TestCase):

@@ -98,6 +98,9 @@ COMMANDS = {
     "moves": (_moves, "the time of one move, and memmove's, on each library"),
     "instructions": (_module_main("instructions"), "instruction counts under callgrind"),
     "grade-figures": (_module_main("grade_figures"), "grade_class timed beside other tools"),
+    "rule-figures": (_module_main("rule_figures"), "grade_class timed under a course's rule"),
+    "grade-instructions": (_module_main("grade_instructions"),
+                           "two grade_class builds' instructions on the default path"),
     "class": (_module_main("classes"), "a generated class file on standard output"),
     "compare": (_compare, "your make bench beside the committed data"),
     "docs": (_docs, "the plots and the pages' generated parts from the data"),
@@ -107,7 +110,7 @@ COMMANDS = {
 def main():
     if len(sys.argv) < 2 or sys.argv[1] not in COMMANDS:
         print("usage: python3 -m fails_study COMMAND [--help | ARGUMENTS]\n\ncommands:\n" +
-              "\n".join(f"  {name:14} {what}" for name, (_, what) in COMMANDS.items()),
+              "\n".join(f"  {name:18} {what}" for name, (_, what) in COMMANDS.items()),
               file=sys.stderr)
         return 0 if sys.argv[1:] in (["--help"], ["-h"]) else 2
     try:

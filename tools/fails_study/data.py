@@ -1,6 +1,7 @@
 """The cost study's data: Google Benchmark's JSON read into times by case, the summaries
 committed in docs/data/ (a row a case), the raw times kept compressed for the significance
-tests, and the counts of make instructions and the figures of make grade-figures."""
+tests, and the counts of make instructions and the figures of make grade-figures and make
+rule-figures."""
 import csv
 import gzip
 import io
@@ -132,6 +133,21 @@ def read_grade_memory(directory):
     return {(r["tool"], r["students"]): r
             for r in read_csv(os.path.join(directory, "grade-memory.csv"),
                               ["students", "peak_kb", "page_faults"])}
+
+
+def read_rule_times(directory):
+    """make rule-figures' results by class size: hyperfine's, with the rule, its options and
+    the command each is measured against; none where no run is in the directory."""
+    found = {}
+    for name in os.listdir(directory):
+        m = re.fullmatch(r"rule-times-(\d+)\.json", name)
+        if m:
+            data = read_json(os.path.join(directory, name))
+            if not all(k in data for k in ("results", "rule", "options", "against")):
+                raise DataError(f"{os.path.join(directory, name)} is not make rule-figures' "
+                                "output: it lacks the rule, its options or the comparisons")
+            found[int(m.group(1))] = data
+    return found
 
 
 def read_grade_times(directory, students):

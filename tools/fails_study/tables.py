@@ -7,7 +7,7 @@ import numpy
 
 from . import claims, stats
 from .cases import LABEL, LIBRARIES, METHODS, QUADRATIC, RECORDS, SHARES
-from .data import DataError, read_grade_memory, read_grade_times
+from .data import DataError, read_grade_memory, read_grade_times, read_rule_times
 from .formats import fmt_bytes, fmt_int, fmt_interval, fmt_mib, fmt_ratio, fmt_time
 from .model import cost_per_move, fit_sizes, move_formula
 
@@ -231,6 +231,49 @@ def claims_table(bench, counts, moves):
     return "\n".join(lines)
 
 
+def _cpu(result):
+    """The mean CPU time of a command's runs, from hyperfine's result."""
+    if isinstance(result.get("user"), list):
+        return numpy.mean(numpy.array(result["user"]) + numpy.array(result["system"]))
+    return result["user"] + result["system"]
+
+
+def _median_ratio(results, tool, base, n):
+    seed = numpy.random.default_rng(zlib.crc32(repr((tool, n)).encode()))
+    return fmt_ratio(stats.compare_medians(results[tool]["times"], results[base]["times"], seed))
+
+
+RULE_FIGURES_PENDING = ("No run of `make rule-figures` is committed yet: `make rule-figures`, "
+                        "`make docs-data DATA=rule-figures` and `make docs` bring one here.")
+
+
+def rule_table(data_dir):
+    """grade_class under a course's rule beside the default rule, at each size make
+    rule-figures measured: each command against the default rule on as many threads."""
+    runs = read_rule_times(data_dir)
+    if not runs:
+        return RULE_FIGURES_PENDING
+    rules = {(data["rule"], tuple(data["options"])) for data in runs.values()}
+    if len(rules) != 1:
+        raise DataError(f"the rule-times files of {data_dir} time different rules")
+    rule, options = rules.pop()
+    lines = ["The rule, with `" + " ".join(options) + "` on the command line (the default "
+             "rule's runs take the same `--missing`):", "", "```", rule.rstrip("\n"), "```", "",
+             "| students | run | wall time (mean ± sd) | against the default rule on as many "
+             "threads, median ratio (95% interval) | CPU time |", "|---|---|---|---|---|"]
+    for n, data in sorted(runs.items()):
+        results = {r["command"]: r for r in data["results"]}
+        for tool, r in results.items():
+            base = data["against"].get(tool)
+            if base is not None and base not in results:
+                raise DataError(f"rule-times-{n}.json measures {tool} against {base}, which "
+                                "it has no times of")
+            against = "–" if base is None else _median_ratio(results, tool, base, n)
+            lines.append(f"| {fmt_int(n)} | {tool} | {fmt_time(r['mean'])} ± "
+                         f"{fmt_time(r['stddev'])} | {against} | {fmt_time(_cpu(r))} |")
+    return "\n".join(lines)
+
+
 def grade_table(data_dir):
     """grade_class beside the other tools, at each size make grade-figures measured."""
     memory = read_grade_memory(data_dir)
@@ -240,16 +283,12 @@ def grade_table(data_dir):
     allocations = ""
     for n in sorted({n for _, n in memory}):
         results = read_grade_times(data_dir, n)
-        base = results["grade_class"]
         for tool, r in results.items():
             m = memory[(tool, n)]
-            seed = numpy.random.default_rng(zlib.crc32(repr((tool, n)).encode()))
-            against = "–" if tool == "grade_class" else fmt_ratio(
-                stats.compare_medians(r["times"], base["times"], seed))
-            cpu = numpy.mean(numpy.array(r["user"]) + numpy.array(r["system"])) \
-                if isinstance(r.get("user"), list) else r["user"] + r["system"]
+            against = "–" if tool == "grade_class" else _median_ratio(results, tool,
+                                                                      "grade_class", n)
             lines.append(f"| {fmt_int(n)} | {tool} | {fmt_time(r['mean'])} ± "
-                         f"{fmt_time(r['stddev'])} | {against} | {fmt_time(cpu)} | "
+                         f"{fmt_time(r['stddev'])} | {against} | {fmt_time(_cpu(r))} | "
                          f"{fmt_mib(m['peak_kb'])} | {fmt_int(m['page_faults'])} |")
             if m["allocations_per_student"]:
                 allocations = (f"Heap allocations (valgrind, {fmt_int(n)} students): "
