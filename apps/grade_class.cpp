@@ -618,8 +618,19 @@ std::string explanation(const Grading_options& options, const fails_bench::Class
         out += "  " + printable(line) + "\n";
     }
     out += "The columns each component takes:\n";
-    for (const fails_bench::Component_columns& component : summary.components) {
-        out += "  " + printable(component.component) + ":";
+    const fails_bench::Rule fixed = fails_bench::default_rule();
+    const fails_bench::Rule& in_force = given ? *options.rule : fixed;
+    for (std::size_t k = 0; k < summary.components.size(); ++k) {
+        const fails_bench::Component_columns& component = summary.components[k];
+        out += "  " + printable(component.component);
+        if (k < in_force.components.size() &&
+            (in_force.components[k].series || component.columns.size() > 1)) {
+            constexpr const char* kSummaries[] = {"the mean", "the median", "the points",
+                                                  "the lowest", "the highest"};
+            out += std::string(" (") +
+                   kSummaries[static_cast<int>(in_force.components[k].summary)] + " of its scores)";
+        }
+        out += ":";
         for (const fails_bench::Taken_column& column : component.columns) {
             out += "\n    '" + printable(column.header) + "' " + maximum_words(column);
         }
