@@ -48,6 +48,7 @@ struct Compiled_component {
     Summary summary = Summary::mean;
     std::size_t drop = 0;
     std::size_t best = 0;
+    std::size_t needed = 1;  // scores, for drop and best
     bool has_at_least = false;
     Rule_number at_least;
 };
@@ -84,7 +85,7 @@ struct Compiled_rule {
 };
 
 // Throws Class_file_error (line = the component's line, 0 for the pass mark, letters and
-// rounding) for a number it cannot take.
+// rounding) for a number it cannot take, and for cut-offs that do not fall.
 Compiled_rule compile_rule(const Rule& rule);
 
 // The scratch of the exact path (judge.cpp).
@@ -103,7 +104,6 @@ struct Rule_share {
 // nothing once they have grown.
 struct Rule_scratch {
     std::vector<Rule_share> shares;
-    std::vector<int> sides;  // of the grade against the pass mark, then each cut-off
     std::unique_ptr<Exact_scratch, Exact_scratch_free> exact;  // made when first needed
 };
 
