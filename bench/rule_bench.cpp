@@ -171,9 +171,63 @@ void BM_FiveComponentRule(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 
+// One hostile student, its scores as long as a line may be (1 MiB), aimed at the pass mark:
+//   0: a midterm of 7% out of 7, "60.000...0001" with 500,000 zeros: the grade is a hair
+//      above 60;
+//   1: the same with "59.999...9", 500,000 nines: a failing grade printed with every digit;
+//   2: a quiz of 7% out of 7 that drops its lowest, 150,000 scores of "60" and one of
+//      "60.000...0001" with 600,000 zeros: the exact choice among equal shares.
+// What one such student costs, judged exactly, is the time of one iteration.
+void BM_HostileStudent(benchmark::State& state)
+{
+    Rule r;
+    r.components = {part("midterm", "7"), part("final", "93")};
+    r.components[0].out_of = "7";
+    std::vector<std::string> texts;
+    constexpr std::string_view kSeven = "7";
+    constexpr std::string_view kHundred = "100";
+    const std::string zero = "0";
+    Rule_cells cells;
+    cells.components.resize(2);
+    const auto add = [&](std::size_t c, const std::string& text, double most,
+                         std::string_view most_text) {
+        double value = 0;
+        parse_score(text.data(), text.data() + text.size(), value);
+        cells.components[c].push_back(Rule_cell{value, text, most, most_text});
+    };
+    switch (state.range(0)) {
+        case 0:
+            texts.push_back("60." + std::string(500000, '0') + "1");
+            break;
+        case 1:
+            texts.push_back("59." + std::string(500000, '9'));
+            break;
+        default:
+            r.components[0].series = true;
+            r.components[0].drop = 1;
+            texts.assign(150000, "60");
+            texts.push_back("60." + std::string(600000, '0') + "1");
+            break;
+    }
+    for (const std::string& text : texts) {
+        add(0, text, 7, kSeven);
+    }
+    add(1, zero, 100, kHundred);
+    const Compiled_rule rule = compile_rule(r);
+    Rule_scratch scratch;
+    std::string grade;
+    for (auto _ : state) {
+        grade.clear();
+        const Rule_judgement j = judge_by_rule(rule, cells, scratch, grade);
+        benchmark::DoNotOptimize(j);
+    }
+    state.counters["printed_bytes"] = static_cast<double>(grade.size());
+}
+
 }  // namespace
 
 BENCHMARK(BM_FixedRule)->Arg(1000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FiveComponentRule)->Arg(1000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_HostileStudent)->DenseRange(0, 2)->Iterations(2)->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

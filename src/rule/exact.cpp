@@ -50,9 +50,9 @@ unsigned long magnitude(long k)
     return static_cast<unsigned long>(k < 0 ? -k : k);
 }
 
-Big big_integer(std::string_view digits)
+// digits read as a whole number, nineteen at a time: each step one product by a single limb.
+Big short_integer(std::string_view digits)
 {
-    // Nineteen digits at a time: each step one product by a single limb.
     Big x;
     constexpr std::size_t kChunk = 19;
     std::size_t at = 0;
@@ -76,20 +76,42 @@ Big big_integer(std::string_view digits)
     return x;
 }
 
-// The share 100 × score / maximum, maximum > 0.
-Fraction share_of(Exact_scratch& s, const Big_decimal& score, const Big_decimal& maximum)
+// digits read as a whole number. A long one is read as two halves, the higher times a power
+// of ten: products of halves, which Boost multiplies by Karatsuba's method, where a chunk at
+// a time would make each step as long as the number.
+Big big_integer(std::string_view digits)
 {
-    Fraction f{score.mantissa, maximum.mantissa};
-    const long k = score.exponent - maximum.exponent + 2;
-    scale_up(s, k >= 0 ? f.num : f.den, magnitude(k));
-    return f;
+    constexpr std::size_t kReadWhole = 4000;
+    if (digits.size() <= kReadWhole) {
+        return short_integer(digits);
+    }
+    const std::size_t low = digits.size() / 2;
+    Big x = big_integer(digits.substr(0, digits.size() - low));
+    x *= boost::multiprecision::pow(Big(10), static_cast<unsigned>(low));
+    x += big_integer(digits.substr(digits.size() - low));
+    return x;
 }
 
-int compare(const Fraction& a, const Fraction& b)
+// The share 100 × score / maximum, maximum > 0.
+Fraction share_of(const Big_decimal& score, const Big_decimal& maximum)
 {
-    const Big left = a.num * b.den;
-    const Big right = b.num * a.den;
+    return Fraction{score.mantissa, maximum.mantissa, score.exponent - maximum.exponent + 2};
+}
+
+// left × 10^left_exponent against right × 10^right_exponent: the one with the higher
+// exponent is scaled to the other's.
+int compare_scaled(Exact_scratch& s, Big& left, long left_exponent, Big& right, long right_exponent)
+{
+    const long shift = left_exponent - right_exponent;
+    scale_up(s, shift >= 0 ? left : right, magnitude(shift));
     return left.compare(right);
+}
+
+int compare(Exact_scratch& s, const Fraction& a, const Fraction& b)
+{
+    Big left = a.num * b.den;
+    Big right = b.num * a.den;
+    return compare_scaled(s, left, a.exponent, right, b.exponent);
 }
 
 // The sign of f - d.
@@ -97,8 +119,7 @@ int compare(Exact_scratch& s, const Fraction& f, const Big_decimal& d)
 {
     Big left = f.num;
     Big right = d.mantissa * f.den;
-    scale_up(s, d.exponent >= 0 ? right : left, magnitude(d.exponent));
-    return left.compare(right);
+    return compare_scaled(s, left, f.exponent, right, d.exponent);
 }
 
 int compare(Exact_scratch& s, const Big_decimal& a, const Big_decimal& b)
@@ -110,8 +131,15 @@ int compare(Exact_scratch& s, const Big_decimal& a, const Big_decimal& b)
     return left.compare(right);
 }
 
-void add_into(Fraction& a, const Fraction& b)
+void add_into(Exact_scratch& s, Fraction& a, Fraction b)
 {
+    // To the lower exponent: the numerator of the other takes the difference.
+    if (a.exponent > b.exponent) {
+        scale_up(s, a.num, magnitude(a.exponent - b.exponent));
+        a.exponent = b.exponent;
+    } else {
+        scale_up(s, b.num, magnitude(b.exponent - a.exponent));
+    }
     if (a.den == b.den) {
         a.num += b.num;
         return;
@@ -153,11 +181,9 @@ Value sum_tree(std::vector<Value>& values, std::size_t n, Add add)
     return std::move(values[0]);
 }
 
-Fraction product(Exact_scratch& s, const Fraction& f, const Big_decimal& d)
+Fraction product(const Fraction& f, const Big_decimal& d)
 {
-    Fraction p{f.num * d.mantissa, f.den};
-    scale_up(s, d.exponent >= 0 ? p.num : p.den, magnitude(d.exponent));
-    return p;
+    return Fraction{f.num * d.mantissa, f.den, f.exponent + d.exponent};
 }
 
 Big_decimal read_big(Exact_scratch& s, std::string_view text)
@@ -178,7 +204,7 @@ Fraction component_value(const Compiled_component& c, const std::vector<Rule_cel
         Exact_share& share = s.shares[i];
         share.score = read_big(s, cells[i].text);
         share.maximum = read_big(s, cells[i].maximum_text);
-        share.value = share_of(s, share.score, share.maximum);
+        share.value = share_of(share.score, share.maximum);
         share.share = 100 * cells[i].value / cells[i].maximum;
         const bool bounded =
             plain(cells[i].value) && plain(cells[i].maximum) && std::isfinite(share.share);
@@ -198,7 +224,7 @@ Fraction component_value(const Compiled_component& c, const std::vector<Rule_cel
         if (x.share - y.share > margin) {
             return false;
         }
-        const int order = compare(x.value, y.value);
+        const int order = compare(s, x.value, y.value);
         return order != 0 ? order < 0 : a < b;
     };
     std::size_t low = c.drop;
@@ -224,7 +250,7 @@ Fraction component_value(const Compiled_component& c, const std::vector<Rule_cel
                 return at(low + kept / 2).value;
             }
             Fraction middle = at(low + kept / 2 - 1).value;
-            add_into(middle, at(low + kept / 2).value);
+            add_into(s, middle, at(low + kept / 2).value);
             middle.den *= 2;
             return middle;
         }
@@ -238,7 +264,7 @@ Fraction component_value(const Compiled_component& c, const std::vector<Rule_cel
             const auto add = [&s](Big_decimal& a, Big_decimal b) { add_into(s, a, std::move(b)); };
             const Big_decimal scores = sum_tree(s.sums, kept, add);
             const Big_decimal total = sum_tree(s.maxima, kept, add);
-            return share_of(s, scores, total);
+            return share_of(scores, total);
         }
         case Summary::mean:
             break;
@@ -247,23 +273,23 @@ Fraction component_value(const Compiled_component& c, const std::vector<Rule_cel
     for (std::size_t r = 0; r != kept; ++r) {
         s.terms[r] = std::move(at(low + r).value);
     }
-    Fraction mean = sum_tree(s.terms, kept, [](Fraction& a, Fraction b) { add_into(a, b); });
+    Fraction mean =
+        sum_tree(s.terms, kept, [&s](Fraction& a, Fraction b) { add_into(s, a, std::move(b)); });
     mean.den *= kept;
     return mean;
 }
 
-// floor(log10(x / d)), x and d > 0.
-long floor_log10(Exact_scratch& s, const Big& x, const Big& d)
+// floor(log10(x / d × 10^exponent)), x and d > 0.
+long floor_log10(Exact_scratch& s, const Big& x, const Big& d, long exponent)
 {
     const long bits = static_cast<long>(boost::multiprecision::msb(x)) -
                       static_cast<long>(boost::multiprecision::msb(d));
     // log2(x / d) lies within one of bits: the estimate is off by one at most.
-    auto e = static_cast<long>(std::floor(static_cast<double>(bits) * kLog10Of2));
+    auto e = static_cast<long>(std::floor(static_cast<double>(bits) * kLog10Of2)) + exponent;
     const auto at_least_power = [&](long k) {
         Big left = x;
         Big right = d;
-        scale_up(s, k >= 0 ? right : left, magnitude(k));
-        return left >= right;
+        return compare_scaled(s, left, exponent, right, k) >= 0;
     };
     while (!at_least_power(e)) {
         --e;
@@ -272,6 +298,32 @@ long floor_log10(Exact_scratch& s, const Big& x, const Big& d)
         ++e;
     }
     return e;
+}
+
+// Appends x >= 0 in decimal, padded with zeros to width digits. A long number is split in
+// halves by a power of ten, each written so: Boost writes one a limb at a time, dividing the
+// whole number each time, which on half a million digits takes seconds.
+void append_decimal(Exact_scratch& s, std::string& out, const Big& x, std::size_t width)
+{
+    constexpr std::size_t kWrittenWhole = 2000;  // digits
+    const auto estimate = static_cast<std::size_t>(
+        static_cast<double>(x.is_zero() ? 0 : boost::multiprecision::msb(x) + 1) * kLog10Of2);
+    if (estimate <= kWrittenWhole) {
+        const std::string text = x.str();
+        if (text.size() < width) {
+            out.append(width - text.size(), '0');
+        }
+        out += text;
+        return;
+    }
+    const std::size_t low = estimate / 2;
+    Big power = 1;
+    scale_up(s, power, low);
+    Big high;
+    Big rest;
+    boost::multiprecision::divide_qr(x, power, high, rest);
+    append_decimal(s, out, high, width > low ? width - low : 0);
+    append_decimal(s, out, rest, low);
 }
 
 // A mark the printed grade must stay on the grade's side of: the decimal, and on which side
@@ -317,11 +369,10 @@ void append_exact_grade(std::string& out, const Fraction& g,
     }
     const bool negative = sign < 0;
     const Big x = boost::multiprecision::abs(g.num);
-    const long lead = floor_log10(s, x, g.den);
+    const long lead = floor_log10(s, x, g.den, g.exponent);
     // Rounding to p digits moves g by at most half a unit of its p-th digit, so it carries g
-    // across a mark only when p <= lead - floor(log10|g - mark|); a mark equal to g, only
-    // while p is below the mark's own count of digits. Digits enough for every such p, and
-    // for the first precision past them, come from one division.
+    // up across a mark above it only when p <= lead - floor(log10|g - mark|). Digits enough
+    // for every such p, and for the first precision past them, come from one division.
     struct Near_mark {
         const Rule_decimal* mark;
         int side;  // of g against it
@@ -333,26 +384,27 @@ void append_exact_grade(std::string& out, const Fraction& g,
         if (mark.digits.empty() || mark.negative != negative) {
             continue;  // rounding keeps g's sign, and zero is no mark between them
         }
+        // g - mark = (left - right) / den × 10^lowest.
         const Big_decimal& big = *big_marks[m];
         Big left = g.num;
         Big right = big.mantissa * g.den;
-        Big den = g.den;
-        if (big.exponent >= 0) {
-            scale_up(s, right, magnitude(big.exponent));
-        } else {
-            scale_up(s, left, magnitude(big.exponent));
-            scale_up(s, den, magnitude(big.exponent));
-        }
+        const long lowest = std::min(g.exponent, big.exponent);
+        scale_up(s, left, magnitude(g.exponent - lowest));
+        scale_up(s, right, magnitude(big.exponent - lowest));
+        const Big& den = g.den;
         left -= right;
         near.push_back(Near_mark{&mark, left.sign()});
-        if (left.is_zero()) {
-            enough = std::max(enough, mark.digits.size());
+        // A grade at or above the mark is carried below it only by cutting digits the mark
+        // has: once the precision holds every digit of the mark, never.
+        if (left.sign() >= 0) {
+            const long digits_to_mark = lead - mark.lead + static_cast<long>(mark.digits.size());
+            enough = std::max(enough, static_cast<std::size_t>(std::max(digits_to_mark, 0L)));
             continue;
         }
         const long bits = static_cast<long>(boost::multiprecision::msb(abs(left))) -
                           static_cast<long>(boost::multiprecision::msb(den));
         const long low =
-            static_cast<long>(std::floor(static_cast<double>(bits - 1) * kLog10Of2)) - 1;
+            static_cast<long>(std::floor(static_cast<double>(bits - 1) * kLog10Of2)) - 1 + lowest;
         if (lead - low >= 0) {
             enough = std::max(enough, static_cast<std::size_t>(lead - low));
         }
@@ -361,12 +413,13 @@ void append_exact_grade(std::string& out, const Fraction& g,
     // count digits of x / den: floor(x × 10^(count - 1 - lead) / den).
     Big numerator = x;
     Big denominator = g.den;
-    const long shift = static_cast<long>(count) - 1 - lead;
+    const long shift = static_cast<long>(count) - 1 - lead + g.exponent;
     scale_up(s, shift >= 0 ? numerator : denominator, magnitude(shift));
     Big quotient;
     Big remainder;
     boost::multiprecision::divide_qr(numerator, denominator, quotient, remainder);
-    s.digits = quotient.str();
+    s.digits.clear();
+    append_decimal(s, s.digits, quotient, 0);
     const bool sticky = !remainder.is_zero();
     const std::string& digits = s.digits;
     const std::size_t last_nonzero = digits.find_last_not_of('0');
@@ -487,10 +540,10 @@ Rule_judgement judge_exactly(const Compiled_rule& rule, Rule_cells& cells, Exact
         if (rule.components[c].has_at_least && compare(s, value, exact.at_least[c]) < 0) {
             below = true;
         }
-        terms.push_back(product(s, value, exact.fractions[c]));
+        terms.push_back(product(value, exact.fractions[c]));
     }
-    const Fraction g =
-        sum_tree(terms, terms.size(), [](Fraction& a, Fraction b) { add_into(a, b); });
+    const Fraction g = sum_tree(terms, terms.size(),
+                                [&s](Fraction& a, Fraction b) { add_into(s, a, std::move(b)); });
 
     const std::vector<Letter_grade>& letters = rule.rule.letters;
     if (rule.rule.round != Round_mode::none) {
@@ -498,7 +551,8 @@ Rule_judgement judge_exactly(const Compiled_rule& rule, Rule_cells& cells, Exact
         const Big_decimal& step = exact.step;
         Big num = g.num;
         Big den = g.den * step.mantissa;
-        scale_up(s, step.exponent >= 0 ? den : num, magnitude(step.exponent));
+        const long shift = g.exponent - step.exponent;
+        scale_up(s, shift >= 0 ? num : den, magnitude(shift));
         Big k;
         Big remainder;
         boost::multiprecision::divide_qr(num, den, k, remainder);

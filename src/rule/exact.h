@@ -27,10 +27,12 @@ struct Big_decimal {
     long exponent = 0;
 };
 
-// num / den, den > 0, not reduced.
+// num / den × 10^exponent, den > 0, not reduced. The power of ten is kept apart: the
+// decimals a grade is made of carry it, and in a product it would make every division long.
 struct Fraction {
     Big num;
     Big den;
+    long exponent = 0;
 };
 
 struct Exact_rule {
