@@ -27,8 +27,8 @@ namespace fails_bench {
 // How a component's scores make one.
 enum class Summary : unsigned char {
     mean,
-    median,   // the middle score, or the mean of the middle two
-    points,   // the sum of the scores over the sum of their maxima
+    median,  // the middle score, or the mean of the middle two
+    points,  // the sum of the scores over the sum of their maxima
     lowest,
     highest,
 };

@@ -355,29 +355,25 @@ int compare_prefix(std::string& buffer, std::string_view digits, long lead, std:
     return compare_magnitudes(buffer, lead, t.digits, t.lead);
 }
 
-// Appends g, rounded half-even to 12 significant digits, or to as many more as keep it on
-// its own side of every mark, in printf's %g form; "0" for zero.
-void append_exact_grade(std::string& out, const Fraction& g,
-                        const std::vector<const Rule_decimal*>& marks,
-                        const std::vector<const Big_decimal*>& big_marks, Exact_scratch& s)
+constexpr std::size_t kPrecision = 12;
+
+// A mark, and the side of it the grade is on.
+struct Near_mark {
+    const Rule_decimal* mark;
+    int side;
+};
+
+// The count of digits of |g| (whose first has the exponent lead) past which rounding cannot
+// carry g across any of the marks; near gets the marks of g's sign, each with g's side.
+// Rounding to p digits moves g by at most half a unit of its p-th digit, so it carries g up
+// across a mark above it only when p <= lead - floor(log10|g - mark|); a grade at or above
+// a mark is carried below it only by cutting digits the mark has.
+std::size_t digits_enough(Exact_scratch& s, const Fraction& g, long lead,
+                          const std::vector<const Rule_decimal*>& marks,
+                          const std::vector<const Big_decimal*>& big_marks,
+                          std::vector<Near_mark>& near)
 {
-    constexpr std::size_t kPrecision = 12;
-    const int sign = g.num.sign();
-    if (sign == 0) {
-        out += '0';
-        return;
-    }
-    const bool negative = sign < 0;
-    const Big x = boost::multiprecision::abs(g.num);
-    const long lead = floor_log10(s, x, g.den, g.exponent);
-    // Rounding to p digits moves g by at most half a unit of its p-th digit, so it carries g
-    // up across a mark above it only when p <= lead - floor(log10|g - mark|). Digits enough
-    // for every such p, and for the first precision past them, come from one division.
-    struct Near_mark {
-        const Rule_decimal* mark;
-        int side;  // of g against it
-    };
-    std::vector<Near_mark> near;
+    const bool negative = g.num.sign() < 0;
     std::size_t enough = kPrecision;
     for (std::size_t m = 0; m != marks.size(); ++m) {
         const Rule_decimal& mark = *marks[m];
@@ -391,26 +387,110 @@ void append_exact_grade(std::string& out, const Fraction& g,
         const long lowest = std::min(g.exponent, big.exponent);
         scale_up(s, left, magnitude(g.exponent - lowest));
         scale_up(s, right, magnitude(big.exponent - lowest));
-        const Big& den = g.den;
         left -= right;
         near.push_back(Near_mark{&mark, left.sign()});
-        // A grade at or above the mark is carried below it only by cutting digits the mark
-        // has: once the precision holds every digit of the mark, never.
+        long needed = 0;
         if (left.sign() >= 0) {
-            const long digits_to_mark = lead - mark.lead + static_cast<long>(mark.digits.size());
-            enough = std::max(enough, static_cast<std::size_t>(std::max(digits_to_mark, 0L)));
-            continue;
+            needed = lead - mark.lead + static_cast<long>(mark.digits.size());
+        } else {
+            const long bits = static_cast<long>(boost::multiprecision::msb(abs(left))) -
+                              static_cast<long>(boost::multiprecision::msb(g.den));
+            needed = lead + 1 - lowest -
+                     static_cast<long>(std::floor(static_cast<double>(bits - 1) * kLog10Of2));
         }
-        const long bits = static_cast<long>(boost::multiprecision::msb(abs(left))) -
-                          static_cast<long>(boost::multiprecision::msb(den));
-        const long low =
-            static_cast<long>(std::floor(static_cast<double>(bits - 1) * kLog10Of2)) - 1 + lowest;
-        if (lead - low >= 0) {
-            enough = std::max(enough, static_cast<std::size_t>(lead - low));
+        enough = std::max(enough, static_cast<std::size_t>(std::max(needed, 0L)));
+    }
+    return enough;
+}
+
+// The digits of |g| as far as they were worked out, and what lies past them.
+struct Grade_digits {
+    const std::string& digits;
+    long lead;         // the exponent of the first
+    bool sticky;       // a nonzero remainder past the last
+    std::size_t last;  // the last nonzero one, or npos
+    bool negative;
+};
+
+// Whether rounding half-even to p digits goes up.
+bool rounds_up(const Grade_digits& d, std::size_t p)
+{
+    const char next = p < d.digits.size() ? d.digits[p] : '0';
+    if (next != '5') {
+        return next > '5';
+    }
+    if (d.sticky || (d.last != std::string::npos && d.last > p)) {
+        return true;
+    }
+    return (d.digits[p - 1] - '0') % 2 != 0;
+}
+
+// For a mark, the precisions at which rounding the wrong way would carry g across it: a
+// prefix of the precisions below count (the truncation only grows with p, its unit shrinks),
+// found by bisection.
+Mark_crossing crossing_of(Exact_scratch& s, const Near_mark& m, const Grade_digits& d,
+                          std::size_t count)
+{
+    // A grade at or above a mark is carried below it by rounding down, one below it above it
+    // by rounding up; for a negative grade, magnitudes go the other way.
+    const bool when_up = d.negative ? m.side >= 0 : m.side < 0;
+    const auto possible = [&](std::size_t p) {
+        const int c = compare_prefix(s.shown, d.digits, d.lead, p, when_up, *m.mark);
+        if (when_up) {
+            return d.negative ? c > 0 : c >= 0;
+        }
+        return d.negative ? c <= 0 : c < 0;
+    };
+    std::size_t below = kPrecision - 1;  // possible for every p up to it
+    std::size_t above = count;           // possible for no p from it on
+    if (possible(kPrecision)) {
+        below = kPrecision;
+        while (above - below > 1) {
+            const std::size_t mid = below + (above - below) / 2;
+            (possible(mid) ? below : above) = mid;
         }
     }
-    const std::size_t count = enough + 3;
-    // count digits of x / den: floor(x × 10^(count - 1 - lead) / den).
+    return Mark_crossing{below, when_up};
+}
+
+// Appends d rounded half-even to precision digits, in printf's %g form.
+void append_rounded(std::string& out, const Grade_digits& d, std::size_t precision,
+                    std::string& shown)
+{
+    long lead = d.lead;
+    shown.assign(d.digits.substr(0, std::min(precision, d.digits.size())));
+    shown.resize(precision, '0');
+    if (rounds_up(d, precision)) {
+        std::size_t i = precision;
+        while (i != 0 && shown[i - 1] == '9') {
+            shown[--i] = '0';
+        }
+        if (i == 0) {
+            shown[0] = '1';
+            ++lead;
+        } else {
+            ++shown[i - 1];
+        }
+    }
+    append_general(out, d.negative, shown, lead, precision);
+}
+
+// Appends g, rounded half-even to 12 significant digits, or to as many more as keep it on
+// its own side of every mark, in printf's %g form; "0" for zero.
+void append_exact_grade(std::string& out, const Fraction& g,
+                        const std::vector<const Rule_decimal*>& marks,
+                        const std::vector<const Big_decimal*>& big_marks, Exact_scratch& s)
+{
+    if (g.num.is_zero()) {
+        out += '0';
+        return;
+    }
+    const Big x = boost::multiprecision::abs(g.num);
+    const long lead = floor_log10(s, x, g.den, g.exponent);
+    std::vector<Near_mark> near;
+    // Digits enough for every precision that could cross a mark, and for the first past
+    // them, from one division: floor(x × 10^(count - 1 - lead) / den).
+    const std::size_t count = digits_enough(s, g, lead, marks, big_marks, near) + 3;
     Big numerator = x;
     Big denominator = g.den;
     const long shift = static_cast<long>(count) - 1 - lead + g.exponent;
@@ -420,74 +500,75 @@ void append_exact_grade(std::string& out, const Fraction& g,
     boost::multiprecision::divide_qr(numerator, denominator, quotient, remainder);
     s.digits.clear();
     append_decimal(s, s.digits, quotient, 0);
-    const bool sticky = !remainder.is_zero();
-    const std::string& digits = s.digits;
-    const std::size_t last_nonzero = digits.find_last_not_of('0');
-
-    const auto rounds_up = [&](std::size_t p) {
-        const char next = p < digits.size() ? digits[p] : '0';
-        if (next != '5') {
-            return next > '5';
-        }
-        if (sticky || (last_nonzero != std::string::npos && last_nonzero > p)) {
-            return true;
-        }
-        return (digits[p - 1] - '0') % 2 != 0;
-    };
-
-    // For each mark, the precisions at which rounding the wrong way would carry g across
-    // it: a prefix of the precisions (the truncation only grows with p, its unit shrinks),
-    // found by bisection.
+    const Grade_digits d{s.digits, lead, !remainder.is_zero(), s.digits.find_last_not_of('0'),
+                         g.num.sign() < 0};
     std::vector<Mark_crossing> crossings;
+    crossings.reserve(near.size());
     for (const Near_mark& m : near) {
-        // A grade at or above a mark is carried below it by rounding down, one below it
-        // above it by rounding up; for a negative grade, magnitudes go the other way.
-        const bool when_up = negative ? m.side >= 0 : m.side < 0;
-        const Rule_decimal* mark = m.mark;
-        const auto possible = [&](std::size_t p) {
-            const int c = compare_prefix(s.shown, digits, lead, p, when_up, *mark);
-            if (when_up) {
-                return negative ? c > 0 : c >= 0;
-            }
-            return negative ? c <= 0 : c < 0;
-        };
-        std::size_t below = kPrecision - 1;  // possible for every p up to it
-        std::size_t above = count;           // possible for no p from it on
-        if (possible(kPrecision)) {
-            below = kPrecision;
-            while (above - below > 1) {
-                const std::size_t mid = below + (above - below) / 2;
-                (possible(mid) ? below : above) = mid;
-            }
-        }
-        crossings.push_back(Mark_crossing{below, when_up});
+        crossings.push_back(crossing_of(s, m, d, count));
     }
     std::size_t precision = kPrecision;
-    for (; precision + 1 < count; ++precision) {
-        const bool up = rounds_up(precision);
-        const bool crosses = std::any_of(
-            crossings.begin(), crossings.end(),
-            [&](const Mark_crossing& c) { return precision <= c.last && up == c.when_up; });
-        if (!crosses) {
+    const auto crosses = [&](std::size_t p) {
+        const bool up = rounds_up(d, p);
+        return std::any_of(crossings.begin(), crossings.end(),
+                           [&](const Mark_crossing& c) { return p <= c.last && up == c.when_up; });
+    };
+    while (precision + 1 < count && crosses(precision)) {
+        ++precision;
+    }
+    append_rounded(out, d, precision, s.shown);
+}
+
+// g rounded to a whole multiple of the rule's step, as its mode says.
+Big_decimal round_exactly(const Compiled_rule& rule, const Fraction& g, Exact_scratch& s)
+{
+    // q = g / step, floored, with its remainder: 0 <= remainder < den.
+    const Big_decimal& step = rule.exact->step;
+    Big num = g.num;
+    Big den = g.den * step.mantissa;
+    const long shift = g.exponent - step.exponent;
+    scale_up(s, shift >= 0 ? num : den, magnitude(shift));
+    Big k;
+    Big remainder;
+    boost::multiprecision::divide_qr(num, den, k, remainder);
+    if (remainder.sign() < 0) {
+        k -= 1;
+        remainder += den;
+    }
+    const int half = Big(2 * remainder).compare(den);
+    bool up = false;
+    switch (rule.rule.round) {
+        case Round_mode::half_up:
+            // A half goes away from zero: up when the floor is at or above zero.
+            up = half > 0 || (half == 0 && k.sign() >= 0);
             break;
+        case Round_mode::half_even:
+            up = half > 0 || (half == 0 && boost::multiprecision::bit_test(abs(k), 0));
+            break;
+        case Round_mode::up:
+            up = !remainder.is_zero();
+            break;
+        case Round_mode::down:
+        case Round_mode::none:
+            break;
+    }
+    if (up) {
+        k += 1;
+    }
+    return Big_decimal{k * step.mantissa, step.exponent};
+}
+
+// The letter of the first cut-off that at_or_above says the grade reaches, or the last.
+template <class Reaches>
+std::size_t letter_of(const Compiled_rule& rule, Reaches at_or_above)
+{
+    const std::vector<Big_decimal>& cut_offs = rule.exact->cut_offs;
+    for (std::size_t i = 0; i != cut_offs.size(); ++i) {
+        if (at_or_above(cut_offs[i])) {
+            return i;
         }
     }
-    long shown_lead = lead;
-    s.shown.assign(digits.substr(0, std::min(precision, digits.size())));
-    s.shown.resize(precision, '0');
-    if (rounds_up(precision)) {
-        std::size_t i = precision;
-        while (i != 0 && s.shown[i - 1] == '9') {
-            s.shown[--i] = '0';
-        }
-        if (i == 0) {
-            s.shown[0] = '1';
-            ++shown_lead;
-        } else {
-            ++s.shown[i - 1];
-        }
-    }
-    append_general(out, negative, s.shown, shown_lead, precision);
+    return cut_offs.empty() ? 0 : cut_offs.size() - 1;
 }
 
 }  // namespace
@@ -545,63 +626,17 @@ Rule_judgement judge_exactly(const Compiled_rule& rule, Rule_cells& cells, Exact
     const Fraction g = sum_tree(terms, terms.size(),
                                 [&s](Fraction& a, Fraction b) { add_into(s, a, std::move(b)); });
 
-    const std::vector<Letter_grade>& letters = rule.rule.letters;
     if (rule.rule.round != Round_mode::none) {
-        // q = g / step, floored, with its remainder: 0 <= remainder < den.
-        const Big_decimal& step = exact.step;
-        Big num = g.num;
-        Big den = g.den * step.mantissa;
-        const long shift = g.exponent - step.exponent;
-        scale_up(s, shift >= 0 ? num : den, magnitude(shift));
-        Big k;
-        Big remainder;
-        boost::multiprecision::divide_qr(num, den, k, remainder);
-        if (remainder.sign() < 0) {
-            k -= 1;
-            remainder += den;
-        }
-        const int half = Big(2 * remainder).compare(den);
-        switch (rule.rule.round) {
-            case Round_mode::half_up:
-                // A half goes away from zero: up when the floor is at or above zero.
-                if (half > 0 || (half == 0 && k.sign() >= 0)) {
-                    k += 1;
-                }
-                break;
-            case Round_mode::half_even:
-                if (half > 0 || (half == 0 && boost::multiprecision::bit_test(abs(k), 0))) {
-                    k += 1;
-                }
-                break;
-            case Round_mode::up:
-                if (!remainder.is_zero()) {
-                    k += 1;
-                }
-                break;
-            case Round_mode::down:
-            case Round_mode::none:
-                break;
-        }
-        const Big_decimal rounded{k * step.mantissa, step.exponent};
+        const Big_decimal rounded = round_exactly(rule, g, s);
         j.passes = compare(s, rounded, exact.pass) >= 0;
-        j.letter = letters.empty() ? 0 : letters.size() - 1;
-        for (std::size_t i = 0; i != exact.cut_offs.size(); ++i) {
-            if (compare(s, rounded, exact.cut_offs[i]) >= 0) {
-                j.letter = i;
-                break;
-            }
-        }
+        j.letter = letter_of(
+            rule, [&](const Big_decimal& cut_off) { return compare(s, rounded, cut_off) >= 0; });
         const Big size = abs(rounded.mantissa);
         append_fixed(grade, rounded.mantissa.sign() < 0, size.str(), rounded.exponent);
     } else {
         j.passes = compare(s, g, exact.pass) >= 0;
-        j.letter = letters.empty() ? 0 : letters.size() - 1;
-        for (std::size_t i = 0; i != exact.cut_offs.size(); ++i) {
-            if (compare(s, g, exact.cut_offs[i]) >= 0) {
-                j.letter = i;
-                break;
-            }
-        }
+        j.letter = letter_of(
+            rule, [&](const Big_decimal& cut_off) { return compare(s, g, cut_off) >= 0; });
         std::vector<const Rule_decimal*> marks{&rule.pass.exact};
         std::vector<const Big_decimal*> big_marks{&exact.pass};
         for (std::size_t i = 0; i != rule.cut_offs.size(); ++i) {

@@ -19,7 +19,10 @@
 
 namespace fails_bench {
 
-using Big = boost::multiprecision::cpp_int;
+// Without expression templates: each operation makes its value, and none keeps a reference
+// to a temporary for later.
+using Big = boost::multiprecision::number<boost::multiprecision::cpp_int_backend<>,
+                                          boost::multiprecision::et_off>;
 
 // mantissa × 10^exponent.
 struct Big_decimal {

@@ -126,6 +126,68 @@ constexpr double kReciprocals[] = {0,        1,        1.0 / 2,  1.0 / 3,  1.0 /
                                    1.0 / 6,  1.0 / 7,  1.0 / 8,  1.0 / 9,  1.0 / 10, 1.0 / 11,
                                    1.0 / 12, 1.0 / 13, 1.0 / 14, 1.0 / 15, 1.0 / 16};
 
+// Fills shares[0, n) with the cells' shares, and largest with the largest magnitude among
+// them; false when the double path cannot bound them.
+bool shares_in_double(const std::vector<Rule_cell>& cells, std::vector<Rule_share>& shares,
+                      Share_scale& scale_of, double& largest)
+{
+    const std::size_t n = cells.size();
+    // Grown, never shrunk: resizing down and up again would write every new element twice.
+    if (shares.size() < n) {
+        shares.resize(n);
+    }
+    largest = 0;
+    bool subnormal = false;
+    for (std::size_t i = 0; i != n; ++i) {
+        const Rule_cell& cell = cells[i];
+        if (cell.maximum != scale_of.maximum && !rescale(scale_of, cell.maximum)) {
+            return false;
+        }
+        const double size = std::fabs(cell.value);
+        subnormal = subnormal || (size < DBL_MIN && size != 0);
+        const double share = cell.value * scale_of.scale;
+        shares[i] = Rule_share{share, &cell};
+        // Not std::max: a share that is no number must not be passed over.
+        if (!(std::fabs(share) <= largest)) {
+            largest = std::fabs(share);
+        }
+    }
+    return !subnormal && largest <= DBL_MAX;
+}
+
+// The points of the taken shares [kept, end), the lowest [left_out, kept) left out, and its
+// bound; false where the choice of the shares left out is uncertain and matters.
+bool points_in_double(const std::vector<Rule_cell>& cells, Rule_share* left_out, Rule_share* kept,
+                      Rule_share* end, double share_error, double& value, double& bound)
+{
+    const bool chooses = kept != left_out;
+    if (chooses) {
+        // Which scores are left out changes the points, unless every maximum is the same:
+        // then the choice must be certain.
+        const bool same_maximum = std::all_of(
+            cells.begin(), cells.end(),
+            [&cells](const Rule_cell& cell) { return cell.maximum_text == cells[0].maximum_text; });
+        const double dropped = std::max_element(left_out, kept, lower_share)->share;
+        const double kept_lowest = std::min_element(kept, end, lower_share)->share;
+        if (!same_maximum && !(kept_lowest - dropped > 4 * share_error)) {
+            return false;
+        }
+    }
+    double scores = 0;
+    double sizes = 0;
+    double maxima = 0;
+    for (const Rule_share* r = kept; r != end; ++r) {
+        scores += r->cell->value;
+        sizes += std::fabs(r->cell->value);
+        maxima += r->cell->maximum;
+    }
+    value = 100 * scores / maxima;
+    const double z = 100 * sizes / maxima;
+    const auto spread = static_cast<double>(cells.size()) + 8;
+    bound = (2 * spread) * kUnit * z + (chooses ? 2 * share_error : 0) + kTiny;
+    return true;
+}
+
 // The component's value in double, and a bound on its distance from the exact value (see
 // the top of this file); false when the double path cannot bound it.
 bool component_in_double(const Compiled_component& c, const std::vector<Rule_cell>& cells,
@@ -142,51 +204,30 @@ bool component_in_double(const Compiled_component& c, const std::vector<Rule_cel
         bound = 9 * kUnit * std::fabs(value) + kTiny;
         return plain(cell.value) && std::fabs(value) <= DBL_MAX;
     }
-    // Grown, never shrunk: resizing down and up again would write every new element twice.
-    if (shares.size() < n) {
-        shares.resize(n);
-    }
     double largest = 0;
-    bool subnormal = false;
-    for (std::size_t i = 0; i != n; ++i) {
-        const Rule_cell& cell = cells[i];
-        if (cell.maximum != scale_of.maximum && !rescale(scale_of, cell.maximum)) {
-            return false;
-        }
-        const double size = std::fabs(cell.value);
-        subnormal = subnormal || (size < DBL_MIN && size != 0);
-        const double share = cell.value * scale_of.scale;
-        shares[i] = Rule_share{share, &cell};
-        // Not std::max: a share that is no number must not be passed over.
-        if (!(std::fabs(share) <= largest)) {
-            largest = std::fabs(share);
-        }
-    }
-    if (subnormal || !(largest <= DBL_MAX)) {
+    if (!shares_in_double(cells, shares, scale_of, largest)) {
         return false;
     }
     const double share_error = 5 * kUnit * largest + kTiny;
     const std::size_t low = first_kept(n, c.drop, c.best);
-    const bool chooses = low != 0;
     // The lowest low shares before the rest, in no order: all that the summaries need.
     if (low == 1) {
         std::swap(shares[0], *std::min_element(shares.data(), shares.data() + n, lower_share));
-    } else if (chooses) {
+    } else if (low != 0) {
         std::nth_element(shares.data(), shares.data() + low, shares.data() + n, lower_share);
     }
     Rule_share* const first = shares.data() + low;
     Rule_share* const last = shares.data() + n;
-    const auto kept = static_cast<double>(n - low);
-    const auto spread = static_cast<double>(n) + 8;
-    bound = spread * kUnit * largest + kTiny;
+    const std::size_t count = n - low;
+    bound = (static_cast<double>(n) + 8) * kUnit * largest + kTiny;
     switch (c.summary) {
         case Summary::mean: {
             double sum = 0;
             for (const Rule_share* r = first; r != last; ++r) {
                 sum += r->share;
             }
-            const std::size_t count = n - low;
-            value = count < std::size(kReciprocals) ? sum * kReciprocals[count] : sum / kept;
+            value = count < std::size(kReciprocals) ? sum * kReciprocals[count]
+                                                    : sum / static_cast<double>(count);
             break;
         }
         case Summary::median: {
@@ -201,33 +242,11 @@ bool component_in_double(const Compiled_component& c, const std::vector<Rule_cel
         case Summary::highest:
             value = std::max_element(first, last, lower_share)->share;
             break;
-        case Summary::points: {
-            if (chooses) {
-                // Which scores are left out changes the points, unless every maximum is the
-                // same: then the choice must be certain.
-                const bool same_maximum =
-                    std::all_of(cells.begin(), cells.end(), [&cells](const Rule_cell& cell) {
-                        return cell.maximum_text == cells[0].maximum_text;
-                    });
-                const double dropped = std::max_element(shares.data(), first, lower_share)->share;
-                const double kept_lowest = std::min_element(first, last, lower_share)->share;
-                if (!same_maximum && !(kept_lowest - dropped > 4 * share_error)) {
-                    return false;
-                }
+        case Summary::points:
+            if (!points_in_double(cells, shares.data(), first, last, share_error, value, bound)) {
+                return false;
             }
-            double scores = 0;
-            double sizes = 0;
-            double maxima = 0;
-            for (const Rule_share* r = first; r != last; ++r) {
-                scores += r->cell->value;
-                sizes += std::fabs(r->cell->value);
-                maxima += r->cell->maximum;
-            }
-            value = 100 * scores / maxima;
-            const double z = 100 * sizes / maxima;
-            bound = (2 * spread) * kUnit * z + (chooses ? 2 * share_error : 0) + kTiny;
             break;
-        }
     }
     return std::isfinite(value) && std::isfinite(bound);
 }
@@ -245,16 +264,20 @@ bool same_side(double g, double bound, bool negative, std::string_view digits, l
     return side > 0 ? text_side >= 0 : text_side < 0;
 }
 
-// Judges the student in double and appends the grade, when the bounds decide every verdict
-// and the printed digits; false, having appended nothing, when they do not.
-bool judge_in_double(const Compiled_rule& rule, const Rule_cells& cells, Rule_scratch& scratch,
-                     Rule_judgement& j, std::string& grade)
+// The weighted grade in double, a bound on its distance from the exact one, and whether a
+// component is below its at least; false when the bounds cannot say.
+struct Double_grade {
+    double g = 0;
+    double bound = 0;
+    bool below = false;
+};
+
+bool grade_in_double(const Compiled_rule& rule, const Rule_cells& cells, Rule_scratch& scratch,
+                     Double_grade& out)
 {
     const std::size_t m = rule.components.size();
-    double g = 0;
     double carried = 0;  // sum f_c b_c
     double size = 0;     // sum f_c |v_c|
-    bool below = false;
     Share_scale last;
     for (std::size_t c = 0; c != m; ++c) {
         const Compiled_component& component = rule.components[c];
@@ -269,122 +292,141 @@ bool judge_in_double(const Compiled_rule& rule, const Rule_cells& cells, Rule_sc
             if (s == 0) {
                 return false;
             }
-            below = below || s < 0;
+            out.below = out.below || s < 0;
         }
-        g += component.fraction * value;
+        out.g += component.fraction * value;
         carried += component.fraction * bound;
         size += component.fraction * std::fabs(value);
     }
-    const double bound =
+    out.bound =
         1.01 * carried + (static_cast<double>(m) + 4) * kUnit * size + kTiny * (1 + rule.fractions);
-    if (!std::isfinite(g) || !std::isfinite(bound)) {
+    return std::isfinite(out.g) && std::isfinite(out.bound);
+}
+
+// The whole multiple of the step that d rounds to, when the bound decides it and it is
+// below 2^50; false otherwise.
+bool multiple_in_double(const Compiled_rule& rule, const Double_grade& d, double& k)
+{
+    // q = g / step lies within bound / step, and the quotient's rounding, of the exact
+    // quotient; the multiple is decided where no point at which it changes lies within
+    // twice that.
+    const double q = d.g / rule.step.value;
+    const double margin = 2 * (d.bound / rule.step.value + 3 * kUnit * std::fabs(q));
+    constexpr double kWholeBelow = 1125899906842624.0;  // 2^50
+    if (!(std::fabs(q) < kWholeBelow) || !(margin < 0.25)) {
         return false;
     }
+    const double floor = std::floor(q);
+    const double fraction = q - floor;  // exact: both are below 2^50
+    k = floor;
+    switch (rule.rule.round) {
+        case Round_mode::half_up:
+        case Round_mode::half_even:
+            k += fraction > 0.5 ? 1 : 0;
+            return std::fabs(fraction - 0.5) > margin;
+        case Round_mode::up:
+        case Round_mode::down:
+            k += rule.rule.round == Round_mode::up ? 1 : 0;
+            return fraction > margin && 1 - fraction > margin;
+        case Round_mode::none:
+            break;
+    }
+    return false;
+}
+
+// Judges a rule that rounds, from d: the rounded grade, a whole multiple of the step, is
+// placed against the marks and printed in 64-bit integers.
+bool judge_rounded_in_double(const Compiled_rule& rule, const Double_grade& d, Rule_judgement& j,
+                             std::string& grade)
+{
+    const Scaled_marks& scaled = rule.scaled;
+    double k = 0;
+    std::int64_t rounded = 0;
+    if (!scaled.usable || !multiple_in_double(rule, d, k) ||
+        __builtin_mul_overflow(static_cast<std::int64_t>(k), scaled.step, &rounded)) {
+        return false;
+    }
+    j.passes = rounded >= scaled.pass && !d.below;
+    j.letter = scaled.cut_offs.empty() ? 0 : scaled.cut_offs.size() - 1;
+    for (std::size_t i = 0; i != scaled.cut_offs.size(); ++i) {
+        if (rounded >= scaled.cut_offs[i]) {
+            j.letter = i;
+            break;
+        }
+    }
+    char digits[24];
+    char* p = digits + sizeof digits;
+    auto rest = static_cast<std::uint64_t>(rounded < 0 ? -rounded : rounded);
+    do {
+        *--p = static_cast<char>('0' + rest % 10);
+        rest /= 10;
+    } while (rest != 0);
+    append_fixed(grade, rounded < 0,
+                 std::string_view(p, static_cast<std::size_t>(digits + sizeof digits - p)),
+                 scaled.exponent);
+    return true;
+}
+
+// Sets j's letter from d, the cut-offs falling as they go: the grade is below each until the
+// first it is above, and above every one after that. lettered: above one of them. False when
+// the bound cannot place the grade against one it meets.
+bool letter_in_double(const Compiled_rule& rule, const Double_grade& d, Rule_judgement& j,
+                      bool& lettered)
+{
     const std::vector<Rule_number>& cut_offs = rule.cut_offs;
-    const std::size_t last_letter = cut_offs.empty() ? 0 : cut_offs.size() - 1;
-    if (rule.rule.round != Round_mode::none) {
-        const Scaled_marks& scaled = rule.scaled;
-        if (!scaled.usable) {
-            return false;
-        }
-        // q = g / step lies within bound / step, and the quotient's rounding, of the exact
-        // quotient; the multiple is decided where no point at which it changes lies within
-        // twice that.
-        const double q = g / rule.step.value;
-        const double margin = 2 * (bound / rule.step.value + 3 * kUnit * std::fabs(q));
-        constexpr double kWholeBelow = 1125899906842624.0;  // 2^50
-        if (!(std::fabs(q) < kWholeBelow) || !(margin < 0.25)) {
-            return false;
-        }
-        const double floor = std::floor(q);
-        const double fraction = q - floor;  // exact: both are below 2^50
-        double k = floor;
-        switch (rule.rule.round) {
-            case Round_mode::half_up:
-            case Round_mode::half_even:
-                if (!(std::fabs(fraction - 0.5) > margin)) {
-                    return false;
-                }
-                k += fraction > 0.5 ? 1 : 0;
-                break;
-            case Round_mode::up:
-            case Round_mode::down:
-                if (!(fraction > margin && 1 - fraction > margin)) {
-                    return false;
-                }
-                k += rule.rule.round == Round_mode::up ? 1 : 0;
-                break;
-            case Round_mode::none:
-                break;
-        }
-        std::int64_t rounded = 0;
-        if (__builtin_mul_overflow(static_cast<std::int64_t>(k), scaled.step, &rounded)) {
-            return false;
-        }
-        j.passes = rounded >= scaled.pass && !below;
-        j.letter = last_letter;
-        for (std::size_t i = 0; i != scaled.cut_offs.size(); ++i) {
-            if (rounded >= scaled.cut_offs[i]) {
-                j.letter = i;
-                break;
-            }
-        }
-        char digits[24];
-        const auto size_of = static_cast<std::uint64_t>(rounded < 0 ? -rounded : rounded);
-        char* p = digits + sizeof digits;
-        std::uint64_t rest = size_of;
-        do {
-            *--p = static_cast<char>('0' + rest % 10);
-            rest /= 10;
-        } while (rest != 0);
-        append_fixed(grade, rounded < 0,
-                     std::string_view(p, static_cast<std::size_t>(digits + sizeof digits - p)),
-                     scaled.exponent);
-        return true;
-    }
-    const int pass_side = side(g, bound, rule.pass.value);
-    if (pass_side == 0) {
-        return false;
-    }
-    j.passes = pass_side > 0 && !below;
-    // The cut-offs fall as they go: the grade is below each until the first it is above,
-    // and above every one after that.
-    j.letter = last_letter;
-    bool lettered = false;
-    for (std::size_t i = 0; i != cut_offs.size() && !lettered; ++i) {
-        const int s = side(g, bound, cut_offs[i].value);
+    j.letter = cut_offs.empty() ? 0 : cut_offs.size() - 1;
+    lettered = false;
+    for (std::size_t i = 0; i != cut_offs.size(); ++i) {
+        const int s = side(d.g, d.bound, cut_offs[i].value);
         if (s == 0) {
             return false;
         }
         if (s > 0) {
             j.letter = i;
             lettered = true;
+            return true;
         }
     }
+    return true;
+}
+
+// Judges the student in double and appends the grade, when the bounds decide every verdict
+// and the printed digits; false, having appended nothing, when they do not.
+bool judge_in_double(const Compiled_rule& rule, const Rule_cells& cells, Rule_scratch& scratch,
+                     Rule_judgement& j, std::string& grade)
+{
+    Double_grade d;
+    if (!grade_in_double(rule, cells, scratch, d)) {
+        return false;
+    }
+    if (rule.rule.round != Round_mode::none) {
+        return judge_rounded_in_double(rule, d, j, grade);
+    }
+    const int pass_side = side(d.g, d.bound, rule.pass.value);
+    bool lettered = false;
+    if (pass_side == 0 || !letter_in_double(rule, d, j, lettered)) {
+        return false;
+    }
+    j.passes = pass_side > 0 && !d.below;
     char digits[kTwelveDigits];
     long lead = 0;
-    if (!twelve_digits_near(g, bound, digits, lead)) {
+    if (!twelve_digits_near(d.g, d.bound, digits, lead)) {
         return false;
     }
     const std::string_view shown(digits, kTwelveDigits);
+    const bool negative = d.g < 0;
     // Digits that read across a cut-off read across the one next to the grade first: those
     // on either side of it are the ones to check.
-    const bool negative = g < 0;
-    if (!same_side(g, bound, negative, shown, lead, rule.pass, pass_side)) {
+    const std::vector<Rule_number>& cut_offs = rule.cut_offs;
+    const auto same = [&](const Rule_number& mark, int mark_side) {
+        return same_side(d.g, d.bound, negative, shown, lead, mark, mark_side);
+    };
+    if (!same(rule.pass, pass_side) ||
+        (!cut_offs.empty() && !same(cut_offs[j.letter], lettered ? 1 : -1)) ||
+        (lettered && j.letter != 0 && !same(cut_offs[j.letter - 1], -1))) {
         return false;
     }
-    if (!cut_offs.empty()) {
-        const std::size_t at = j.letter;
-        const bool above_at = lettered;
-        if (!same_side(g, bound, negative, shown, lead, cut_offs[at], above_at ? 1 : -1)) {
-            return false;
-        }
-        if (above_at && at != 0 &&
-            !same_side(g, bound, negative, shown, lead, cut_offs[at - 1], -1)) {
-            return false;
-        }
-    }
-    append_general(grade, g < 0, shown, lead, kTwelveDigits);
+    append_general(grade, negative, shown, lead, kTwelveDigits);
     return true;
 }
 
