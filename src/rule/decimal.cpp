@@ -7,7 +7,7 @@ namespace fails_bench {
 
 namespace {
 
-bool is_digit(char c)
+bool decimal_digit(char c)
 {
     return c >= '0' && c <= '9';
 }
@@ -27,7 +27,7 @@ bool read_mantissa(std::string_view text, std::size_t& i, Rule_decimal& d)
             point = true;
             continue;
         }
-        if (!is_digit(c)) {
+        if (!decimal_digit(c)) {
             break;
         }
         whole += point ? 0 : 1;
@@ -59,7 +59,7 @@ bool read_exponent(std::string_view text, std::size_t& i, long& power)
     }
     const std::size_t start = i;
     constexpr long kSaturated = 1L << 40;
-    for (; i != text.size() && is_digit(text[i]); ++i) {
+    for (; i != text.size() && decimal_digit(text[i]); ++i) {
         power = std::min(kSaturated, power * 10 + (text[i] - '0'));
     }
     power = negative ? -power : power;

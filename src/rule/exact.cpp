@@ -14,16 +14,10 @@ namespace fails_bench {
 
 namespace {
 
-constexpr double kUnit = std::numeric_limits<double>::epsilon() / 2;
+constexpr double kRoundoff = std::numeric_limits<double>::epsilon() / 2;
 
 // log10(2), a little below it, so that an estimate made with it errs low.
 constexpr double kLog10Of2 = 0.30102999566398;
-
-bool plain(double x)
-{
-    const double size = std::fabs(x);
-    return x == 0 || (size >= DBL_MIN && size <= DBL_MAX);
-}
 
 // x × 10^k, the power kept for the next call: a student's numbers share a few exponents.
 void scale_up(Exact_scratch& s, Big& x, unsigned long k)
@@ -206,9 +200,9 @@ Fraction component_value(const Compiled_component& c, const std::vector<Rule_cel
         share.maximum = read_big(s, cells[i].maximum_text);
         share.value = share_of(share.score, share.maximum);
         share.share = 100 * cells[i].value / cells[i].maximum;
-        const bool bounded =
-            plain(cells[i].value) && plain(cells[i].maximum) && std::isfinite(share.share);
-        share.error = bounded ? 5 * kUnit * std::fabs(share.share) + 1e-300
+        const bool bounded = normal_or_zero(cells[i].value) && normal_or_zero(cells[i].maximum) &&
+                             std::isfinite(share.share);
+        share.error = bounded ? 5 * kRoundoff * std::fabs(share.share) + 1e-300
                               : std::numeric_limits<double>::infinity();
         s.order[i] = i;
     }
@@ -477,9 +471,9 @@ void append_rounded(std::string& out, const Grade_digits& d, std::size_t precisi
 
 // Appends g, rounded half-even to 12 significant digits, or to as many more as keep it on
 // its own side of every mark, in printf's %g form; "0" for zero.
-void append_exact_grade(std::string& out, const Fraction& g,
-                        const std::vector<const Rule_decimal*>& marks,
-                        const std::vector<const Big_decimal*>& big_marks, Exact_scratch& s)
+void append_rule_grade(std::string& out, const Fraction& g,
+                       const std::vector<const Rule_decimal*>& marks,
+                       const std::vector<const Big_decimal*>& big_marks, Exact_scratch& s)
 {
     if (g.num.is_zero()) {
         out += '0';
@@ -643,7 +637,7 @@ Rule_judgement judge_exactly(const Compiled_rule& rule, Rule_cells& cells, Exact
             marks.push_back(&rule.cut_offs[i].exact);
             big_marks.push_back(&exact.cut_offs[i]);
         }
-        append_exact_grade(grade, g, marks, big_marks, s);
+        append_rule_grade(grade, g, marks, big_marks, s);
     }
     j.passes = j.passes && !below;
     return j;

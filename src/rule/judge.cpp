@@ -48,12 +48,6 @@ namespace {
 constexpr double kUnit = std::numeric_limits<double>::epsilon() / 2;
 constexpr double kTiny = 1e-300;
 
-bool plain(double x)
-{
-    const double size = std::fabs(x);
-    return x == 0 || (size >= DBL_MIN && size <= DBL_MAX);
-}
-
 // 1 or -1 as the exact value, within bound of value, surely lies above or below the exact
 // mark, which lies within u of its own size of the double mark; 0 when it cannot tell.
 int side(double value, double bound, double mark)
@@ -86,7 +80,7 @@ Rule_number rule_number(std::string_view text, std::size_t line, const std::stri
             line, std::string(text),
             what + " is not a number a grade can be worked with: " + fails_bench::quoted(text));
     }
-    exact_only = exact_only || !plain(n.value);
+    exact_only = exact_only || !normal_or_zero(n.value);
     return n;
 }
 
@@ -117,7 +111,7 @@ struct Share_scale {
 bool rescale(Share_scale& scale, double maximum)
 {
     scale = Share_scale{maximum, 100 / maximum};
-    return maximum > 0 && plain(maximum) && scale.scale <= DBL_MAX;
+    return maximum > 0 && normal_or_zero(maximum) && scale.scale <= DBL_MAX;
 }
 
 // 1 / k for the counts of most series: the mean multiplies by it (two roundings, within the
@@ -202,7 +196,7 @@ bool component_in_double(const Compiled_component& c, const std::vector<Rule_cel
         }
         value = cell.value * scale_of.scale;
         bound = 9 * kUnit * std::fabs(value) + kTiny;
-        return plain(cell.value) && std::fabs(value) <= DBL_MAX;
+        return normal_or_zero(cell.value) && std::fabs(value) <= DBL_MAX;
     }
     double largest = 0;
     if (!shares_in_double(cells, shares, scale_of, largest)) {
@@ -508,7 +502,7 @@ Compiled_rule compile_rule(const Rule& rule)
                 "the weight of " + c.name + " is below 0: " + fails_bench::quoted(c.weight));
         }
         component.fraction = weight.value / 100;
-        exact_only = exact_only || !plain(component.fraction);
+        exact_only = exact_only || !normal_or_zero(component.fraction);
         compiled.fractions += component.fraction;
         component.summary = c.summary;
         component.drop = c.drop;

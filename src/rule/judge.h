@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -36,6 +37,15 @@ struct Rule_decimal {
     std::string digits;
     long lead = 0;  // the decimal exponent of the first digit
 };
+
+// Finite, and normal or zero: a double that lies within 2^-53 of its own size from the decimal
+// it was read from.
+inline bool normal_or_zero(double x)
+{
+    const double size = x < 0 ? -x : x;
+    return x == 0 || (size >= std::numeric_limits<double>::min() &&
+                      size <= std::numeric_limits<double>::max());
+}
 
 // One number of the rule, as its double and as the decimal it was typed as.
 struct Rule_number {
