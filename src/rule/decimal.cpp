@@ -7,9 +7,63 @@ namespace fails_bench {
 
 namespace {
 
-bool is_digit(char c)
+bool decimal_digit(char c)
 {
     return c >= '0' && c <= '9';
+}
+
+// Reads the digits and point of a mantissa from text[i] on, up to the first byte that is
+// neither, into d's digits (from the first nonzero one) and d.lead (as if there were no
+// exponent); false when there is no digit.
+bool read_mantissa(std::string_view text, std::size_t& i, Rule_decimal& d)
+{
+    long whole = 0;   // digits before the point
+    long first = -1;  // index among all the digits of the first nonzero one
+    long index = 0;
+    bool point = false;
+    for (; i != text.size(); ++i) {
+        const char c = text[i];
+        if (c == '.' && !point) {
+            point = true;
+            continue;
+        }
+        if (!decimal_digit(c)) {
+            break;
+        }
+        whole += point ? 0 : 1;
+        if (first < 0 && c != '0') {
+            first = index;
+        }
+        if (first >= 0) {
+            d.digits += c;
+        }
+        ++index;
+    }
+    d.lead = whole - 1 - first;
+    return index != 0;
+}
+
+// Reads an exponent, [eE][+-]digits, from text[i] on when there is one, into power; false
+// when it has no digit. It saturates far beyond any double's.
+bool read_exponent(std::string_view text, std::size_t& i, long& power)
+{
+    power = 0;
+    if (i == text.size() || (text[i] != 'e' && text[i] != 'E')) {
+        return true;
+    }
+    ++i;
+    bool negative = false;
+    if (i != text.size() && (text[i] == '+' || text[i] == '-')) {
+        negative = text[i] == '-';
+        ++i;
+    }
+    const std::size_t start = i;
+    constexpr long kSaturated = 1L << 40;
+    for (; i != text.size() && decimal_digit(text[i]); ++i) {
+        power = std::min(kSaturated, power * 10 + (text[i] - '0'));
+    }
+    power = negative ? -power : power;
+    return i != start;
 }
 
 }  // namespace
@@ -24,54 +78,8 @@ bool read_decimal(std::string_view text, Rule_decimal& d)
         d.negative = text[i] == '-';
         ++i;
     }
-    // The digits before the point, counted, place the first significant digit.
-    long whole = 0;
-    bool point = false;
-    bool any = false;
-    long first = -1;  // index among all mantissa digits of the first nonzero one
-    long index = 0;
-    for (; i != text.size(); ++i) {
-        const char c = text[i];
-        if (c == '.' && !point) {
-            point = true;
-            continue;
-        }
-        if (!is_digit(c)) {
-            break;
-        }
-        any = true;
-        if (!point) {
-            ++whole;
-        }
-        if (first < 0 && c != '0') {
-            first = index;
-        }
-        if (first >= 0) {
-            d.digits += c;
-        }
-        ++index;
-    }
-    if (!any) {
-        return false;
-    }
     long power = 0;
-    if (i != text.size() && (text[i] == 'e' || text[i] == 'E')) {
-        ++i;
-        bool negative_power = false;
-        if (i != text.size() && (text[i] == '+' || text[i] == '-')) {
-            negative_power = text[i] == '-';
-            ++i;
-        }
-        if (i == text.size()) {
-            return false;
-        }
-        constexpr long kSaturated = 1L << 40;
-        for (; i != text.size() && is_digit(text[i]); ++i) {
-            power = std::min(kSaturated, power * 10 + (text[i] - '0'));
-        }
-        power = negative_power ? -power : power;
-    }
-    if (i != text.size()) {
+    if (!read_mantissa(text, i, d) || !read_exponent(text, i, power) || i != text.size()) {
         return false;
     }
     while (!d.digits.empty() && d.digits.back() == '0') {
@@ -79,9 +87,10 @@ bool read_decimal(std::string_view text, Rule_decimal& d)
     }
     if (d.digits.empty()) {
         d.negative = false;
+        d.lead = 0;
         return true;
     }
-    d.lead = whole - 1 - first + power;
+    d.lead += power;
     return true;
 }
 

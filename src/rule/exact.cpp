@@ -14,16 +14,10 @@ namespace fails_bench {
 
 namespace {
 
-constexpr double kUnit = std::numeric_limits<double>::epsilon() / 2;
+constexpr double kRoundoff = std::numeric_limits<double>::epsilon() / 2;
 
 // log10(2), a little below it, so that an estimate made with it errs low.
 constexpr double kLog10Of2 = 0.30102999566398;
-
-bool plain(double x)
-{
-    const double size = std::fabs(x);
-    return x == 0 || (size >= DBL_MIN && size <= DBL_MAX);
-}
 
 // x × 10^k, the power kept for the next call: a student's numbers share a few exponents.
 void scale_up(Exact_scratch& s, Big& x, unsigned long k)
@@ -50,9 +44,9 @@ unsigned long magnitude(long k)
     return static_cast<unsigned long>(k < 0 ? -k : k);
 }
 
-Big big_integer(std::string_view digits)
+// digits read as a whole number, nineteen at a time: each step one product by a single limb.
+Big short_integer(std::string_view digits)
 {
-    // Nineteen digits at a time: each step one product by a single limb.
     Big x;
     constexpr std::size_t kChunk = 19;
     std::size_t at = 0;
@@ -76,20 +70,42 @@ Big big_integer(std::string_view digits)
     return x;
 }
 
-// The share 100 × score / maximum, maximum > 0.
-Fraction share_of(Exact_scratch& s, const Big_decimal& score, const Big_decimal& maximum)
+// digits read as a whole number. A long one is read as two halves, the higher times a power
+// of ten: products of halves, which Boost multiplies by Karatsuba's method, where a chunk at
+// a time would make each step as long as the number.
+Big big_integer(std::string_view digits)
 {
-    Fraction f{score.mantissa, maximum.mantissa};
-    const long k = score.exponent - maximum.exponent + 2;
-    scale_up(s, k >= 0 ? f.num : f.den, magnitude(k));
-    return f;
+    constexpr std::size_t kReadWhole = 4000;
+    if (digits.size() <= kReadWhole) {
+        return short_integer(digits);
+    }
+    const std::size_t low = digits.size() / 2;
+    Big x = big_integer(digits.substr(0, digits.size() - low));
+    x *= boost::multiprecision::pow(Big(10), static_cast<unsigned>(low));
+    x += big_integer(digits.substr(digits.size() - low));
+    return x;
 }
 
-int compare(const Fraction& a, const Fraction& b)
+// The share 100 × score / maximum, maximum > 0.
+Fraction share_of(const Big_decimal& score, const Big_decimal& maximum)
 {
-    const Big left = a.num * b.den;
-    const Big right = b.num * a.den;
+    return Fraction{score.mantissa, maximum.mantissa, score.exponent - maximum.exponent + 2};
+}
+
+// left × 10^left_exponent against right × 10^right_exponent: the one with the higher
+// exponent is scaled to the other's.
+int compare_scaled(Exact_scratch& s, Big& left, long left_exponent, Big& right, long right_exponent)
+{
+    const long shift = left_exponent - right_exponent;
+    scale_up(s, shift >= 0 ? left : right, magnitude(shift));
     return left.compare(right);
+}
+
+int compare(Exact_scratch& s, const Fraction& a, const Fraction& b)
+{
+    Big left = a.num * b.den;
+    Big right = b.num * a.den;
+    return compare_scaled(s, left, a.exponent, right, b.exponent);
 }
 
 // The sign of f - d.
@@ -97,8 +113,7 @@ int compare(Exact_scratch& s, const Fraction& f, const Big_decimal& d)
 {
     Big left = f.num;
     Big right = d.mantissa * f.den;
-    scale_up(s, d.exponent >= 0 ? right : left, magnitude(d.exponent));
-    return left.compare(right);
+    return compare_scaled(s, left, f.exponent, right, d.exponent);
 }
 
 int compare(Exact_scratch& s, const Big_decimal& a, const Big_decimal& b)
@@ -110,8 +125,15 @@ int compare(Exact_scratch& s, const Big_decimal& a, const Big_decimal& b)
     return left.compare(right);
 }
 
-void add_into(Fraction& a, const Fraction& b)
+void add_into(Exact_scratch& s, Fraction& a, Fraction b)
 {
+    // To the lower exponent: the numerator of the other takes the difference.
+    if (a.exponent > b.exponent) {
+        scale_up(s, a.num, magnitude(a.exponent - b.exponent));
+        a.exponent = b.exponent;
+    } else {
+        scale_up(s, b.num, magnitude(b.exponent - a.exponent));
+    }
     if (a.den == b.den) {
         a.num += b.num;
         return;
@@ -153,11 +175,9 @@ Value sum_tree(std::vector<Value>& values, std::size_t n, Add add)
     return std::move(values[0]);
 }
 
-Fraction product(Exact_scratch& s, const Fraction& f, const Big_decimal& d)
+Fraction product(const Fraction& f, const Big_decimal& d)
 {
-    Fraction p{f.num * d.mantissa, f.den};
-    scale_up(s, d.exponent >= 0 ? p.num : p.den, magnitude(d.exponent));
-    return p;
+    return Fraction{f.num * d.mantissa, f.den, f.exponent + d.exponent};
 }
 
 Big_decimal read_big(Exact_scratch& s, std::string_view text)
@@ -178,11 +198,11 @@ Fraction component_value(const Compiled_component& c, const std::vector<Rule_cel
         Exact_share& share = s.shares[i];
         share.score = read_big(s, cells[i].text);
         share.maximum = read_big(s, cells[i].maximum_text);
-        share.value = share_of(s, share.score, share.maximum);
+        share.value = share_of(share.score, share.maximum);
         share.share = 100 * cells[i].value / cells[i].maximum;
-        const bool bounded =
-            plain(cells[i].value) && plain(cells[i].maximum) && std::isfinite(share.share);
-        share.error = bounded ? 5 * kUnit * std::fabs(share.share) + 1e-300
+        const bool bounded = normal_or_zero(cells[i].value) && normal_or_zero(cells[i].maximum) &&
+                             std::isfinite(share.share);
+        share.error = bounded ? 5 * kRoundoff * std::fabs(share.share) + 1e-300
                               : std::numeric_limits<double>::infinity();
         s.order[i] = i;
     }
@@ -198,7 +218,7 @@ Fraction component_value(const Compiled_component& c, const std::vector<Rule_cel
         if (x.share - y.share > margin) {
             return false;
         }
-        const int order = compare(x.value, y.value);
+        const int order = compare(s, x.value, y.value);
         return order != 0 ? order < 0 : a < b;
     };
     std::size_t low = c.drop;
@@ -224,7 +244,7 @@ Fraction component_value(const Compiled_component& c, const std::vector<Rule_cel
                 return at(low + kept / 2).value;
             }
             Fraction middle = at(low + kept / 2 - 1).value;
-            add_into(middle, at(low + kept / 2).value);
+            add_into(s, middle, at(low + kept / 2).value);
             middle.den *= 2;
             return middle;
         }
@@ -238,7 +258,7 @@ Fraction component_value(const Compiled_component& c, const std::vector<Rule_cel
             const auto add = [&s](Big_decimal& a, Big_decimal b) { add_into(s, a, std::move(b)); };
             const Big_decimal scores = sum_tree(s.sums, kept, add);
             const Big_decimal total = sum_tree(s.maxima, kept, add);
-            return share_of(s, scores, total);
+            return share_of(scores, total);
         }
         case Summary::mean:
             break;
@@ -247,23 +267,23 @@ Fraction component_value(const Compiled_component& c, const std::vector<Rule_cel
     for (std::size_t r = 0; r != kept; ++r) {
         s.terms[r] = std::move(at(low + r).value);
     }
-    Fraction mean = sum_tree(s.terms, kept, [](Fraction& a, Fraction b) { add_into(a, b); });
+    Fraction mean =
+        sum_tree(s.terms, kept, [&s](Fraction& a, Fraction b) { add_into(s, a, std::move(b)); });
     mean.den *= kept;
     return mean;
 }
 
-// floor(log10(x / d)), x and d > 0.
-long floor_log10(Exact_scratch& s, const Big& x, const Big& d)
+// floor(log10(x / d × 10^exponent)), x and d > 0.
+long floor_log10(Exact_scratch& s, const Big& x, const Big& d, long exponent)
 {
     const long bits = static_cast<long>(boost::multiprecision::msb(x)) -
                       static_cast<long>(boost::multiprecision::msb(d));
     // log2(x / d) lies within one of bits: the estimate is off by one at most.
-    auto e = static_cast<long>(std::floor(static_cast<double>(bits) * kLog10Of2));
+    auto e = static_cast<long>(std::floor(static_cast<double>(bits) * kLog10Of2)) + exponent;
     const auto at_least_power = [&](long k) {
         Big left = x;
         Big right = d;
-        scale_up(s, k >= 0 ? right : left, magnitude(k));
-        return left >= right;
+        return compare_scaled(s, left, exponent, right, k) >= 0;
     };
     while (!at_least_power(e)) {
         --e;
@@ -272,6 +292,32 @@ long floor_log10(Exact_scratch& s, const Big& x, const Big& d)
         ++e;
     }
     return e;
+}
+
+// Appends x >= 0 in decimal, padded with zeros to width digits. A long number is split in
+// halves by a power of ten, each written so: Boost writes one a limb at a time, dividing the
+// whole number each time, which on half a million digits takes seconds.
+void append_decimal(Exact_scratch& s, std::string& out, const Big& x, std::size_t width)
+{
+    constexpr std::size_t kWrittenWhole = 2000;  // digits
+    const auto estimate = static_cast<std::size_t>(
+        static_cast<double>(x.is_zero() ? 0 : boost::multiprecision::msb(x) + 1) * kLog10Of2);
+    if (estimate <= kWrittenWhole) {
+        const std::string text = x.str();
+        if (text.size() < width) {
+            out.append(width - text.size(), '0');
+        }
+        out += text;
+        return;
+    }
+    const std::size_t low = estimate / 2;
+    Big power = 1;
+    scale_up(s, power, low);
+    Big high;
+    Big rest;
+    boost::multiprecision::divide_qr(x, power, high, rest);
+    append_decimal(s, out, high, width > low ? width - low : 0);
+    append_decimal(s, out, rest, low);
 }
 
 // A mark the printed grade must stay on the grade's side of: the decimal, and on which side
@@ -303,138 +349,220 @@ int compare_prefix(std::string& buffer, std::string_view digits, long lead, std:
     return compare_magnitudes(buffer, lead, t.digits, t.lead);
 }
 
-// Appends g, rounded half-even to 12 significant digits, or to as many more as keep it on
-// its own side of every mark, in printf's %g form; "0" for zero.
-void append_exact_grade(std::string& out, const Fraction& g,
-                        const std::vector<const Rule_decimal*>& marks,
-                        const std::vector<const Big_decimal*>& big_marks, Exact_scratch& s)
+constexpr std::size_t kPrecision = 12;
+
+// A mark, and the side of it the grade is on.
+struct Near_mark {
+    const Rule_decimal* mark;
+    int side;
+};
+
+// The count of digits of |g| (whose first has the exponent lead) past which rounding cannot
+// carry g across any of the marks; near gets the marks of g's sign, each with g's side.
+// Rounding to p digits moves g by at most half a unit of its p-th digit, so it carries g up
+// across a mark above it only when p <= lead - floor(log10|g - mark|); a grade at or above
+// a mark is carried below it only by cutting digits the mark has.
+std::size_t digits_enough(Exact_scratch& s, const Fraction& g, long lead,
+                          const std::vector<const Rule_decimal*>& marks,
+                          const std::vector<const Big_decimal*>& big_marks,
+                          std::vector<Near_mark>& near)
 {
-    constexpr std::size_t kPrecision = 12;
-    const int sign = g.num.sign();
-    if (sign == 0) {
-        out += '0';
-        return;
-    }
-    const bool negative = sign < 0;
-    const Big x = boost::multiprecision::abs(g.num);
-    const long lead = floor_log10(s, x, g.den);
-    // Rounding to p digits moves g by at most half a unit of its p-th digit, so it carries g
-    // across a mark only when p <= lead - floor(log10|g - mark|); a mark equal to g, only
-    // while p is below the mark's own count of digits. Digits enough for every such p, and
-    // for the first precision past them, come from one division.
-    struct Near_mark {
-        const Rule_decimal* mark;
-        int side;  // of g against it
-    };
-    std::vector<Near_mark> near;
+    const bool negative = g.num.sign() < 0;
     std::size_t enough = kPrecision;
     for (std::size_t m = 0; m != marks.size(); ++m) {
         const Rule_decimal& mark = *marks[m];
         if (mark.digits.empty() || mark.negative != negative) {
             continue;  // rounding keeps g's sign, and zero is no mark between them
         }
+        // g - mark = (left - right) / den × 10^lowest.
         const Big_decimal& big = *big_marks[m];
         Big left = g.num;
         Big right = big.mantissa * g.den;
-        Big den = g.den;
-        if (big.exponent >= 0) {
-            scale_up(s, right, magnitude(big.exponent));
-        } else {
-            scale_up(s, left, magnitude(big.exponent));
-            scale_up(s, den, magnitude(big.exponent));
-        }
+        const long lowest = std::min(g.exponent, big.exponent);
+        scale_up(s, left, magnitude(g.exponent - lowest));
+        scale_up(s, right, magnitude(big.exponent - lowest));
         left -= right;
         near.push_back(Near_mark{&mark, left.sign()});
-        if (left.is_zero()) {
-            enough = std::max(enough, mark.digits.size());
-            continue;
+        long needed = 0;
+        if (left.sign() >= 0) {
+            needed = lead - mark.lead + static_cast<long>(mark.digits.size());
+        } else {
+            const long bits = static_cast<long>(boost::multiprecision::msb(abs(left))) -
+                              static_cast<long>(boost::multiprecision::msb(g.den));
+            needed = lead + 1 - lowest -
+                     static_cast<long>(std::floor(static_cast<double>(bits - 1) * kLog10Of2));
         }
-        const long bits = static_cast<long>(boost::multiprecision::msb(abs(left))) -
-                          static_cast<long>(boost::multiprecision::msb(den));
-        const long low =
-            static_cast<long>(std::floor(static_cast<double>(bits - 1) * kLog10Of2)) - 1;
-        if (lead - low >= 0) {
-            enough = std::max(enough, static_cast<std::size_t>(lead - low));
+        enough = std::max(enough, static_cast<std::size_t>(std::max(needed, 0L)));
+    }
+    return enough;
+}
+
+// The digits of |g| as far as they were worked out, and what lies past them.
+struct Grade_digits {
+    const std::string& digits;
+    long lead;         // the exponent of the first
+    bool sticky;       // a nonzero remainder past the last
+    std::size_t last;  // the last nonzero one, or npos
+    bool negative;
+};
+
+// Whether rounding half-even to p digits goes up.
+bool rounds_up(const Grade_digits& d, std::size_t p)
+{
+    const char next = p < d.digits.size() ? d.digits[p] : '0';
+    if (next != '5') {
+        return next > '5';
+    }
+    if (d.sticky || (d.last != std::string::npos && d.last > p)) {
+        return true;
+    }
+    return (d.digits[p - 1] - '0') % 2 != 0;
+}
+
+// For a mark, the precisions at which rounding the wrong way would carry g across it: a
+// prefix of the precisions below count (the truncation only grows with p, its unit shrinks),
+// found by bisection.
+Mark_crossing crossing_of(Exact_scratch& s, const Near_mark& m, const Grade_digits& d,
+                          std::size_t count)
+{
+    // A grade at or above a mark is carried below it by rounding down, one below it above it
+    // by rounding up; for a negative grade, magnitudes go the other way.
+    const bool when_up = d.negative ? m.side >= 0 : m.side < 0;
+    const auto possible = [&](std::size_t p) {
+        const int c = compare_prefix(s.shown, d.digits, d.lead, p, when_up, *m.mark);
+        if (when_up) {
+            return d.negative ? c > 0 : c >= 0;
+        }
+        return d.negative ? c <= 0 : c < 0;
+    };
+    std::size_t below = kPrecision - 1;  // possible for every p up to it
+    std::size_t above = count;           // possible for no p from it on
+    if (possible(kPrecision)) {
+        below = kPrecision;
+        while (above - below > 1) {
+            const std::size_t mid = below + (above - below) / 2;
+            (possible(mid) ? below : above) = mid;
         }
     }
-    const std::size_t count = enough + 3;
-    // count digits of x / den: floor(x × 10^(count - 1 - lead) / den).
+    return Mark_crossing{below, when_up};
+}
+
+// Appends d rounded half-even to precision digits, in printf's %g form.
+void append_rounded(std::string& out, const Grade_digits& d, std::size_t precision,
+                    std::string& shown)
+{
+    long lead = d.lead;
+    shown.assign(d.digits.substr(0, std::min(precision, d.digits.size())));
+    shown.resize(precision, '0');
+    if (rounds_up(d, precision)) {
+        std::size_t i = precision;
+        while (i != 0 && shown[i - 1] == '9') {
+            shown[--i] = '0';
+        }
+        if (i == 0) {
+            shown[0] = '1';
+            ++lead;
+        } else {
+            ++shown[i - 1];
+        }
+    }
+    append_general(out, d.negative, shown, lead, precision);
+}
+
+// Appends g, rounded half-even to 12 significant digits, or to as many more as keep it on
+// its own side of every mark, in printf's %g form; "0" for zero.
+void append_rule_grade(std::string& out, const Fraction& g,
+                       const std::vector<const Rule_decimal*>& marks,
+                       const std::vector<const Big_decimal*>& big_marks, Exact_scratch& s)
+{
+    if (g.num.is_zero()) {
+        out += '0';
+        return;
+    }
+    const Big x = boost::multiprecision::abs(g.num);
+    const long lead = floor_log10(s, x, g.den, g.exponent);
+    std::vector<Near_mark> near;
+    // Digits enough for every precision that could cross a mark, and for the first past
+    // them, from one division: floor(x × 10^(count - 1 - lead) / den).
+    const std::size_t count = digits_enough(s, g, lead, marks, big_marks, near) + 3;
     Big numerator = x;
     Big denominator = g.den;
-    const long shift = static_cast<long>(count) - 1 - lead;
+    const long shift = static_cast<long>(count) - 1 - lead + g.exponent;
     scale_up(s, shift >= 0 ? numerator : denominator, magnitude(shift));
     Big quotient;
     Big remainder;
     boost::multiprecision::divide_qr(numerator, denominator, quotient, remainder);
-    s.digits = quotient.str();
-    const bool sticky = !remainder.is_zero();
-    const std::string& digits = s.digits;
-    const std::size_t last_nonzero = digits.find_last_not_of('0');
-
-    const auto rounds_up = [&](std::size_t p) {
-        const char next = p < digits.size() ? digits[p] : '0';
-        if (next != '5') {
-            return next > '5';
-        }
-        if (sticky || (last_nonzero != std::string::npos && last_nonzero > p)) {
-            return true;
-        }
-        return (digits[p - 1] - '0') % 2 != 0;
-    };
-
-    // For each mark, the precisions at which rounding the wrong way would carry g across
-    // it: a prefix of the precisions (the truncation only grows with p, its unit shrinks),
-    // found by bisection.
+    s.digits.clear();
+    append_decimal(s, s.digits, quotient, 0);
+    const Grade_digits d{s.digits, lead, !remainder.is_zero(), s.digits.find_last_not_of('0'),
+                         g.num.sign() < 0};
     std::vector<Mark_crossing> crossings;
+    crossings.reserve(near.size());
     for (const Near_mark& m : near) {
-        // A grade at or above a mark is carried below it by rounding down, one below it
-        // above it by rounding up; for a negative grade, magnitudes go the other way.
-        const bool when_up = negative ? m.side >= 0 : m.side < 0;
-        const Rule_decimal* mark = m.mark;
-        const auto possible = [&](std::size_t p) {
-            const int c = compare_prefix(s.shown, digits, lead, p, when_up, *mark);
-            if (when_up) {
-                return negative ? c > 0 : c >= 0;
-            }
-            return negative ? c <= 0 : c < 0;
-        };
-        std::size_t below = kPrecision - 1;  // possible for every p up to it
-        std::size_t above = count;           // possible for no p from it on
-        if (possible(kPrecision)) {
-            below = kPrecision;
-            while (above - below > 1) {
-                const std::size_t mid = below + (above - below) / 2;
-                (possible(mid) ? below : above) = mid;
-            }
-        }
-        crossings.push_back(Mark_crossing{below, when_up});
+        crossings.push_back(crossing_of(s, m, d, count));
     }
     std::size_t precision = kPrecision;
-    for (; precision + 1 < count; ++precision) {
-        const bool up = rounds_up(precision);
-        const bool crosses = std::any_of(
-            crossings.begin(), crossings.end(),
-            [&](const Mark_crossing& c) { return precision <= c.last && up == c.when_up; });
-        if (!crosses) {
+    const auto crosses = [&](std::size_t p) {
+        const bool up = rounds_up(d, p);
+        return std::any_of(crossings.begin(), crossings.end(),
+                           [&](const Mark_crossing& c) { return p <= c.last && up == c.when_up; });
+    };
+    while (precision + 1 < count && crosses(precision)) {
+        ++precision;
+    }
+    append_rounded(out, d, precision, s.shown);
+}
+
+// g rounded to a whole multiple of the rule's step, as its mode says.
+Big_decimal round_exactly(const Compiled_rule& rule, const Fraction& g, Exact_scratch& s)
+{
+    // q = g / step, floored, with its remainder: 0 <= remainder < den.
+    const Big_decimal& step = rule.exact->step;
+    Big num = g.num;
+    Big den = g.den * step.mantissa;
+    const long shift = g.exponent - step.exponent;
+    scale_up(s, shift >= 0 ? num : den, magnitude(shift));
+    Big k;
+    Big remainder;
+    boost::multiprecision::divide_qr(num, den, k, remainder);
+    if (remainder.sign() < 0) {
+        k -= 1;
+        remainder += den;
+    }
+    const int half = Big(2 * remainder).compare(den);
+    bool up = false;
+    switch (rule.rule.round) {
+        case Round_mode::half_up:
+            // A half goes away from zero: up when the floor is at or above zero.
+            up = half > 0 || (half == 0 && k.sign() >= 0);
             break;
+        case Round_mode::half_even:
+            up = half > 0 || (half == 0 && boost::multiprecision::bit_test(abs(k), 0));
+            break;
+        case Round_mode::up:
+            up = !remainder.is_zero();
+            break;
+        case Round_mode::down:
+        case Round_mode::none:
+            break;
+    }
+    if (up) {
+        k += 1;
+    }
+    return Big_decimal{k * step.mantissa, step.exponent};
+}
+
+// The letter of the first cut-off that at_or_above says the grade reaches, or the last.
+template <class Reaches>
+std::size_t letter_of(const Compiled_rule& rule, Reaches at_or_above)
+{
+    const std::vector<Big_decimal>& cut_offs = rule.exact->cut_offs;
+    for (std::size_t i = 0; i != cut_offs.size(); ++i) {
+        if (at_or_above(cut_offs[i])) {
+            return i;
         }
     }
-    long shown_lead = lead;
-    s.shown.assign(digits.substr(0, std::min(precision, digits.size())));
-    s.shown.resize(precision, '0');
-    if (rounds_up(precision)) {
-        std::size_t i = precision;
-        while (i != 0 && s.shown[i - 1] == '9') {
-            s.shown[--i] = '0';
-        }
-        if (i == 0) {
-            s.shown[0] = '1';
-            ++shown_lead;
-        } else {
-            ++s.shown[i - 1];
-        }
-    }
-    append_general(out, negative, s.shown, shown_lead, precision);
+    return cut_offs.empty() ? 0 : cut_offs.size() - 1;
 }
 
 }  // namespace
@@ -487,74 +615,29 @@ Rule_judgement judge_exactly(const Compiled_rule& rule, Rule_cells& cells, Exact
         if (rule.components[c].has_at_least && compare(s, value, exact.at_least[c]) < 0) {
             below = true;
         }
-        terms.push_back(product(s, value, exact.fractions[c]));
+        terms.push_back(product(value, exact.fractions[c]));
     }
-    const Fraction g =
-        sum_tree(terms, terms.size(), [](Fraction& a, Fraction b) { add_into(a, b); });
+    const Fraction g = sum_tree(terms, terms.size(),
+                                [&s](Fraction& a, Fraction b) { add_into(s, a, std::move(b)); });
 
-    const std::vector<Letter_grade>& letters = rule.rule.letters;
     if (rule.rule.round != Round_mode::none) {
-        // q = g / step, floored, with its remainder: 0 <= remainder < den.
-        const Big_decimal& step = exact.step;
-        Big num = g.num;
-        Big den = g.den * step.mantissa;
-        scale_up(s, step.exponent >= 0 ? den : num, magnitude(step.exponent));
-        Big k;
-        Big remainder;
-        boost::multiprecision::divide_qr(num, den, k, remainder);
-        if (remainder.sign() < 0) {
-            k -= 1;
-            remainder += den;
-        }
-        const int half = Big(2 * remainder).compare(den);
-        switch (rule.rule.round) {
-            case Round_mode::half_up:
-                // A half goes away from zero: up when the floor is at or above zero.
-                if (half > 0 || (half == 0 && k.sign() >= 0)) {
-                    k += 1;
-                }
-                break;
-            case Round_mode::half_even:
-                if (half > 0 || (half == 0 && boost::multiprecision::bit_test(abs(k), 0))) {
-                    k += 1;
-                }
-                break;
-            case Round_mode::up:
-                if (!remainder.is_zero()) {
-                    k += 1;
-                }
-                break;
-            case Round_mode::down:
-            case Round_mode::none:
-                break;
-        }
-        const Big_decimal rounded{k * step.mantissa, step.exponent};
+        const Big_decimal rounded = round_exactly(rule, g, s);
         j.passes = compare(s, rounded, exact.pass) >= 0;
-        j.letter = letters.empty() ? 0 : letters.size() - 1;
-        for (std::size_t i = 0; i != exact.cut_offs.size(); ++i) {
-            if (compare(s, rounded, exact.cut_offs[i]) >= 0) {
-                j.letter = i;
-                break;
-            }
-        }
+        j.letter = letter_of(
+            rule, [&](const Big_decimal& cut_off) { return compare(s, rounded, cut_off) >= 0; });
         const Big size = abs(rounded.mantissa);
         append_fixed(grade, rounded.mantissa.sign() < 0, size.str(), rounded.exponent);
     } else {
         j.passes = compare(s, g, exact.pass) >= 0;
-        j.letter = letters.empty() ? 0 : letters.size() - 1;
-        for (std::size_t i = 0; i != exact.cut_offs.size(); ++i) {
-            if (compare(s, g, exact.cut_offs[i]) >= 0) {
-                j.letter = i;
-                break;
-            }
-        }
+        j.letter = letter_of(
+            rule, [&](const Big_decimal& cut_off) { return compare(s, g, cut_off) >= 0; });
         std::vector<const Rule_decimal*> marks{&rule.pass.exact};
         std::vector<const Big_decimal*> big_marks{&exact.pass};
         for (std::size_t i = 0; i != rule.cut_offs.size(); ++i) {
             marks.push_back(&rule.cut_offs[i].exact);
             big_marks.push_back(&exact.cut_offs[i]);
         }
-        append_exact_grade(grade, g, marks, big_marks, s);
+        append_rule_grade(grade, g, marks, big_marks, s);
     }
     j.passes = j.passes && !below;
     return j;

@@ -19,7 +19,10 @@
 
 namespace fails_bench {
 
-using Big = boost::multiprecision::cpp_int;
+// Without expression templates: each operation makes its value, and none keeps a reference
+// to a temporary for later.
+using Big = boost::multiprecision::number<boost::multiprecision::cpp_int_backend<>,
+                                          boost::multiprecision::et_off>;
 
 // mantissa × 10^exponent.
 struct Big_decimal {
@@ -27,10 +30,12 @@ struct Big_decimal {
     long exponent = 0;
 };
 
-// num / den, den > 0, not reduced.
+// num / den × 10^exponent, den > 0, not reduced. The power of ten is kept apart: the
+// decimals a grade is made of carry it, and in a product it would make every division long.
 struct Fraction {
     Big num;
     Big den;
+    long exponent = 0;
 };
 
 struct Exact_rule {

@@ -4,10 +4,12 @@
 #include <cfloat>
 #include <cmath>
 #include <cstdint>
+#include <iterator>
 #include <limits>
 
 #include "exact/exact_grade.h"
 #include "exact/number.h"
+#include "exact/terms.h"
 #include "exact/verdict.h"
 #include "rule/decimal.h"
 #include "rule/exact.h"
@@ -17,13 +19,14 @@
 // normal (or zero): each lies within u of its own size from the decimal it was typed as, and
 // each operation rounds by at most u of its result, plus at most 2^-1074 where it underflows.
 //
-// - A share p = 100 s / m, worked as (100 s) / m from the two doubles, carries four such
+// - A share p = 100 s / m, worked as s (100 / m) from the two doubles, carries four such
 //   roundings: it lies within gamma_4 |p| <= 5u |p~| of the exact share (p~ its double).
+//   A component of one score is its share: 9u |p~| covers it.
 //   Let E = 5u max |p~| over the component's shares.
 // - drop, best, median, lowest and highest take shares by rank. The k-th smallest of a list
 //   moves by no more than the largest move of any of its members, so each double taken lies
 //   within E of the exact share of that rank, whichever shares the double order chose.
-// - mean of k taken: E, plus (k - 1) u max |p~| for the sum and u for the quotient;
+// - mean of k taken: E, plus (k - 1) u max |p~| for the sum and 2u for the product by 1 / k;
 //   median: E plus u for the mean of the middle pair. (n + 8) u max |p~| covers both.
 // - points, 100 S / M over the taken scores: the sums of k doubles are within (k + 1) u of
 //   the sums of their magnitudes, the product and quotient round twice more, so the value is
@@ -44,12 +47,6 @@ namespace {
 
 constexpr double kUnit = std::numeric_limits<double>::epsilon() / 2;
 constexpr double kTiny = 1e-300;
-
-bool plain(double x)
-{
-    const double size = std::fabs(x);
-    return x == 0 || (size >= DBL_MIN && size <= DBL_MAX);
-}
 
 // 1 or -1 as the exact value, within bound of value, surely lies above or below the exact
 // mark, which lies within u of its own size of the double mark; 0 when it cannot tell.
@@ -83,7 +80,7 @@ Rule_number rule_number(std::string_view text, std::size_t line, const std::stri
             line, std::string(text),
             what + " is not a number a grade can be worked with: " + fails_bench::quoted(text));
     }
-    exact_only = exact_only || !plain(n.value);
+    exact_only = exact_only || !normal_or_zero(n.value);
     return n;
 }
 
@@ -97,129 +94,291 @@ std::size_t first_kept(std::size_t n, std::size_t drop, std::size_t best)
     return low;
 }
 
-void order_by_share(std::vector<Rule_share>& shares)
+bool lower_share(const Rule_share& a, const Rule_share& b)
 {
-    const auto lower = [](const Rule_share& a, const Rule_share& b) { return a.share < b.share; };
-    // A few shares, as most components have, are put in order by insertion, in fewer steps
-    // than std::sort takes to choose its pivots.
-    constexpr std::size_t kInsertedUpTo = 16;
-    if (shares.size() > kInsertedUpTo) {
-        std::sort(shares.begin(), shares.end(), lower);
-        return;
+    return a.share < b.share;
+}
+
+// 100 / m for the maximum met last: most components share theirs, and the division is the
+// slowest step of a share.
+struct Share_scale {
+    double maximum = std::numeric_limits<double>::quiet_NaN();  // equal to none
+    double scale = 0;
+};
+
+// Sets scale to the given maximum's; false when the double path cannot take it: a maximum
+// that is not above zero, not finite or subnormal, or so small that its scale overflows.
+bool rescale(Share_scale& scale, double maximum)
+{
+    scale = Share_scale{maximum, 100 / maximum};
+    return maximum > 0 && normal_or_zero(maximum) && scale.scale <= DBL_MAX;
+}
+
+// 1 / k for the counts of most series: the mean multiplies by it (two roundings, within the
+// bound) rather than divides.
+constexpr double kReciprocals[] = {0,        1,        1.0 / 2,  1.0 / 3,  1.0 / 4,  1.0 / 5,
+                                   1.0 / 6,  1.0 / 7,  1.0 / 8,  1.0 / 9,  1.0 / 10, 1.0 / 11,
+                                   1.0 / 12, 1.0 / 13, 1.0 / 14, 1.0 / 15, 1.0 / 16};
+
+// Fills shares[0, n) with the cells' shares, and largest with the largest magnitude among
+// them; false when the double path cannot bound them.
+bool shares_in_double(const std::vector<Rule_cell>& cells, std::vector<Rule_share>& shares,
+                      Share_scale& scale_of, double& largest)
+{
+    const std::size_t n = cells.size();
+    // Grown, never shrunk: resizing down and up again would write every new element twice.
+    if (shares.size() < n) {
+        shares.resize(n);
     }
-    for (std::size_t i = 1; i < shares.size(); ++i) {
-        const Rule_share x = shares[i];
-        std::size_t j = i;
-        for (; j != 0 && lower(x, shares[j - 1]); --j) {
-            shares[j] = shares[j - 1];
+    largest = 0;
+    bool subnormal = false;
+    for (std::size_t i = 0; i != n; ++i) {
+        const Rule_cell& cell = cells[i];
+        if (cell.maximum != scale_of.maximum && !rescale(scale_of, cell.maximum)) {
+            return false;
         }
-        shares[j] = x;
+        const double size = std::fabs(cell.value);
+        subnormal = subnormal || (size < DBL_MIN && size != 0);
+        const double share = cell.value * scale_of.scale;
+        shares[i] = Rule_share{share, &cell};
+        // Not std::max: a share that is no number must not be passed over.
+        if (!(std::fabs(share) <= largest)) {
+            largest = std::fabs(share);
+        }
     }
+    return !subnormal && largest <= DBL_MAX;
+}
+
+// The points of the taken shares [kept, end), the lowest [left_out, kept) left out, and its
+// bound; false where the choice of the shares left out is uncertain and matters.
+bool points_in_double(const std::vector<Rule_cell>& cells, Rule_share* left_out, Rule_share* kept,
+                      Rule_share* end, double share_error, double& value, double& bound)
+{
+    const bool chooses = kept != left_out;
+    if (chooses) {
+        // Which scores are left out changes the points, unless every maximum is the same:
+        // then the choice must be certain.
+        const bool same_maximum = std::all_of(
+            cells.begin(), cells.end(),
+            [&cells](const Rule_cell& cell) { return cell.maximum_text == cells[0].maximum_text; });
+        const double dropped = std::max_element(left_out, kept, lower_share)->share;
+        const double kept_lowest = std::min_element(kept, end, lower_share)->share;
+        if (!same_maximum && !(kept_lowest - dropped > 4 * share_error)) {
+            return false;
+        }
+    }
+    double scores = 0;
+    double sizes = 0;
+    double maxima = 0;
+    for (const Rule_share* r = kept; r != end; ++r) {
+        scores += r->cell->value;
+        sizes += std::fabs(r->cell->value);
+        maxima += r->cell->maximum;
+    }
+    value = 100 * scores / maxima;
+    const double z = 100 * sizes / maxima;
+    const auto spread = static_cast<double>(cells.size()) + 8;
+    bound = (2 * spread) * kUnit * z + (chooses ? 2 * share_error : 0) + kTiny;
+    return true;
 }
 
 // The component's value in double, and a bound on its distance from the exact value (see
 // the top of this file); false when the double path cannot bound it.
 bool component_in_double(const Compiled_component& c, const std::vector<Rule_cell>& cells,
-                         std::vector<Rule_share>& shares, double& value, double& bound)
+                         std::vector<Rule_share>& shares, Share_scale& scale_of, double& value,
+                         double& bound)
 {
     const std::size_t n = cells.size();
-    shares.resize(n);
-    double largest = 0;
-    bool same_maximum = true;
-    for (std::size_t i = 0; i != n; ++i) {
-        const Rule_cell& cell = cells[i];
-        if (!plain(cell.value) || !plain(cell.maximum) || !(cell.maximum > 0)) {
+    if (n == 1) {
+        const Rule_cell& cell = cells[0];
+        if (cell.maximum != scale_of.maximum && !rescale(scale_of, cell.maximum)) {
             return false;
         }
-        const double share = 100 * cell.value / cell.maximum;
-        shares[i] = Rule_share{share, &cell};
-        largest = std::max(largest, std::fabs(share));
-        same_maximum = same_maximum && cell.maximum_text == cells[0].maximum_text;
+        value = cell.value * scale_of.scale;
+        bound = 9 * kUnit * std::fabs(value) + kTiny;
+        return normal_or_zero(cell.value) && std::fabs(value) <= DBL_MAX;
     }
-    if (!(largest <= DBL_MAX)) {
+    double largest = 0;
+    if (!shares_in_double(cells, shares, scale_of, largest)) {
         return false;
     }
     const double share_error = 5 * kUnit * largest + kTiny;
     const std::size_t low = first_kept(n, c.drop, c.best);
-    const bool chooses = low != 0;
-    const auto spread = static_cast<double>(n) + 8;
-    bound = spread * kUnit * largest + kTiny;
-    if (chooses || c.summary == Summary::median) {
-        order_by_share(shares);
+    // The lowest low shares before the rest, in no order: all that the summaries need.
+    if (low == 1) {
+        std::swap(shares[0], *std::min_element(shares.data(), shares.data() + n, lower_share));
+    } else if (low != 0) {
+        std::nth_element(shares.data(), shares.data() + low, shares.data() + n, lower_share);
     }
-    const std::size_t kept = n - low;
+    Rule_share* const first = shares.data() + low;
+    Rule_share* const last = shares.data() + n;
+    const std::size_t count = n - low;
+    bound = (static_cast<double>(n) + 8) * kUnit * largest + kTiny;
     switch (c.summary) {
         case Summary::mean: {
             double sum = 0;
-            for (std::size_t r = low; r != n; ++r) {
-                sum += shares[r].share;
+            for (const Rule_share* r = first; r != last; ++r) {
+                sum += r->share;
             }
-            value = sum / static_cast<double>(kept);
+            value = count < std::size(kReciprocals) ? sum * kReciprocals[count]
+                                                    : sum / static_cast<double>(count);
             break;
         }
         case Summary::median: {
-            const double a = shares[low + (kept - 1) / 2].share;
-            const double b = shares[low + kept / 2].share;
-            value = kept % 2 != 0 ? b : (a + b) / 2;
+            const Grade_terms t =
+                middle_terms(0, 0, first, last, [](const Rule_share& r) { return r.share; });
+            value = t.low == t.high ? t.high : middle_mean(t.low, t.high);
             break;
         }
         case Summary::lowest:
-            value = chooses ? shares[low].share
-                            : std::min_element(shares.begin(), shares.end(),
-                                               [](const Rule_share& a, const Rule_share& b) {
-                                                   return a.share < b.share;
-                                               })
-                                  ->share;
+            value = std::min_element(first, last, lower_share)->share;
             break;
         case Summary::highest:
-            value = chooses ? shares[n - 1].share
-                            : std::max_element(shares.begin(), shares.end(),
-                                               [](const Rule_share& a, const Rule_share& b) {
-                                                   return a.share < b.share;
-                                               })
-                                  ->share;
+            value = std::max_element(first, last, lower_share)->share;
             break;
-        case Summary::points: {
-            if (chooses && !same_maximum &&
-                !(shares[low].share - shares[low - 1].share > 4 * share_error)) {
+        case Summary::points:
+            if (!points_in_double(cells, shares.data(), first, last, share_error, value, bound)) {
                 return false;
             }
-            double scores = 0;
-            double sizes = 0;
-            double maxima = 0;
-            for (std::size_t r = low; r != n; ++r) {
-                scores += shares[r].cell->value;
-                sizes += std::fabs(shares[r].cell->value);
-                maxima += shares[r].cell->maximum;
-            }
-            value = 100 * scores / maxima;
-            const double z = 100 * sizes / maxima;
-            bound = (2 * spread) * kUnit * z + (chooses ? 2 * share_error : 0) + kTiny;
             break;
-        }
     }
     return std::isfinite(value) && std::isfinite(bound);
 }
 
-// digits (12 of them) read as a decimal whose first digit has the exponent lead, placed
-// against every mark as the exact grade is: sides[i] its side of marks[i].
-bool same_sides(const Compiled_rule& rule, double g, double bound, bool negative,
-                std::string_view digits, long lead, const int* sides)
+// Whether digits (12 of them), read as a decimal whose first digit has the exponent lead,
+// lie on the exact grade's side of mark, which is side.
+bool same_side(double g, double bound, bool negative, std::string_view digits, long lead,
+               const Rule_number& mark, int side)
 {
-    const auto check = [&](const Rule_number& mark, int grade_side) {
-        // Far from the mark, twelve digits (within a unit in 1e11 of g) are on g's side.
-        if (std::fabs(g - mark.value) > 1e-9 * std::fabs(mark.value) + 2 * bound + kTiny) {
-            return true;
+    // Far from the mark, twelve digits (within a unit in 1e11 of g) are on g's side.
+    if (std::fabs(g - mark.value) > 1e-9 * std::fabs(mark.value) + 2 * bound + kTiny) {
+        return true;
+    }
+    const int text_side = compare_decimal(negative, digits, lead, mark.exact);
+    return side > 0 ? text_side >= 0 : text_side < 0;
+}
+
+// The weighted grade in double, a bound on its distance from the exact one, and whether a
+// component is below its at least; false when the bounds cannot say.
+struct Double_grade {
+    double g = 0;
+    double bound = 0;
+    bool below = false;
+};
+
+bool grade_in_double(const Compiled_rule& rule, const Rule_cells& cells, Rule_scratch& scratch,
+                     Double_grade& out)
+{
+    const std::size_t m = rule.components.size();
+    double carried = 0;  // sum f_c b_c
+    double size = 0;     // sum f_c |v_c|
+    Share_scale last;
+    for (std::size_t c = 0; c != m; ++c) {
+        const Compiled_component& component = rule.components[c];
+        double value = 0;
+        double bound = 0;
+        if (!component_in_double(component, cells.components[c], scratch.shares, last, value,
+                                 bound)) {
+            return false;
         }
-        const int text_side = compare_decimal(negative, digits, lead, mark.exact);
-        return grade_side > 0 ? text_side >= 0 : text_side < 0;
-    };
-    if (!check(rule.pass, sides[0])) {
+        if (component.has_at_least) {
+            const int s = side(value, bound, component.at_least.value);
+            if (s == 0) {
+                return false;
+            }
+            out.below = out.below || s < 0;
+        }
+        out.g += component.fraction * value;
+        carried += component.fraction * bound;
+        size += component.fraction * std::fabs(value);
+    }
+    out.bound =
+        1.01 * carried + (static_cast<double>(m) + 4) * kUnit * size + kTiny * (1 + rule.fractions);
+    return std::isfinite(out.g) && std::isfinite(out.bound);
+}
+
+// The whole multiple of the step that d rounds to, when the bound decides it and it is
+// below 2^50; false otherwise.
+bool multiple_in_double(const Compiled_rule& rule, const Double_grade& d, double& k)
+{
+    // q = g / step lies within bound / step, and the quotient's rounding, of the exact
+    // quotient; the multiple is decided where no point at which it changes lies within
+    // twice that.
+    const double q = d.g / rule.step.value;
+    const double margin = 2 * (d.bound / rule.step.value + 3 * kUnit * std::fabs(q));
+    constexpr double kWholeBelow = 1125899906842624.0;  // 2^50
+    if (!(std::fabs(q) < kWholeBelow) || !(margin < 0.25)) {
         return false;
     }
-    for (std::size_t i = 0; i != rule.cut_offs.size(); ++i) {
-        if (!check(rule.cut_offs[i], sides[i + 1])) {
+    const double floor = std::floor(q);
+    const double fraction = q - floor;  // exact: both are below 2^50
+    k = floor;
+    switch (rule.rule.round) {
+        case Round_mode::half_up:
+        case Round_mode::half_even:
+            k += fraction > 0.5 ? 1 : 0;
+            return std::fabs(fraction - 0.5) > margin;
+        case Round_mode::up:
+        case Round_mode::down:
+            k += rule.rule.round == Round_mode::up ? 1 : 0;
+            return fraction > margin && 1 - fraction > margin;
+        case Round_mode::none:
+            break;
+    }
+    return false;
+}
+
+// Judges a rule that rounds, from d: the rounded grade, a whole multiple of the step, is
+// placed against the marks and printed in 64-bit integers.
+bool judge_rounded_in_double(const Compiled_rule& rule, const Double_grade& d, Rule_judgement& j,
+                             std::string& grade)
+{
+    const Scaled_marks& scaled = rule.scaled;
+    double k = 0;
+    std::int64_t rounded = 0;
+    if (!scaled.usable || !multiple_in_double(rule, d, k) ||
+        __builtin_mul_overflow(static_cast<std::int64_t>(k), scaled.step, &rounded)) {
+        return false;
+    }
+    j.passes = rounded >= scaled.pass && !d.below;
+    j.letter = scaled.cut_offs.empty() ? 0 : scaled.cut_offs.size() - 1;
+    for (std::size_t i = 0; i != scaled.cut_offs.size(); ++i) {
+        if (rounded >= scaled.cut_offs[i]) {
+            j.letter = i;
+            break;
+        }
+    }
+    char digits[24];
+    char* p = digits + sizeof digits;
+    auto rest = static_cast<std::uint64_t>(rounded < 0 ? -rounded : rounded);
+    do {
+        *--p = static_cast<char>('0' + rest % 10);
+        rest /= 10;
+    } while (rest != 0);
+    append_fixed(grade, rounded < 0,
+                 std::string_view(p, static_cast<std::size_t>(digits + sizeof digits - p)),
+                 scaled.exponent);
+    return true;
+}
+
+// Sets j's letter from d, the cut-offs falling as they go: the grade is below each until the
+// first it is above, and above every one after that. lettered: above one of them. False when
+// the bound cannot place the grade against one it meets.
+bool letter_in_double(const Compiled_rule& rule, const Double_grade& d, Rule_judgement& j,
+                      bool& lettered)
+{
+    const std::vector<Rule_number>& cut_offs = rule.cut_offs;
+    j.letter = cut_offs.empty() ? 0 : cut_offs.size() - 1;
+    lettered = false;
+    for (std::size_t i = 0; i != cut_offs.size(); ++i) {
+        const int s = side(d.g, d.bound, cut_offs[i].value);
+        if (s == 0) {
             return false;
+        }
+        if (s > 0) {
+            j.letter = i;
+            lettered = true;
+            return true;
         }
     }
     return true;
@@ -230,122 +389,38 @@ bool same_sides(const Compiled_rule& rule, double g, double bound, bool negative
 bool judge_in_double(const Compiled_rule& rule, const Rule_cells& cells, Rule_scratch& scratch,
                      Rule_judgement& j, std::string& grade)
 {
-    const std::size_t m = rule.components.size();
-    double g = 0;
-    double carried = 0;  // sum f_c b_c
-    double size = 0;     // sum f_c |v_c|
-    bool below = false;
-    for (std::size_t c = 0; c != m; ++c) {
-        const Compiled_component& component = rule.components[c];
-        double value = 0;
-        double bound = 0;
-        if (!component_in_double(component, cells.components[c], scratch.shares, value, bound)) {
-            return false;
-        }
-        if (component.has_at_least) {
-            const int s = side(value, bound, component.at_least.value);
-            if (s == 0) {
-                return false;
-            }
-            below = below || s < 0;
-        }
-        g += component.fraction * value;
-        carried += component.fraction * bound;
-        size += component.fraction * std::fabs(value);
-    }
-    const double bound =
-        1.01 * carried + (static_cast<double>(m) + 4) * kUnit * size + kTiny * (1 + rule.fractions);
-    if (!std::isfinite(g) || !std::isfinite(bound)) {
+    Double_grade d;
+    if (!grade_in_double(rule, cells, scratch, d)) {
         return false;
     }
-    const std::vector<Rule_number>& cut_offs = rule.cut_offs;
-    const std::size_t last_letter = cut_offs.empty() ? 0 : cut_offs.size() - 1;
     if (rule.rule.round != Round_mode::none) {
-        const Scaled_marks& scaled = rule.scaled;
-        if (!scaled.usable) {
-            return false;
-        }
-        // q = g / step lies within bound / step, and the quotient's rounding, of the exact
-        // quotient; the multiple is decided where no point at which it changes lies within
-        // twice that.
-        const double q = g / rule.step.value;
-        const double margin = 2 * (bound / rule.step.value + 3 * kUnit * std::fabs(q));
-        constexpr double kWholeBelow = 1125899906842624.0;  // 2^50
-        if (!(std::fabs(q) < kWholeBelow) || !(margin < 0.25)) {
-            return false;
-        }
-        const double floor = std::floor(q);
-        const double fraction = q - floor;  // exact: both are below 2^50
-        double k = floor;
-        switch (rule.rule.round) {
-            case Round_mode::half_up:
-            case Round_mode::half_even:
-                if (!(std::fabs(fraction - 0.5) > margin)) {
-                    return false;
-                }
-                k += fraction > 0.5 ? 1 : 0;
-                break;
-            case Round_mode::up:
-            case Round_mode::down:
-                if (!(fraction > margin && 1 - fraction > margin)) {
-                    return false;
-                }
-                k += rule.rule.round == Round_mode::up ? 1 : 0;
-                break;
-            case Round_mode::none:
-                break;
-        }
-        std::int64_t rounded = 0;
-        if (__builtin_mul_overflow(static_cast<std::int64_t>(k), scaled.step, &rounded)) {
-            return false;
-        }
-        j.passes = rounded >= scaled.pass && !below;
-        j.letter = last_letter;
-        for (std::size_t i = 0; i != scaled.cut_offs.size(); ++i) {
-            if (rounded >= scaled.cut_offs[i]) {
-                j.letter = i;
-                break;
-            }
-        }
-        char digits[24];
-        const auto size_of = static_cast<std::uint64_t>(rounded < 0 ? -rounded : rounded);
-        char* p = digits + sizeof digits;
-        std::uint64_t rest = size_of;
-        do {
-            *--p = static_cast<char>('0' + rest % 10);
-            rest /= 10;
-        } while (rest != 0);
-        append_fixed(grade, rounded < 0,
-                     std::string_view(p, static_cast<std::size_t>(digits + sizeof digits - p)),
-                     scaled.exponent);
-        return true;
+        return judge_rounded_in_double(rule, d, j, grade);
     }
-    std::vector<int>& sides = scratch.sides;
-    sides.resize(cut_offs.size() + 1);
-    sides[0] = side(g, bound, rule.pass.value);
-    j.letter = last_letter;
+    const int pass_side = side(d.g, d.bound, rule.pass.value);
     bool lettered = false;
-    for (std::size_t i = 0; i != cut_offs.size(); ++i) {
-        sides[i + 1] = side(g, bound, cut_offs[i].value);
-        if (!lettered && sides[i + 1] > 0) {
-            j.letter = i;
-            lettered = true;
-        }
-    }
-    if (std::any_of(sides.begin(), sides.end(), [](int s) { return s == 0; })) {
+    if (pass_side == 0 || !letter_in_double(rule, d, j, lettered)) {
         return false;
     }
-    j.passes = sides[0] > 0 && !below;
+    j.passes = pass_side > 0 && !d.below;
     char digits[kTwelveDigits];
     long lead = 0;
-    if (!twelve_digits_near(g, bound, digits, lead)) {
+    if (!twelve_digits_near(d.g, d.bound, digits, lead)) {
         return false;
     }
     const std::string_view shown(digits, kTwelveDigits);
-    if (!same_sides(rule, g, bound, g < 0, shown, lead, sides.data())) {
+    const bool negative = d.g < 0;
+    // Digits that read across a cut-off read across the one next to the grade first: those
+    // on either side of it are the ones to check.
+    const std::vector<Rule_number>& cut_offs = rule.cut_offs;
+    const auto same = [&](const Rule_number& mark, int mark_side) {
+        return same_side(d.g, d.bound, negative, shown, lead, mark, mark_side);
+    };
+    if (!same(rule.pass, pass_side) ||
+        (!cut_offs.empty() && !same(cut_offs[j.letter], lettered ? 1 : -1)) ||
+        (lettered && j.letter != 0 && !same(cut_offs[j.letter - 1], -1))) {
         return false;
     }
-    append_general(grade, g < 0, shown, lead, kTwelveDigits);
+    append_general(grade, negative, shown, lead, kTwelveDigits);
     return true;
 }
 
@@ -427,11 +502,12 @@ Compiled_rule compile_rule(const Rule& rule)
                 "the weight of " + c.name + " is below 0: " + fails_bench::quoted(c.weight));
         }
         component.fraction = weight.value / 100;
-        exact_only = exact_only || !plain(component.fraction);
+        exact_only = exact_only || !normal_or_zero(component.fraction);
         compiled.fractions += component.fraction;
         component.summary = c.summary;
         component.drop = c.drop;
         component.best = c.best;
+        component.needed = scores_needed(c);
         if (!c.out_of.empty()) {
             const Rule_number out_of = rule_number(c.out_of, c.line, "out of", exact_only);
             if (!(out_of.value > 0)) {
@@ -449,6 +525,16 @@ Compiled_rule compile_rule(const Rule& rule)
     for (const Letter_grade& letter : rule.letters) {
         compiled.cut_offs.push_back(
             rule_number(letter.cut_off, 0, "the cut-off of " + letter.letter, exact_only));
+    }
+    for (std::size_t i = 1; i < compiled.cut_offs.size(); ++i) {
+        const Rule_decimal& above = compiled.cut_offs[i - 1].exact;
+        const Rule_decimal& here = compiled.cut_offs[i].exact;
+        if (compare_decimal(here.negative, here.digits, here.lead, above) >= 0) {
+            throw Class_file_error(0, rule.letters[i].cut_off,
+                                   "the cut-off of " + rule.letters[i].letter +
+                                       " is not below the one before it: " +
+                                       fails_bench::quoted(rule.letters[i].cut_off));
+        }
     }
     if (rule.round != Round_mode::none) {
         compiled.step = rule_number(rule.round_step, 0, "the rounding step", exact_only);
@@ -470,7 +556,7 @@ Rule_judgement judge_by_rule(const Compiled_rule& rule, Rule_cells& cells, Rule_
 {
     Rule_judgement j;
     for (std::size_t c = 0; c != rule.components.size(); ++c) {
-        if (cells.components[c].size() < scores_needed(rule.rule.components[c])) {
+        if (cells.components[c].size() < rule.components[c].needed) {
             j.short_of = c;
             return j;
         }

@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -37,6 +38,15 @@ struct Rule_decimal {
     long lead = 0;  // the decimal exponent of the first digit
 };
 
+// Finite, and normal or zero: a double that lies within 2^-53 of its own size from the decimal
+// it was read from.
+inline bool normal_or_zero(double x)
+{
+    const double size = x < 0 ? -x : x;
+    return x == 0 || (size >= std::numeric_limits<double>::min() &&
+                      size <= std::numeric_limits<double>::max());
+}
+
 // One number of the rule, as its double and as the decimal it was typed as.
 struct Rule_number {
     double value = 0;
@@ -48,6 +58,7 @@ struct Compiled_component {
     Summary summary = Summary::mean;
     std::size_t drop = 0;
     std::size_t best = 0;
+    std::size_t needed = 1;  // scores, for drop and best
     bool has_at_least = false;
     Rule_number at_least;
 };
@@ -84,7 +95,7 @@ struct Compiled_rule {
 };
 
 // Throws Class_file_error (line = the component's line, 0 for the pass mark, letters and
-// rounding) for a number it cannot take.
+// rounding) for a number it cannot take, and for cut-offs that do not fall.
 Compiled_rule compile_rule(const Rule& rule);
 
 // The scratch of the exact path (judge.cpp).
@@ -103,7 +114,6 @@ struct Rule_share {
 // nothing once they have grown.
 struct Rule_scratch {
     std::vector<Rule_share> shares;
-    std::vector<int> sides;  // of the grade against the pass mark, then each cut-off
     std::unique_ptr<Exact_scratch, Exact_scratch_free> exact;  // made when first needed
 };
 

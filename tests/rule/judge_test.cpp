@@ -114,7 +114,7 @@ TEST(RuleSummary, DropAndBestChooseByShareAfterScaling)
     }
 }
 
-TEST(RuleSummary, EqualSharesAreDroppedInTheOrderOfTheirCells)
+TEST(RuleSummary, EqualSharesAreDroppedInTheOrderOfTheirCellsAndCloseOnesExactly)
 {
     // 0 of 1 and 0 of 1000 are both 0: the first is dropped, and the points are 5 of 1005.
     Rule_component quiz = part("quiz", "100", Summary::points);
@@ -123,6 +123,11 @@ TEST(RuleSummary, EqualSharesAreDroppedInTheOrderOfTheirCells)
               "0.497512437811");
     EXPECT_EQ(grade_by_rule(whole(quiz), {{{"5", "5"}, {"0", "1000"}, {"0", "1"}}}).grade,
               "83.3333333333");
+    // Shares whose doubles tie though the first is higher: the second is the one dropped.
+    EXPECT_EQ(
+        grade_by_rule(whole(quiz), {{{"1.000000000000000001", "10"}, {"2", "20"}, {"5", "5"}}})
+            .grade,
+        "40");
 }
 
 TEST(RuleComponent, OutOfAtLeastAndExtra)
