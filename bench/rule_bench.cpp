@@ -171,7 +171,7 @@ void BM_FiveComponentRule(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 
-// One hostile student, its scores as long as a line may be (1 MiB), aimed at the pass mark:
+// One hostile student, its scores as std::int64_t as a line may be (1 MiB), aimed at the pass mark:
 //   0: a midterm of 7% out of 7, "60.000...0001" with 500,000 zeros: the grade is a hair
 //      above 60;
 //   1: the same with "59.999...9", 500,000 nines: a failing grade printed with every digit;

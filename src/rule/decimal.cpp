@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdint>
 
 namespace fails_bench {
 
@@ -17,9 +18,9 @@ bool decimal_digit(char c)
 // exponent); false when there is no digit.
 bool read_mantissa(std::string_view text, std::size_t& i, Rule_decimal& d)
 {
-    long whole = 0;   // digits before the point
-    long first = -1;  // index among all the digits of the first nonzero one
-    long index = 0;
+    std::int64_t whole = 0;   // digits before the point
+    std::int64_t first = -1;  // index among all the digits of the first nonzero one
+    std::int64_t index = 0;
     bool point = false;
     for (; i != text.size(); ++i) {
         const char c = text[i];
@@ -45,7 +46,7 @@ bool read_mantissa(std::string_view text, std::size_t& i, Rule_decimal& d)
 
 // Reads an exponent, [eE][+-]digits, from text[i] on when there is one, into power; false
 // when it has no digit. It saturates far beyond any double's.
-bool read_exponent(std::string_view text, std::size_t& i, long& power)
+bool read_exponent(std::string_view text, std::size_t& i, std::int64_t& power)
 {
     power = 0;
     if (i == text.size() || (text[i] != 'e' && text[i] != 'E')) {
@@ -58,7 +59,7 @@ bool read_exponent(std::string_view text, std::size_t& i, long& power)
         ++i;
     }
     const std::size_t start = i;
-    constexpr long kSaturated = 1L << 40;
+    constexpr std::int64_t kSaturated = std::int64_t{1} << 40;
     for (; i != text.size() && decimal_digit(text[i]); ++i) {
         power = std::min(kSaturated, power * 10 + (text[i] - '0'));
     }
@@ -78,7 +79,7 @@ bool read_decimal(std::string_view text, Rule_decimal& d)
         d.negative = text[i] == '-';
         ++i;
     }
-    long power = 0;
+    std::int64_t power = 0;
     if (!read_mantissa(text, i, d) || !read_exponent(text, i, power) || i != text.size()) {
         return false;
     }
@@ -94,7 +95,8 @@ bool read_decimal(std::string_view text, Rule_decimal& d)
     return true;
 }
 
-int compare_magnitudes(std::string_view a, long a_lead, std::string_view b, long b_lead)
+int compare_magnitudes(std::string_view a, std::int64_t a_lead, std::string_view b,
+                       std::int64_t b_lead)
 {
     if (a.empty() || b.empty()) {
         return (a.empty() ? 0 : 1) - (b.empty() ? 0 : 1);
@@ -116,7 +118,8 @@ int compare_magnitudes(std::string_view a, long a_lead, std::string_view b, long
     return a.size() > common ? 1 : -1;
 }
 
-int compare_decimal(bool negative, std::string_view digits, long lead, const Rule_decimal& d)
+int compare_decimal(bool negative, std::string_view digits, std::int64_t lead,
+                    const Rule_decimal& d)
 {
     const bool zero = digits.find_first_not_of('0') == std::string_view::npos;
     const int sign_a = zero ? 0 : (negative ? -1 : 1);
@@ -128,7 +131,7 @@ int compare_decimal(bool negative, std::string_view digits, long lead, const Rul
     return sign_a > 0 ? magnitude : -magnitude;
 }
 
-void append_fixed(std::string& out, bool negative, std::string_view digits, long exponent)
+void append_fixed(std::string& out, bool negative, std::string_view digits, std::int64_t exponent)
 {
     while (digits.size() > 1 && digits.back() == '0') {
         digits.remove_suffix(1);
@@ -146,7 +149,7 @@ void append_fixed(std::string& out, bool negative, std::string_view digits, long
         out.append(static_cast<std::size_t>(exponent), '0');
         return;
     }
-    const long point = static_cast<long>(digits.size()) + exponent;
+    const std::int64_t point = static_cast<std::int64_t>(digits.size()) + exponent;
     if (point > 0) {
         out += digits.substr(0, static_cast<std::size_t>(point));
         out += '.';

@@ -3,6 +3,7 @@
 #ifndef FAILS_BENCH_SRC_RULE_DECIMAL_H
 #define FAILS_BENCH_SRC_RULE_DECIMAL_H
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -18,15 +19,17 @@ bool read_decimal(std::string_view text, Rule_decimal& d);
 // -1, 0 or 1 as the magnitude of a is below, equal to or above that of b. Each is a string of
 // digits whose first is not zero (or empty, for zero), trailing zeros allowed, and the
 // decimal exponent of its first digit.
-int compare_magnitudes(std::string_view a, long a_lead, std::string_view b, long b_lead);
+int compare_magnitudes(std::string_view a, std::int64_t a_lead, std::string_view b,
+                       std::int64_t b_lead);
 
 // -1, 0 or 1 as the signed decimal (negative, digits, lead) is below, equal to or above d.
-int compare_decimal(bool negative, std::string_view digits, long lead, const Rule_decimal& d);
+int compare_decimal(bool negative, std::string_view digits, std::int64_t lead,
+                    const Rule_decimal& d);
 
 // Appends digits × 10^exponent (digits: no leading zero, trailing zeros allowed; "0" or empty
 // for zero) in fixed notation without trailing zeros, "-" before it when negative and not
 // zero: the form of a rounded grade ("80", "79.5", "0.001").
-void append_fixed(std::string& out, bool negative, std::string_view digits, long exponent);
+void append_fixed(std::string& out, bool negative, std::string_view digits, std::int64_t exponent);
 
 }  // namespace fails_bench
 

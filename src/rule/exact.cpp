@@ -20,7 +20,7 @@ constexpr double kRoundoff = std::numeric_limits<double>::epsilon() / 2;
 constexpr double kLog10Of2 = 0.30102999566398;
 
 // x × 10^k, the power kept for the next call: a student's numbers share a few exponents.
-void scale_up(Exact_scratch& s, Big& x, unsigned long k)
+void scale_up(Exact_scratch& s, Big& x, std::uint64_t k)
 {
     if (k == 0 || x.is_zero()) {
         return;
@@ -39,9 +39,9 @@ void scale_up(Exact_scratch& s, Big& x, unsigned long k)
     x *= s.powers.back().second;
 }
 
-unsigned long magnitude(long k)
+std::uint64_t magnitude(std::int64_t k)
 {
-    return static_cast<unsigned long>(k < 0 ? -k : k);
+    return static_cast<std::uint64_t>(k < 0 ? -k : k);
 }
 
 // digits read as a whole number, nineteen at a time: each step one product by a single limb.
@@ -70,9 +70,9 @@ Big short_integer(std::string_view digits)
     return x;
 }
 
-// digits read as a whole number. A long one is read as two halves, the higher times a power
+// digits read as a whole number. A std::int64_t one is read as two halves, the higher times a power
 // of ten: products of halves, which Boost multiplies by Karatsuba's method, where a chunk at
-// a time would make each step as long as the number.
+// a time would make each step as std::int64_t as the number.
 Big big_integer(std::string_view digits)
 {
     constexpr std::size_t kReadWhole = 4000;
@@ -94,9 +94,10 @@ Fraction share_of(const Big_decimal& score, const Big_decimal& maximum)
 
 // left × 10^left_exponent against right × 10^right_exponent: the one with the higher
 // exponent is scaled to the other's.
-int compare_scaled(Exact_scratch& s, Big& left, long left_exponent, Big& right, long right_exponent)
+int compare_scaled(Exact_scratch& s, Big& left, std::int64_t left_exponent, Big& right,
+                   std::int64_t right_exponent)
 {
-    const long shift = left_exponent - right_exponent;
+    const std::int64_t shift = left_exponent - right_exponent;
     scale_up(s, shift >= 0 ? left : right, magnitude(shift));
     return left.compare(right);
 }
@@ -120,7 +121,7 @@ int compare(Exact_scratch& s, const Big_decimal& a, const Big_decimal& b)
 {
     Big left = a.mantissa;
     Big right = b.mantissa;
-    const long shift = a.exponent - b.exponent;
+    const std::int64_t shift = a.exponent - b.exponent;
     scale_up(s, shift >= 0 ? left : right, magnitude(shift));
     return left.compare(right);
 }
@@ -154,7 +155,7 @@ void add_into(Exact_scratch& s, Big_decimal& a, Big_decimal b)
     a.mantissa += b.mantissa;
 }
 
-// The sum of values[0, n), added pairwise in a balanced tree: a long term meets the others
+// The sum of values[0, n), added pairwise in a balanced tree: a std::int64_t term meets the others
 // in about log n additions, not in every one. Leaves values' first n in any state.
 template <class Value, class Add>
 Value sum_tree(std::vector<Value>& values, std::size_t n, Add add)
@@ -274,13 +275,14 @@ Fraction component_value(const Compiled_component& c, const std::vector<Rule_cel
 }
 
 // floor(log10(x / d × 10^exponent)), x and d > 0.
-long floor_log10(Exact_scratch& s, const Big& x, const Big& d, long exponent)
+std::int64_t floor_log10(Exact_scratch& s, const Big& x, const Big& d, std::int64_t exponent)
 {
-    const long bits = static_cast<long>(boost::multiprecision::msb(x)) -
-                      static_cast<long>(boost::multiprecision::msb(d));
+    const std::int64_t bits = static_cast<std::int64_t>(boost::multiprecision::msb(x)) -
+                              static_cast<std::int64_t>(boost::multiprecision::msb(d));
     // log2(x / d) lies within one of bits: the estimate is off by one at most.
-    auto e = static_cast<long>(std::floor(static_cast<double>(bits) * kLog10Of2)) + exponent;
-    const auto at_least_power = [&](long k) {
+    auto e =
+        static_cast<std::int64_t>(std::floor(static_cast<double>(bits) * kLog10Of2)) + exponent;
+    const auto at_least_power = [&](std::int64_t k) {
         Big left = x;
         Big right = d;
         return compare_scaled(s, left, exponent, right, k) >= 0;
@@ -294,7 +296,7 @@ long floor_log10(Exact_scratch& s, const Big& x, const Big& d, long exponent)
     return e;
 }
 
-// Appends x >= 0 in decimal, padded with zeros to width digits. A long number is split in
+// Appends x >= 0 in decimal, padded with zeros to width digits. A std::int64_t number is split in
 // halves by a power of ten, each written so: Boost writes one a limb at a time, dividing the
 // whole number each time, which on half a million digits takes seconds.
 void append_decimal(Exact_scratch& s, std::string& out, const Big& x, std::size_t width)
@@ -329,8 +331,8 @@ struct Mark_crossing {
 
 // Compares the first p digits of x (digits, first at lead), plus one in the last of them
 // when up, with the magnitude of t.
-int compare_prefix(std::string& buffer, std::string_view digits, long lead, std::size_t p, bool up,
-                   const Rule_decimal& t)
+int compare_prefix(std::string& buffer, std::string_view digits, std::int64_t lead, std::size_t p,
+                   bool up, const Rule_decimal& t)
 {
     buffer.assign(digits.substr(0, std::min(p, digits.size())));
     buffer.resize(p, '0');
@@ -362,7 +364,7 @@ struct Near_mark {
 // Rounding to p digits moves g by at most half a unit of its p-th digit, so it carries g up
 // across a mark above it only when p <= lead - floor(log10|g - mark|); a grade at or above
 // a mark is carried below it only by cutting digits the mark has.
-std::size_t digits_enough(Exact_scratch& s, const Fraction& g, long lead,
+std::size_t digits_enough(Exact_scratch& s, const Fraction& g, std::int64_t lead,
                           const std::vector<const Rule_decimal*>& marks,
                           const std::vector<const Big_decimal*>& big_marks,
                           std::vector<Near_mark>& near)
@@ -378,21 +380,23 @@ std::size_t digits_enough(Exact_scratch& s, const Fraction& g, long lead,
         const Big_decimal& big = *big_marks[m];
         Big left = g.num;
         Big right = big.mantissa * g.den;
-        const long lowest = std::min(g.exponent, big.exponent);
+        const std::int64_t lowest = std::min(g.exponent, big.exponent);
         scale_up(s, left, magnitude(g.exponent - lowest));
         scale_up(s, right, magnitude(big.exponent - lowest));
         left -= right;
         near.push_back(Near_mark{&mark, left.sign()});
-        long needed = 0;
+        std::int64_t needed = 0;
         if (left.sign() >= 0) {
-            needed = lead - mark.lead + static_cast<long>(mark.digits.size());
+            needed = lead - mark.lead + static_cast<std::int64_t>(mark.digits.size());
         } else {
-            const long bits = static_cast<long>(boost::multiprecision::msb(abs(left))) -
-                              static_cast<long>(boost::multiprecision::msb(g.den));
-            needed = lead + 1 - lowest -
-                     static_cast<long>(std::floor(static_cast<double>(bits - 1) * kLog10Of2));
+            const std::int64_t bits =
+                static_cast<std::int64_t>(boost::multiprecision::msb(abs(left))) -
+                static_cast<std::int64_t>(boost::multiprecision::msb(g.den));
+            needed =
+                lead + 1 - lowest -
+                static_cast<std::int64_t>(std::floor(static_cast<double>(bits - 1) * kLog10Of2));
         }
-        enough = std::max(enough, static_cast<std::size_t>(std::max(needed, 0L)));
+        enough = std::max(enough, static_cast<std::size_t>(std::max(needed, std::int64_t{0})));
     }
     return enough;
 }
@@ -400,9 +404,9 @@ std::size_t digits_enough(Exact_scratch& s, const Fraction& g, long lead,
 // The digits of |g| as far as they were worked out, and what lies past them.
 struct Grade_digits {
     const std::string& digits;
-    long lead;         // the exponent of the first
-    bool sticky;       // a nonzero remainder past the last
-    std::size_t last;  // the last nonzero one, or npos
+    std::int64_t lead;  // the exponent of the first
+    bool sticky;        // a nonzero remainder past the last
+    std::size_t last;   // the last nonzero one, or npos
     bool negative;
 };
 
@@ -451,7 +455,7 @@ Mark_crossing crossing_of(Exact_scratch& s, const Near_mark& m, const Grade_digi
 void append_rounded(std::string& out, const Grade_digits& d, std::size_t precision,
                     std::string& shown)
 {
-    long lead = d.lead;
+    std::int64_t lead = d.lead;
     shown.assign(d.digits.substr(0, std::min(precision, d.digits.size())));
     shown.resize(precision, '0');
     if (rounds_up(d, precision)) {
@@ -480,14 +484,14 @@ void append_rule_grade(std::string& out, const Fraction& g,
         return;
     }
     const Big x = boost::multiprecision::abs(g.num);
-    const long lead = floor_log10(s, x, g.den, g.exponent);
+    const std::int64_t lead = floor_log10(s, x, g.den, g.exponent);
     std::vector<Near_mark> near;
     // Digits enough for every precision that could cross a mark, and for the first past
     // them, from one division: floor(x × 10^(count - 1 - lead) / den).
     const std::size_t count = digits_enough(s, g, lead, marks, big_marks, near) + 3;
     Big numerator = x;
     Big denominator = g.den;
-    const long shift = static_cast<long>(count) - 1 - lead + g.exponent;
+    const std::int64_t shift = static_cast<std::int64_t>(count) - 1 - lead + g.exponent;
     scale_up(s, shift >= 0 ? numerator : denominator, magnitude(shift));
     Big quotient;
     Big remainder;
@@ -520,7 +524,7 @@ Big_decimal round_exactly(const Compiled_rule& rule, const Fraction& g, Exact_sc
     const Big_decimal& step = rule.exact->step;
     Big num = g.num;
     Big den = g.den * step.mantissa;
-    const long shift = g.exponent - step.exponent;
+    const std::int64_t shift = g.exponent - step.exponent;
     scale_up(s, shift >= 0 ? num : den, magnitude(shift));
     Big k;
     Big remainder;
@@ -577,7 +581,7 @@ Big_decimal big_decimal(const Rule_decimal& d)
     if (d.negative) {
         b.mantissa = -b.mantissa;
     }
-    b.exponent = d.lead + 1 - static_cast<long>(d.digits.size());
+    b.exponent = d.lead + 1 - static_cast<std::int64_t>(d.digits.size());
     return b;
 }
 

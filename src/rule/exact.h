@@ -4,13 +4,14 @@
 // A rational is kept as a numerator and a positive denominator that are never reduced:
 // reducing costs a gcd at every step, which on a score typed with half a million digits
 // takes far longer than the few products that the grade needs. Sums are added in a
-// balanced tree, so that one long number among many short ones is carried through a few
+// balanced tree, so that one std::int64_t number among many short ones is carried through a few
 // additions only. Boost's cpp_int throws std::bad_alloc when memory runs short.
 #ifndef FAILS_BENCH_SRC_RULE_EXACT_H
 #define FAILS_BENCH_SRC_RULE_EXACT_H
 
 #include <boost/multiprecision/cpp_int.hpp>
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <utility>
 #include <vector>
@@ -27,15 +28,15 @@ using Big = boost::multiprecision::number<boost::multiprecision::cpp_int_backend
 // mantissa × 10^exponent.
 struct Big_decimal {
     Big mantissa;
-    long exponent = 0;
+    std::int64_t exponent = 0;
 };
 
 // num / den × 10^exponent, den > 0, not reduced. The power of ten is kept apart: the
-// decimals a grade is made of carry it, and in a product it would make every division long.
+// decimals a grade is made of carry it, and in a product it would make every division std::int64_t.
 struct Fraction {
     Big num;
     Big den;
-    long exponent = 0;
+    std::int64_t exponent = 0;
 };
 
 struct Exact_rule {
@@ -63,7 +64,7 @@ struct Exact_scratch {
     std::vector<Fraction> terms;
     std::vector<Big_decimal> sums;
     std::vector<Big_decimal> maxima;
-    std::vector<std::pair<unsigned long, Big>> powers;  // of ten, as last worked out
+    std::vector<std::pair<std::uint64_t, Big>> powers;  // of ten, as last worked out
     Rule_decimal decimal;
     std::string digits;
     std::string shown;

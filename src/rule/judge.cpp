@@ -247,7 +247,7 @@ bool component_in_double(const Compiled_component& c, const std::vector<Rule_cel
 
 // Whether digits (12 of them), read as a decimal whose first digit has the exponent lead,
 // lie on the exact grade's side of mark, which is side.
-bool same_side(double g, double bound, bool negative, std::string_view digits, long lead,
+bool same_side(double g, double bound, bool negative, std::string_view digits, std::int64_t lead,
                const Rule_number& mark, int side)
 {
     // Far from the mark, twelve digits (within a unit in 1e11 of g) are on g's side.
@@ -403,7 +403,7 @@ bool judge_in_double(const Compiled_rule& rule, const Rule_cells& cells, Rule_sc
     }
     j.passes = pass_side > 0 && !d.below;
     char digits[kTwelveDigits];
-    long lead = 0;
+    std::int64_t lead = 0;
     if (!twelve_digits_near(d.g, d.bound, digits, lead)) {
         return false;
     }
@@ -433,18 +433,18 @@ Scaled_marks scale_marks(const Compiled_rule& rule)
     for (const Rule_number& cut_off : rule.cut_offs) {
         all.push_back(&cut_off.exact);
     }
-    long lowest = std::numeric_limits<long>::max();
-    long highest = std::numeric_limits<long>::min();
+    std::int64_t lowest = std::numeric_limits<std::int64_t>::max();
+    std::int64_t highest = std::numeric_limits<std::int64_t>::min();
     for (const Rule_decimal* d : all) {
         if (!d->digits.empty()) {
-            lowest = std::min(lowest, d->lead + 1 - static_cast<long>(d->digits.size()));
+            lowest = std::min(lowest, d->lead + 1 - static_cast<std::int64_t>(d->digits.size()));
             highest = std::max(highest, d->lead);
         }
     }
     // Up to 17 digits from the lowest to the highest place: below 10^17, so that a multiple
     // of the step up to 2^50 can be checked for overflow and compared.
-    constexpr long kMostPlaces = 17;
-    if (lowest == std::numeric_limits<long>::max() || highest - lowest + 1 > kMostPlaces) {
+    constexpr std::int64_t kMostPlaces = 17;
+    if (lowest == std::numeric_limits<std::int64_t>::max() || highest - lowest + 1 > kMostPlaces) {
         return scaled;
     }
     const auto whole = [lowest](const Rule_decimal& d) {
@@ -455,7 +455,8 @@ Scaled_marks scale_marks(const Compiled_rule& rule)
         for (const char c : d.digits) {
             x = 10 * x + (c - '0');
         }
-        for (long k = d.lead + 1 - static_cast<long>(d.digits.size()); k != lowest; --k) {
+        for (std::int64_t k = d.lead + 1 - static_cast<std::int64_t>(d.digits.size()); k != lowest;
+             --k) {
             x *= 10;
         }
         return d.negative ? -x : x;

@@ -35,7 +35,7 @@ struct Rule_cells {
 struct Rule_decimal {
     bool negative = false;
     std::string digits;
-    long lead = 0;  // the decimal exponent of the first digit
+    std::int64_t lead = 0;  // the decimal exponent of the first digit
 };
 
 // Finite, and normal or zero: a double that lies within 2^-53 of its own size from the decimal
@@ -68,7 +68,7 @@ struct Compiled_component {
 // against them and printed in 64-bit integers.
 struct Scaled_marks {
     bool usable = false;
-    long exponent = 0;  // of the unit they count
+    std::int64_t exponent = 0;  // of the unit they count
     std::int64_t step = 0;
     std::int64_t pass = 0;
     std::vector<std::int64_t> cut_offs;

@@ -3,6 +3,7 @@
 // against a plain exact grader, on students generated near the marks.
 #include "rule/judge.h"
 
+#include <cstdint>
 #include <gtest/gtest.h>
 
 #include <boost/multiprecision/cpp_int.hpp>
@@ -257,7 +258,7 @@ TEST(RulePrinting, TwelveDigitsOrAsManyMoreAsKeepTheGradeOnItsSide)
         {"59.9999999999999", false, "59.9999999999999"},  // failing: never "60"
         {"59.99999999999999999", false, "59.99999999999999999"},
         {"60.00000000000000001", false, "60"},            // passing, and reads so
-        {"80.00000000000014", true, "80.0000000000001"},  // at or above a long cut-off
+        {"80.00000000000014", true, "80.0000000000001"},  // at or above a std::int64_t cut-off
         {"80.00000000000009", true, "80"},                // below it
         {"80.0000000000001", true, "80.0000000000001"},
         {"-10.00000000000001", true, "-10.00000000000001"},  // below a negative cut-off
@@ -399,7 +400,7 @@ namespace plain {
 using Int = boost::multiprecision::cpp_int;
 using Q = boost::multiprecision::cpp_rational;
 
-Q power_of_ten(long k)
+Q power_of_ten(std::int64_t k)
 {
     const Int p = boost::multiprecision::pow(Int(10), static_cast<unsigned>(k < 0 ? -k : k));
     return k < 0 ? Q(Int(1), p) : Q(p);
@@ -408,7 +409,7 @@ Q power_of_ten(long k)
 Q value(const std::string& text)
 {
     std::string digits;
-    long exponent = 0;
+    std::int64_t exponent = 0;
     bool negative = false;
     std::size_t i = 0;
     if (text[i] == '-' || text[i] == '+') {
@@ -456,7 +457,7 @@ std::string grade_text(const Q& g, const std::vector<Q>& marks)
     }
     const bool negative = g < 0;
     const Q x = negative ? Q(-g) : g;
-    long lead = 0;
+    std::int64_t lead = 0;
     while (x >= power_of_ten(lead + 1)) {
         ++lead;
     }
@@ -465,13 +466,13 @@ std::string grade_text(const Q& g, const std::vector<Q>& marks)
     }
     for (std::size_t p = 12;; ++p) {
         // Half-even to p digits.
-        const Q scaled = x * power_of_ten(static_cast<long>(p) - 1 - lead);
+        const Q scaled = x * power_of_ten(static_cast<std::int64_t>(p) - 1 - lead);
         Int n = floor_of(scaled);
         const Q rest = scaled - Q(n);
         if (rest > Q(1, 2) || (rest == Q(1, 2) && n % 2 != 0)) {
             n += 1;
         }
-        const Q shown_size = Q(n) * power_of_ten(lead + 1 - static_cast<long>(p));
+        const Q shown_size = Q(n) * power_of_ten(lead + 1 - static_cast<std::int64_t>(p));
         const Q shown = negative ? Q(-shown_size) : shown_size;
         bool same = true;
         for (const Q& mark : marks) {
@@ -479,7 +480,7 @@ std::string grade_text(const Q& g, const std::vector<Q>& marks)
         }
         if (same) {
             std::string digits = n.str();
-            long first = lead;
+            std::int64_t first = lead;
             if (digits.size() > p) {  // carried into a new digit
                 digits.pop_back();
                 ++first;
@@ -516,9 +517,9 @@ bool exact_grade(const Rule& rule, const std::vector<std::vector<Rule_score>>& s
         }
         std::stable_sort(taken.begin(), taken.end(),
                          [](const Taken& a, const Taken& b) { return a.share < b.share; });
-        taken.erase(taken.begin(), taken.begin() + static_cast<long>(part.drop));
+        taken.erase(taken.begin(), taken.begin() + static_cast<std::int64_t>(part.drop));
         if (part.best != 0) {
-            taken.erase(taken.begin(), taken.end() - static_cast<long>(part.best));
+            taken.erase(taken.begin(), taken.end() - static_cast<std::int64_t>(part.best));
         }
         Q v = 0;
         const std::size_t k = taken.size();
@@ -722,7 +723,7 @@ TEST(RuleJudge, AgreesWithAPlainExactGraderNearTheMarks)
             // cut short after some digits.
             plain::Q aim = plain::value(marks[pick(marks.size())]);
             if (pick(3) == 0) {
-                const plain::Q off = plain::power_of_ten(-static_cast<long>(1 + pick(20)));
+                const plain::Q off = plain::power_of_ten(-static_cast<std::int64_t>(1 + pick(20)));
                 aim += pick(2) == 0 ? off : plain::Q(-off);
             }
             const plain::Q needed = (aim - rest) * 100 / 40;
