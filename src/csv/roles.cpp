@@ -442,6 +442,64 @@ std::vector<std::size_t> component_columns(const Header_view& h, const Grading_o
     return taken;
 }
 
+// Gives each component's columns their role, refusing a column taken twice and a component
+// that takes none; then reads the maxima the header states.
+void take_components(const Header_view& h, const Rule& rule,
+                     const std::vector<std::vector<std::size_t>>& taken, char separator,
+                     Choice& choice)
+{
+    std::vector<Column_role>& roles = choice.roles;
+    choice.component_of.assign(h.headers.size(), 0);
+    std::vector<std::string> missing;
+    for (std::size_t k = 0; k < taken.size(); ++k) {
+        if (taken[k].empty()) {
+            missing.push_back(quoted(rule.components[k].name));
+        }
+        for (const std::size_t i : taken[k]) {
+            if (roles[i] != Column_role::ignored && roles[i] != Column_role::availability &&
+                roles[i] != Column_role::username) {
+                refuse_header(h.line, h.text,
+                              "the column " + quoted(trim_blanks(h.headers[i])) +
+                                  " is taken by two of the rule's components, or by one and "
+                                  "the name",
+                              Remedy::one_role, Setting::component_columns);
+            }
+            roles[i] = Column_role::component;
+            choice.component_of[i] = k;
+        }
+        choice.series.push_back(rule.components[k].series || taken[k].size() > 1 ? 1 : 0);
+    }
+    if (!missing.empty()) {
+        refuse_header(h.line, h.text,
+                      "the header line has no column for the rule's " +
+                          std::string(missing.size() == 1 ? "component " : "components ") +
+                          missing_list(missing) + " (fields separated by " +
+                          separator_name(separator) + "); its columns are " +
+                          quoted_list(h.headers, 40),
+                      Remedy::choose_column, Setting::component_columns);
+    }
+    choice.maximum_of = read_maxima(h, roles, true);
+    for (std::size_t i = 0; i < roles.size(); ++i) {
+        choice.stated.push_back(roles[i] == Column_role::component ? h.titles[i].maximum : "");
+    }
+}
+
+// Which column each component took, a component a line.
+std::vector<std::string> rule_notes(const Header_view& h, const Role_columns& c, const Rule& rule,
+                                    const std::vector<std::vector<std::size_t>>& taken)
+{
+    const auto header = [&h](std::size_t i) { return quoted(trim_blanks(h.headers[i])); };
+    std::vector<std::string> notes;
+    notes.push_back(c.name != h.headers.size()
+                        ? "column taken for the name: " + header(c.name)
+                        : "columns taken for the name: " + header(c.last) + ", " + header(c.first));
+    for (std::size_t k = 0; k < taken.size(); ++k) {
+        notes.push_back(std::string(taken[k].size() == 1 ? "column" : "columns") + " taken for " +
+                        quoted(rule.components[k].name) + ": " + with_headers(h.headers, taken[k]));
+    }
+    return notes;
+}
+
 // The roles of a header graded by a course's rule: the name as without one, and each
 // component's columns.
 Choice choose_rule_roles(const Header_view& h, const Grading_options& options, const Rule& rule,
@@ -468,56 +526,13 @@ Choice choose_rule_roles(const Header_view& h, const Grading_options& options, c
     if (!undecided.empty()) {
         throw undecided.front();
     }
-    std::vector<Column_role> roles = assign_roles(h, c);
     Choice choice;
-    choice.component_of.assign(none, 0);
-    std::vector<std::string> missing;
-    for (std::size_t k = 0; k < taken.size(); ++k) {
-        if (taken[k].empty()) {
-            missing.push_back(quoted(rule.components[k].name));
-        }
-        for (const std::size_t i : taken[k]) {
-            if (roles[i] != Column_role::ignored && roles[i] != Column_role::availability &&
-                roles[i] != Column_role::username) {
-                refuse_header(h.line, h.text,
-                              "the column " + quoted(trim_blanks(h.headers[i])) +
-                                  " is taken by two of the rule's components, or by one and "
-                                  "the name",
-                              Remedy::one_role, Setting::component_columns);
-            }
-            roles[i] = Column_role::component;
-            choice.component_of[i] = k;
-        }
-    }
+    choice.roles = assign_roles(h, c);
     check_complete(h, c, separator, false);
-    if (!missing.empty()) {
-        refuse_header(h.line, h.text,
-                      "the header line has no column for the rule's " +
-                          std::string(missing.size() == 1 ? "component " : "components ") +
-                          missing_list(missing) + " (fields separated by " +
-                          separator_name(separator) + "); its columns are " +
-                          quoted_list(h.headers, 40),
-                      Remedy::choose_column, Setting::component_columns);
+    take_components(h, rule, taken, separator, choice);
+    if (taken_on_a_guess(h, choice.roles, options) || !options.component_columns.empty()) {
+        choice.notes = rule_notes(h, c, rule, taken);
     }
-    for (std::size_t k = 0; k < taken.size(); ++k) {
-        choice.series.push_back(rule.components[k].series || taken[k].size() > 1 ? 1 : 0);
-    }
-    choice.maximum_of = read_maxima(h, roles, true);
-    for (std::size_t i = 0; i < roles.size(); ++i) {
-        choice.stated.push_back(roles[i] == Column_role::component ? h.titles[i].maximum : "");
-    }
-    if (taken_on_a_guess(h, roles, options) || !options.component_columns.empty()) {
-        const auto header = [&h](std::size_t i) { return quoted(trim_blanks(h.headers[i])); };
-        choice.notes.push_back(c.name != none ? "column taken for the name: " + header(c.name)
-                                              : "columns taken for the name: " + header(c.last) +
-                                                    ", " + header(c.first));
-        for (std::size_t k = 0; k < taken.size(); ++k) {
-            choice.notes.push_back(std::string(taken[k].size() == 1 ? "column" : "columns") +
-                                   " taken for " + quoted(rule.components[k].name) + ": " +
-                                   with_headers(h.headers, taken[k]));
-        }
-    }
-    choice.roles = std::move(roles);
     return choice;
 }
 

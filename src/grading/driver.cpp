@@ -371,6 +371,53 @@ void tell_notes(const Grading& g, const Note_remark& remark)
     }
 }
 
+// The plain format's fields as the components take them.
+void plain_columns(const Grading& g, std::vector<Component_columns>& taken)
+{
+    constexpr const char* kFields[] = {"the second field of each line",
+                                       "the third field of each line",
+                                       "the fourth field of each line and those after it"};
+    for (std::size_t f = 0; f < 3; ++f) {
+        const std::size_t k = g.options.rule != nullptr ? g.format.plain_components[f] : f;
+        if (k != kNoComponent) {
+            taken[k].columns.push_back(Taken_column{kFields[f], "100", {}, 0, {}});
+        }
+    }
+}
+
+// The component the i-th column of a CSV class goes to: the rule's, or without one the
+// midterm, the final or the homework; kNoComponent for none.
+std::size_t component_of(const Grading& g, const Csv_layout& layout, std::size_t i)
+{
+    const Column_role role = layout.roles[i];
+    if (role == Column_role::component) {
+        return layout.component_of[i];
+    }
+    if (g.options.rule != nullptr) {
+        return kNoComponent;
+    }
+    return role == Column_role::midterm    ? 0
+           : role == Column_role::final    ? 1
+           : role == Column_role::homework ? 2
+                                           : kNoComponent;
+}
+
+// The i-th column of a CSV class, with its maximum and where it was read.
+Taken_column taken_column(const Csv_layout& layout, std::size_t i)
+{
+    Taken_column column{std::string(trim_blanks(layout.headers[i])), "100", {}, 0, {}};
+    if (!layout.maxima.empty()) {
+        const Column_maximum& m = layout.maxima[i];
+        column.maximum = m.text;
+        column.source = m.source;
+        column.line = m.line;
+        if (m.source == Maximum_source::maximum_column) {
+            column.maximum_column = std::string(trim_blanks(layout.headers[m.column]));
+        }
+    }
+    return column;
+}
+
 // The columns each component took, for the caller to show: under a rule its components,
 // without one the midterm, the final and the homework.
 std::vector<Component_columns> taken_columns(const Grading& g)
@@ -385,44 +432,14 @@ std::vector<Component_columns> taken_columns(const Grading& g)
         taken.push_back(Component_columns{component.name, {}});
     }
     if (!g.format.csv) {
-        constexpr const char* kFields[] = {"the second field of each line",
-                                           "the third field of each line",
-                                           "the fourth field of each line and those after it"};
-        for (std::size_t f = 0; f < 3; ++f) {
-            const std::size_t k = g.options.rule != nullptr ? g.format.plain_components[f] : f;
-            if (k != kNoComponent) {
-                taken[k].columns.push_back(Taken_column{kFields[f], "100", {}, 0, {}});
-            }
-        }
+        plain_columns(g, taken);
         return taken;
     }
     const Csv_layout& layout = g.format.start.layout;
     for (std::size_t i = 0; i < layout.roles.size(); ++i) {
-        const Column_role role = layout.roles[i];
-        std::size_t k = kNoComponent;
-        if (role == Column_role::component) {
-            k = layout.component_of[i];
-        } else if (g.options.rule == nullptr && role == Column_role::midterm) {
-            k = 0;
-        } else if (g.options.rule == nullptr && role == Column_role::final) {
-            k = 1;
-        } else if (g.options.rule == nullptr && role == Column_role::homework) {
-            k = 2;
+        if (const std::size_t k = component_of(g, layout, i); k != kNoComponent) {
+            taken[k].columns.push_back(taken_column(layout, i));
         }
-        if (k == kNoComponent) {
-            continue;
-        }
-        Taken_column column{std::string(trim_blanks(layout.headers[i])), "100", {}, 0, {}};
-        if (!layout.maxima.empty()) {
-            const Column_maximum& m = layout.maxima[i];
-            column.maximum = m.text;
-            column.source = m.source;
-            column.line = m.line;
-            if (m.source == Maximum_source::maximum_column) {
-                column.maximum_column = std::string(trim_blanks(layout.headers[m.column]));
-            }
-        }
-        taken[k].columns.push_back(std::move(column));
     }
     return taken;
 }
