@@ -33,8 +33,8 @@ Graded grade(const std::string& text, const Grading_options& options)
 {
     Graded g;
     g.summary = grade_class_input(
-        Short_reads{text, std::size_t{1} << 20},
-        [&g](std::string_view line) { g.report += line; }, options);
+        Short_reads{text, std::size_t{1} << 20}, [&g](std::string_view line) { g.report += line; },
+        options);
     return g;
 }
 
@@ -90,16 +90,14 @@ TEST(RuleGrading, EachScoreIsAShareOfTheMaximumTheGradebookStates)
     } cases[] = {
         {"nothing stated: out of 100", "Name,HW 1\nAnn,7\n", "homework = 100%\n", "Ann 7 fail\n",
          Maximum_source::unstated},
-        {"Blackboard's header", "Name,HW 1 [Total Pts: 10 Score] |3\nAnn,7\n",
-         "homework = 100%\n", "Ann 70 pass\n", Maximum_source::header},
-        {"Brightspace's header",
-         "Name,HW 1 Points Grade <Numeric MaxPoints:20 Weight:10>\nAnn,7\n",
+        {"Blackboard's header", "Name,HW 1 [Total Pts: 10 Score] |3\nAnn,7\n", "homework = 100%\n",
+         "Ann 70 pass\n", Maximum_source::header},
+        {"Brightspace's header", "Name,HW 1 Points Grade <Numeric MaxPoints:20 Weight:10>\nAnn,7\n",
          "homework = 100%\n", "Ann 35 fail\n", Maximum_source::header},
         {"Canvas's points row", "Name,HW 1\nPoints Possible,10.00\nAnn,7\n", "homework = 100%\n",
          "Ann 70 pass\n", Maximum_source::points_row},
-        {"Gradescope's column, row by row",
-         "Name,HW 1,HW 1 - Max Points\nAnn,7,10\nBob,7,20.0\n", "homework = 100%\n",
-         "Ann 70 pass\nBob 35 fail\n", Maximum_source::maximum_column},
+        {"Gradescope's column, row by row", "Name,HW 1,HW 1 - Max Points\nAnn,7,10\nBob,7,20.0\n",
+         "homework = 100%\n", "Ann 70 pass\nBob 35 fail\n", Maximum_source::maximum_column},
         {"the rule's out of, over the header", "Name,HW 1 [Total Pts: 10 Score] |3\nAnn,7\n",
          "homework = 100% out of 20\n", "Ann 35 fail\n", Maximum_source::rule},
         {"a percentage is a share already", "Name,HW 1 [Total Pts: 10 Score] |3\nAnn,80%\n",
@@ -150,10 +148,10 @@ TEST(RuleGrading, EmptyCellsOfASeriesAreAsTheCourseSaysAndOfOneColumnUngraded)
     const std::string rule = "midterm = 50%\nquiz = 50%\n";
     const std::string text =
         "Name,Midterm,Quiz 1,Quiz 2\n"
-        "Ann,80,,60\n"    // a quiz empty
-        "Bob,,70,70\n"    // the midterm empty: never counted as 0
-        "Cy,80,EX,40\n"   // excused: left out whatever empty cells are
-        "Di,80,-,-\n";    // no quiz at all
+        "Ann,80,,60\n"   // a quiz empty
+        "Bob,,70,70\n"   // the midterm empty: never counted as 0
+        "Cy,80,EX,40\n"  // excused: left out whatever empty cells are
+        "Di,80,-,-\n";   // no quiz at all
     Grading_options skip = with_rule(rule);
     skip.missing = Missing_marks::skip;
     skip.incomplete = Incomplete::report;
@@ -168,8 +166,7 @@ TEST(RuleGrading, EmptyCellsOfASeriesAreAsTheCourseSaysAndOfOneColumnUngraded)
 
     Grading_options zero = skip;
     zero.missing = Missing_marks::zero;
-    EXPECT_EQ(grade(text, zero).report,
-              "Ann 55 fail\nBob - incomplete\nCy 60 pass\nDi 40 fail\n");
+    EXPECT_EQ(grade(text, zero).report, "Ann 55 fail\nBob - incomplete\nCy 60 pass\nDi 40 fail\n");
 
     Grading_options error = with_rule(rule);
     EXPECT_EQ(refusal(text, error), "2: column 'Quiz 1' is empty");
@@ -183,13 +180,15 @@ TEST(RuleGrading, EmptyCellsOfASeriesAreAsTheCourseSaysAndOfOneColumnUngraded)
 TEST(RuleGrading, LettersStandBeforeTheResultOfEveryStudent)
 {
     const std::string text = "Name,Final\nAnn,93\nBob,89.99\nCy,80\nDi,59.5\n";
-    Grading_options options = with_rule(
-        "final = 100%\nletters = A 93, B 80, C 60, F 0\npass = C\nround = 1 half-up\n");
+    Grading_options options =
+        with_rule("final = 100%\nletters = A 93, B 80, C 60, F 0\npass = C\nround = 1 half-up\n");
     // Rounded first: 89.99 is 90, a B; 59.5 is 60, a C, and passes.
-    EXPECT_EQ(grade(text, options).report, "Ann 93 A pass\nBob 90 B pass\nCy 80 B pass\nDi 60 C pass\n");
-    options.output = Report_form::csv;
     EXPECT_EQ(grade(text, options).report,
-              "name,grade,letter,result\nAnn,93,A,pass\nBob,90,B,pass\nCy,80,B,pass\nDi,60,C,pass\n");
+              "Ann 93 A pass\nBob 90 B pass\nCy 80 B pass\nDi 60 C pass\n");
+    options.output = Report_form::csv;
+    EXPECT_EQ(
+        grade(text, options).report,
+        "name,grade,letter,result\nAnn,93,A,pass\nBob,90,B,pass\nCy,80,B,pass\nDi,60,C,pass\n");
     options.all = false;
     options.output = Report_form::text;
     EXPECT_EQ(grade("Name,Final\nAnn,93\nBob,40\n", options).report, "Bob 40\n");

@@ -3,11 +3,11 @@
 // against a plain exact grader, on students generated near the marks.
 #include "rule/judge.h"
 
-#include <cstdint>
 #include <gtest/gtest.h>
 
 #include <boost/multiprecision/cpp_int.hpp>
 #include <cstddef>
+#include <cstdint>
 #include <random>
 #include <stdexcept>
 #include <string>
