@@ -536,8 +536,9 @@ void read_rule_cell(const Csv_layout& layout, std::size_t index, std::string_vie
 
 // Gives each score of a column whose maximum a column beside it holds that row's maximum,
 // from the row's fields read again: a maximum column may stand before or after its scores.
-void take_row_maxima(std::string_view text, std::size_t line, const Csv_layout& layout,
-                     Rule_cells& cells, std::string& scratch)
+__attribute__((noinline)) void take_row_maxima(std::string_view text, std::size_t line,
+                                               const Csv_layout& layout, Rule_cells& cells,
+                                               std::string& scratch)
 {
     const std::size_t columns = layout.roles.size();
     std::vector<std::string_view> fields;
@@ -628,9 +629,11 @@ std::string component_name(const Csv_layout& layout, const Rule& rule, std::size
 
 }  // namespace
 
-Csv_row parse_rule_line(std::string_view text, std::size_t line, const Csv_layout& layout,
-                        const Rule& rule, std::string_view& name, Rule_cells& cells,
-                        std::string& scratch, const char** why)
+// Flattened, as the other readers are: it is the loop of a class graded by a rule.
+__attribute__((flatten)) Csv_row parse_rule_line(std::string_view text, std::size_t line,
+                                                 const Csv_layout& layout, const Rule& rule,
+                                                 std::string_view& name, Rule_cells& cells,
+                                                 std::string& scratch, const char** why)
 {
     text = frame_line(text, line);
     const char* p = text.data();

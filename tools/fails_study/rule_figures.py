@@ -100,7 +100,8 @@ def explained_columns(text):
                 raise MeasureError(f"--explain names a column without its maximum: {line!r}")
             columns[component].append(title)
         elif line.startswith("  ") and line.rstrip().endswith(":"):
-            component = line.strip()[:-1].lower()
+            # 'homework (the median of its scores):' names the summary of a series.
+            component = line.strip()[:-1].split(" (")[0].lower()
             columns[component] = []
     return columns
 
