@@ -1,7 +1,6 @@
 #include "workbook/xlsx/sheet_scan.h"
 
 #include <algorithm>
-#include <array>
 #include <cstring>
 #include <string_view>
 
@@ -145,6 +144,27 @@ struct Qname {
     std::string_view whole;
 };
 
+// Bytes of the buffer, as a trivial record.
+struct Span {
+    const char* first;
+    std::size_t size;
+};
+
+std::string_view view(Span s)
+{
+    return {s.first, s.size};
+}
+
+// A name read whole, split at its colon.
+Qname split(std::string_view whole)
+{
+    const std::size_t colon = whole.find(':');
+    if (colon == std::string_view::npos) {
+        return Qname{std::string_view(), whole, whole};
+    }
+    return Qname{whole.substr(0, colon), whole.substr(colon + 1), whole};
+}
+
 // A name at i, with a prefix or none, its characters ASCII; i is left past it.
 Got read_name(const char*& i, const char* last, Qname& name)
 {
@@ -277,10 +297,13 @@ Got start_tag(Xlsx_sheet& sheet, const char* p, const char* last, bool& row_read
     if (got != Got::done) {
         return got;
     }
-    std::array<Qname, kMostAttributes> names;
-    std::array<std::string_view, kMostAttributes> values;
+    // Left uninitialised: a tag has a few attributes, and this is every tag's cost.
+    Span names[kMostAttributes];
+    Span values[kMostAttributes];
     std::size_t count = 0;
     bool empty = false;
+    const bool root = scan.where == Where::prolog;
+    Xlsx_tag_attributes attributes;
     for (;;) {
         const char* const before = i;
         while (i != last && is_space(*i)) {
@@ -307,7 +330,7 @@ Got start_tag(Xlsx_sheet& sheet, const char* p, const char* last, bool& row_read
         if (i == before || count == kMostAttributes) {
             return Got::unknown;
         }
-        Qname& name = names[count];
+        Qname name;
         got = read_name(i, last, name);
         if (got != Got::done) {
             return got;
@@ -325,44 +348,51 @@ Got start_tag(Xlsx_sheet& sheet, const char* p, const char* last, bool& row_read
         while (i != last && is_space(*i)) {
             ++i;
         }
-        got = read_value(i, last, values[count]);
+        std::string_view value;
+        got = read_value(i, last, value);
         if (got != Got::done) {
             return got;
         }
         for (std::size_t k = 0; k != count; ++k) {
-            if (names[k].whole == name.whole) {
+            if (view(names[k]) == name.whole) {
                 return Got::unknown;
             }
         }
+        names[count] = {name.whole.data(), name.whole.size()};
+        values[count] = {value.data(), value.size()};
         ++count;
-    }
-
-    // The root alone declares namespaces; every prefix is one it declares.
-    const bool root = scan.where == Where::prolog;
-    if (root) {
-        for (std::size_t k = 0; k != count; ++k) {
-            if (is_declaration(names[k]) && !declare(scan, names[k], values[k])) {
-                return Got::unknown;
-            }
-        }
-    }
-    Xlsx_tag_attributes attributes;
-    for (std::size_t k = 0; k != count; ++k) {
-        const Qname& name = names[k];
         if (is_declaration(name)) {
             if (!root) {
                 return Got::unknown;
             }
         } else if (!name.prefix.empty()) {
-            if (name.prefix != "xml" && prefix_uri(scan, name.prefix) == nullptr) {
+            // The root's own prefixes are known once all its attributes are read.
+            if (!root && name.prefix != "xml" && prefix_uri(scan, name.prefix) == nullptr) {
                 return Got::unknown;
             }
         } else if (name.local == "r") {
-            attributes.r = values[k];
+            attributes.r = value;
         } else if (name.local == "t") {
-            attributes.t = values[k];
+            attributes.t = value;
         } else if (name.local == "s") {
-            attributes.s = values[k];
+            attributes.s = value;
+        }
+    }
+
+    // The root alone declares namespaces; every prefix is one it declares.
+    if (root) {
+        for (std::size_t k = 0; k != count; ++k) {
+            const Qname name = split(view(names[k]));
+            if (is_declaration(name) && !declare(scan, name, view(values[k]))) {
+                return Got::unknown;
+            }
+        }
+        for (std::size_t k = 0; k != count; ++k) {
+            const Qname name = split(view(names[k]));
+            if (!is_declaration(name) && !name.prefix.empty() && name.prefix != "xml" &&
+                prefix_uri(scan, name.prefix) == nullptr) {
+                return Got::unknown;
+            }
         }
     }
     std::string_view uri = scan.default_uri;
@@ -534,31 +564,28 @@ Got text(Xlsx_sheet& sheet, const char* p, const char* last)
         scan.text_start = scan.base + static_cast<std::uint64_t>(p - data);
         scan.cell_before_text = sheet.cell.size();
     }
-    const auto* lt =
-        static_cast<const char*>(std::memchr(p, '<', static_cast<std::size_t>(last - p)));
-    const char* const end = lt != nullptr ? lt : last;
     const bool line_ends_matter = sheet.taking;
     std::string& decoded = scan.decoded;
     bool decoding = false;
     const char* kept = p;  // what is not yet in decoded
     const char* i = p;
-    while (i != end) {
+    // Each byte is looked at once, for the next tag and for what expat would refuse.
+    while (i != last) {
         const auto c = static_cast<unsigned char>(*i);
-        if (c >= 0x20 && c < 0x80 && c != '&' && c != ']') {
+        if (c >= 0x20 && c < 0x80 && c != '<' && c != '&' && c != ']') {
             ++i;
             continue;
+        }
+        if (c == '<') {
+            break;
         }
         if (c == '\t' || c == '\n' || (c == '\r' && !line_ends_matter)) {
             ++i;
             continue;
         }
         if (c == ']') {
-            if (end - i < 3) {
-                if (lt == nullptr) {
-                    break;
-                }
-                ++i;
-                continue;
+            if (last - i < 3) {
+                break;
             }
             if (i[1] == ']' && i[2] == '>') {
                 return Got::unknown;
@@ -567,10 +594,10 @@ Got text(Xlsx_sheet& sheet, const char* p, const char* last)
             continue;
         }
         if (c == '&') {
-            const std::size_t span = std::min<std::size_t>(static_cast<std::size_t>(end - i), 12);
+            const std::size_t span = std::min<std::size_t>(static_cast<std::size_t>(last - i), 12);
             const auto* semi = static_cast<const char*>(std::memchr(i, ';', span));
             if (semi == nullptr) {
-                if (lt == nullptr && end - i < 12) {
+                if (last - i < 12) {
                     break;
                 }
                 return Got::unknown;
@@ -590,8 +617,8 @@ Got text(Xlsx_sheet& sheet, const char* p, const char* last)
         if (c < 0x80) {
             return Got::unknown;
         }
-        const Char_size u = utf8_char(i, end);
-        if (!u.known || (u.size == 0 && lt != nullptr)) {
+        const Char_size u = utf8_char(i, last);
+        if (!u.known) {
             return Got::unknown;
         }
         if (u.size == 0) {
@@ -608,7 +635,7 @@ Got text(Xlsx_sheet& sheet, const char* p, const char* last)
         }
     }
     scan.at = static_cast<std::size_t>(i - data);
-    if (i == lt) {
+    if (i != last && *i == '<') {
         scan.in_text = false;
         return Got::done;
     }
