@@ -406,6 +406,9 @@ void open_xlsx_sheet(Xlsx_sheet& sheet, Zip_archive& archive, Inflate_budget& bu
 
 bool step_xlsx_sheet(Xlsx_sheet& sheet, Inflate_budget& budget)
 {
+    // A fault met between rows is the next row's; one met in a step, the line the step began
+    // on, as expat read alone would tell it.
+    const std::uint64_t line = sheet.in_row ? sheet.row : sheet.row + 1;
     if (sheet.scanning) {
         switch (scan_xlsx_sheet(sheet, budget)) {
             case Scan_step::more:
@@ -419,12 +422,16 @@ bool step_xlsx_sheet(Xlsx_sheet& sheet, Inflate_budget& budget)
         // inflated is not counted twice.
         budget.inflated -= sheet.scan.zip.inflated;
         sheet.passed_over = sheet.scan.stopped_at;
+        sheet.stopped_on_line = line;
         sheet.scan = Xlsx_scan{};
         sheet.scanning = false;
         open_sheet_xml(sheet, budget);
     }
-    // A fault met between rows is the next row's.
-    return step_xml_part(sheet.xml, budget, sheet.in_row ? sheet.row : sheet.row + 1);
+    // Up to where the scanner stopped, expat's step is the scanner's.
+    return step_xml_part(sheet.xml, budget,
+                         sheet.xml.fed <= sheet.passed_over && sheet.passed_over != 0
+                             ? sheet.stopped_on_line
+                             : line);
 }
 
 }  // namespace fails_bench

@@ -51,6 +51,7 @@ struct Xlsx_sheet {
     bool scanning = false;
     Xlsx_scan scan;
     std::uint64_t passed_over = 0;
+    std::uint64_t stopped_on_line = 0;  // the line of the scanner's last step, a fault's there
     Xml_part xml;
     Csv_rows* rows = nullptr;
     // The shared strings end to end; string i ends at string_ends[i].

@@ -726,16 +726,10 @@ void open_xlsx_scan(Xlsx_scan& scan, Zip_archive& archive, const std::string& na
 
 Scan_step scan_xlsx_sheet(Xlsx_sheet& sheet, Inflate_budget& budget)
 {
+    // A step as expat's: a block read once the last ran out, then tokens until a row is
+    // ready or they run out; a fault's line is the one the step began on.
     Xlsx_scan& scan = sheet.scan;
-    for (;;) {
-        bool row_ready = false;
-        const Got got = scan_tokens(sheet, row_ready);
-        if (got == Got::unknown) {
-            return Scan_step::unknown;
-        }
-        if (row_ready) {
-            return Scan_step::more;
-        }
+    if (scan.wants_block) {
         const bool long_token = scan.size - scan.at > kLongestToken;
         if (long_token || !read_block(scan, budget)) {
             if (!long_token && scan.where == Where::epilog && scan.at == scan.size) {
@@ -748,6 +742,12 @@ Scan_step scan_xlsx_sheet(Xlsx_sheet& sheet, Inflate_budget& budget)
             return Scan_step::unknown;
         }
     }
+    bool row_ready = false;
+    if (scan_tokens(sheet, row_ready) == Got::unknown) {
+        return Scan_step::unknown;
+    }
+    scan.wants_block = !row_ready;
+    return Scan_step::more;
 }
 
 }  // namespace fails_bench

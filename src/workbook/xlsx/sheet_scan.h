@@ -31,6 +31,7 @@ struct Xlsx_scan {
     std::size_t size = 0;
     std::uint64_t base = 0;  // where buffer[0] lies in the part
     bool part_ended = false;
+    bool wants_block = true;  // the bytes at hand ran out in the last step
     enum class Where : unsigned char { prolog, root, epilog } where = Where::prolog;
     std::string default_uri;  // of names with no prefix ("" for none)
     std::vector<Xml_prefix> prefixes;
@@ -56,9 +57,10 @@ enum class Scan_step : unsigned char {
     unknown,  // the scanner met what it does not read at stopped_at: expat reads the part
 };
 
-// Reads the sheet's part on until a row is ready in the sheet's rows, the part has ended,
-// or the scanner meets what it does not read. Throws what the sheet's reader throws, and
-// Class_file_error where inflating fails, as step_xml_part would at the same point.
+// Reads the sheet's part on as a step of expat's would: the next block if the bytes at hand
+// ran out, then until a row is ready in the sheet's rows or they run out again; or says that
+// the part has ended, or that the scanner met what it does not read. Throws what the sheet's reader
+// throws, and Class_file_error where inflating fails, as step_xml_part would at the same point.
 Scan_step scan_xlsx_sheet(Xlsx_sheet& sheet, Inflate_budget& budget);
 
 }  // namespace fails_bench
