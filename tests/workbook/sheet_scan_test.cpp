@@ -190,6 +190,12 @@ TEST(XlsxScan, ReadsWhatSpreadsheetsWriteAndHandsTheRestToExpat)
          "1: the part 'xl/worksheets/sheet1.xml' is not well-formed XML (no element found, at "
          "its line 1, column 123)",
          "65"},
+        // A fault after a row with no content is told on the line the step began on, which
+        // is the line after the last row handed out.
+        {worksheet(kCells + "<row><c/></row><row><c><v>1</v></c><c t=\"s<\"/></row>"),
+         "Name,65.5\n2: the part 'xl/worksheets/sheet1.xml' is not well-formed XML (not "
+         "well-formed (invalid token), at its line 1, column 181)",
+         "<c t=\"s<"},
         {worksheet("<row r=\"2\"/><row r=\"1\"><c><v>1</v></c></row>"),
          "1: the rows are out of order: row 1 comes after row 2", std::nullopt},
     };

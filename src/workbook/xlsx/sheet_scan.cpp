@@ -287,6 +287,144 @@ bool is_declaration(const Qname& name)
     return name.prefix.empty() ? name.local == "xmlns" : name.prefix == "xmlns";
 }
 
+// A tag's attributes as read, before the root's namespaces are known.
+struct Tag_attributes {
+    // Left uninitialised: a tag has a few attributes, and this is every tag's cost.
+    Span names[kMostAttributes];
+    Span values[kMostAttributes];
+    std::size_t count = 0;
+    bool empty = false;  // the tag ends in "/>"
+    Xlsx_tag_attributes placing;
+};
+
+// One attribute at i: its name, '=' and its quoted value.
+Got read_attribute(const char*& i, const char* last, Qname& name, std::string_view& value)
+{
+    Got got = read_name(i, last, name);
+    if (got != Got::done) {
+        return got;
+    }
+    while (i != last && is_space(*i)) {
+        ++i;
+    }
+    if (i == last) {
+        return Got::more;
+    }
+    if (*i != '=') {
+        return Got::unknown;
+    }
+    ++i;
+    while (i != last && is_space(*i)) {
+        ++i;
+    }
+    return read_value(i, last, value);
+}
+
+// Takes an attribute read: false for one the scanner leaves to expat (twice on the tag, a
+// namespace declared below the root, a prefix the root did not declare).
+bool take_attribute(const Xlsx_scan& scan, bool root, const Qname& name, std::string_view value,
+                    Tag_attributes& tag)
+{
+    for (std::size_t k = 0; k != tag.count; ++k) {
+        if (view(tag.names[k]) == name.whole) {
+            return false;
+        }
+    }
+    tag.names[tag.count] = {name.whole.data(), name.whole.size()};
+    tag.values[tag.count] = {value.data(), value.size()};
+    ++tag.count;
+    if (is_declaration(name)) {
+        return root;
+    }
+    if (!name.prefix.empty()) {
+        // The root's own prefixes are known once all its attributes are read.
+        return root || name.prefix == "xml" || prefix_uri(scan, name.prefix) != nullptr;
+    }
+    if (name.local == "r") {
+        tag.placing.r = value;
+    } else if (name.local == "t") {
+        tag.placing.t = value;
+    } else if (name.local == "s") {
+        tag.placing.s = value;
+    }
+    return true;
+}
+
+// The end of a start tag at i, "/>" (empty) or '>'; i is left past it.
+Got close_tag(const char*& i, const char* last, bool& empty)
+{
+    empty = *i == '/';
+    if (empty && i + 1 == last) {
+        return Got::more;
+    }
+    if (empty && i[1] != '>') {
+        return Got::unknown;
+    }
+    i += empty ? 2 : 1;
+    return Got::done;
+}
+
+// The attributes from i to the tag's end, which i is left past.
+Got read_attributes(const Xlsx_scan& scan, bool root, const char*& i, const char* last,
+                    Tag_attributes& tag)
+{
+    for (;;) {
+        const char* const before = i;
+        while (i != last && is_space(*i)) {
+            ++i;
+        }
+        if (i == last) {
+            return Got::more;
+        }
+        if (*i == '>' || *i == '/') {
+            return close_tag(i, last, tag.empty);
+        }
+        if (i == before || tag.count == kMostAttributes) {
+            return Got::unknown;
+        }
+        Qname name;
+        std::string_view value;
+        const Got got = read_attribute(i, last, name, value);
+        if (got != Got::done) {
+            return got;
+        }
+        if (!take_attribute(scan, root, name, value, tag)) {
+            return Got::unknown;
+        }
+    }
+}
+
+// The namespaces the root declares, and then that its prefixes are among them.
+bool root_namespaces(Xlsx_scan& scan, const Tag_attributes& tag)
+{
+    for (std::size_t k = 0; k != tag.count; ++k) {
+        const Qname name = split(view(tag.names[k]));
+        if (is_declaration(name) && !declare(scan, name, view(tag.values[k]))) {
+            return false;
+        }
+    }
+    for (std::size_t k = 0; k != tag.count; ++k) {
+        const Qname name = split(view(tag.names[k]));
+        if (!is_declaration(name) && !name.prefix.empty() && name.prefix != "xml" &&
+            prefix_uri(scan, name.prefix) == nullptr) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// The namespace of an element's name, or none for a prefix the scanner leaves to expat.
+const std::string* element_uri(const Xlsx_scan& scan, const Qname& element)
+{
+    if (element.prefix.empty()) {
+        return &scan.default_uri;
+    }
+    if (element.prefix == "xml" || element.prefix == "xmlns") {
+        return nullptr;
+    }
+    return prefix_uri(scan, element.prefix);
+}
+
 // The start of an element at p ('<'), with its attributes, acted on.
 Got start_tag(Xlsx_sheet& sheet, const char* p, const char* last, bool& row_ready)
 {
@@ -297,130 +435,35 @@ Got start_tag(Xlsx_sheet& sheet, const char* p, const char* last, bool& row_read
     if (got != Got::done) {
         return got;
     }
-    // Left uninitialised: a tag has a few attributes, and this is every tag's cost.
-    Span names[kMostAttributes];
-    Span values[kMostAttributes];
-    std::size_t count = 0;
-    bool empty = false;
     const bool root = scan.where == Where::prolog;
-    Xlsx_tag_attributes attributes;
-    for (;;) {
-        const char* const before = i;
-        while (i != last && is_space(*i)) {
-            ++i;
-        }
-        if (i == last) {
-            return Got::more;
-        }
-        if (*i == '>') {
-            ++i;
-            break;
-        }
-        if (*i == '/') {
-            if (i + 1 == last) {
-                return Got::more;
-            }
-            if (i[1] != '>') {
-                return Got::unknown;
-            }
-            i += 2;
-            empty = true;
-            break;
-        }
-        if (i == before || count == kMostAttributes) {
-            return Got::unknown;
-        }
-        Qname name;
-        got = read_name(i, last, name);
-        if (got != Got::done) {
-            return got;
-        }
-        while (i != last && is_space(*i)) {
-            ++i;
-        }
-        if (i == last) {
-            return Got::more;
-        }
-        if (*i != '=') {
-            return Got::unknown;
-        }
-        ++i;
-        while (i != last && is_space(*i)) {
-            ++i;
-        }
-        std::string_view value;
-        got = read_value(i, last, value);
-        if (got != Got::done) {
-            return got;
-        }
-        for (std::size_t k = 0; k != count; ++k) {
-            if (view(names[k]) == name.whole) {
-                return Got::unknown;
-            }
-        }
-        names[count] = {name.whole.data(), name.whole.size()};
-        values[count] = {value.data(), value.size()};
-        ++count;
-        if (is_declaration(name)) {
-            if (!root) {
-                return Got::unknown;
-            }
-        } else if (!name.prefix.empty()) {
-            // The root's own prefixes are known once all its attributes are read.
-            if (!root && name.prefix != "xml" && prefix_uri(scan, name.prefix) == nullptr) {
-                return Got::unknown;
-            }
-        } else if (name.local == "r") {
-            attributes.r = value;
-        } else if (name.local == "t") {
-            attributes.t = value;
-        } else if (name.local == "s") {
-            attributes.s = value;
-        }
+    Tag_attributes tag;
+    got = read_attributes(scan, root, i, last, tag);
+    if (got != Got::done) {
+        return got;
     }
-
-    // The root alone declares namespaces; every prefix is one it declares.
-    if (root) {
-        for (std::size_t k = 0; k != count; ++k) {
-            const Qname name = split(view(names[k]));
-            if (is_declaration(name) && !declare(scan, name, view(values[k]))) {
-                return Got::unknown;
-            }
-        }
-        for (std::size_t k = 0; k != count; ++k) {
-            const Qname name = split(view(names[k]));
-            if (!is_declaration(name) && !name.prefix.empty() && name.prefix != "xml" &&
-                prefix_uri(scan, name.prefix) == nullptr) {
-                return Got::unknown;
-            }
-        }
+    if (root && !root_namespaces(scan, tag)) {
+        return Got::unknown;
     }
-    std::string_view uri = scan.default_uri;
-    if (!element.prefix.empty()) {
-        if (element.prefix == "xml" || element.prefix == "xmlns") {
-            return Got::unknown;
-        }
-        const std::string* declared = prefix_uri(scan, element.prefix);
-        if (declared == nullptr) {
-            return Got::unknown;
-        }
-        uri = *declared;
+    const std::string* uri = element_uri(scan, element);
+    if (uri == nullptr) {
+        return Got::unknown;
     }
-    const Xlsx_tag tag = is_spreadsheet_namespace(uri) ? xlsx_tag(element.local) : Xlsx_tag::other;
+    const Xlsx_tag known =
+        is_spreadsheet_namespace(*uri) ? xlsx_tag(element.local) : Xlsx_tag::other;
 
     scan.at += static_cast<std::size_t>(i - p);
     scan.where = Where::root;
-    if (!empty) {
+    if (!tag.empty) {
         scan.opened.push_back(scan.open_names.size());
         scan.open_names += element.whole;
-        scan.open_tags.push_back(static_cast<unsigned char>(tag));
+        scan.open_tags.push_back(static_cast<unsigned char>(known));
     } else if (root) {
         scan.where = Where::epilog;
     }
-    if (tag != Xlsx_tag::other) {
-        xlsx_tag_start(sheet, tag, attributes);
-        if (empty) {
-            row_ready = xlsx_tag_end(sheet, tag);
+    if (known != Xlsx_tag::other) {
+        xlsx_tag_start(sheet, known, tag.placing);
+        if (tag.empty) {
+            row_ready = xlsx_tag_end(sheet, known);
         }
     }
     return Got::done;
@@ -553,6 +596,70 @@ Got xml_declaration(Xlsx_scan& scan, const char* p, const char* last)
     return Got::done;
 }
 
+// Text being read: the references it held replaced, in decoded, up to kept.
+struct Text_read {
+    std::string& decoded;
+    bool decoding = false;
+    const char* kept;
+};
+
+// "]]>", which no text may hold, at i (']'), or more when the bytes at hand cannot tell.
+Got bracket(const char* i, const char* last)
+{
+    if (last - i < 3) {
+        return Got::more;
+    }
+    return i[1] == ']' && i[2] == '>' ? Got::unknown : Got::done;
+}
+
+// A reference at i ('&'), replaced; i is left past it.
+Got reference(const char*& i, const char* last, Text_read& read)
+{
+    const std::size_t span = std::min<std::size_t>(static_cast<std::size_t>(last - i), 12);
+    const auto* semi = static_cast<const char*>(std::memchr(i, ';', span));
+    if (semi == nullptr) {
+        return last - i < 12 ? Got::more : Got::unknown;
+    }
+    if (!read.decoding) {
+        read.decoded.clear();
+        read.decoding = true;
+    }
+    read.decoded.append(read.kept, i);
+    if (!reference_char(std::string_view(i + 1, static_cast<std::size_t>(semi - i - 1)),
+                        read.decoded)) {
+        return Got::unknown;
+    }
+    i = read.kept = semi + 1;
+    return Got::done;
+}
+
+// A byte of text at i that is not plain ASCII; i is left past what it starts.
+Got special(const char*& i, const char* last, bool line_ends_matter, Text_read& read)
+{
+    const auto c = static_cast<unsigned char>(*i);
+    if (c == '\t' || c == '\n' || (c == '\r' && !line_ends_matter)) {
+        ++i;
+        return Got::done;
+    }
+    if (c == ']') {
+        const Got got = bracket(i, last);
+        i += got == Got::done ? 1 : 0;
+        return got;
+    }
+    if (c == '&') {
+        return reference(i, last, read);
+    }
+    if (c < 0x80) {
+        return Got::unknown;
+    }
+    const Char_size u = utf8_char(i, last);
+    if (!u.known) {
+        return Got::unknown;
+    }
+    i += u.size;
+    return u.size == 0 ? Got::more : Got::done;
+}
+
 // Character data within the root, from p to the next tag or as far as the bytes at hand
 // let it be read whole, handed to the sheet's reader.
 Got text(Xlsx_sheet& sheet, const char* p, const char* last)
@@ -565,9 +672,7 @@ Got text(Xlsx_sheet& sheet, const char* p, const char* last)
         scan.cell_before_text = sheet.cell.size();
     }
     const bool line_ends_matter = sheet.taking;
-    std::string& decoded = scan.decoded;
-    bool decoding = false;
-    const char* kept = p;  // what is not yet in decoded
+    Text_read read{scan.decoded, false, p};
     const char* i = p;
     // Each byte is looked at once, for the next tag and for what expat would refuse.
     while (i != last) {
@@ -579,57 +684,18 @@ Got text(Xlsx_sheet& sheet, const char* p, const char* last)
         if (c == '<') {
             break;
         }
-        if (c == '\t' || c == '\n' || (c == '\r' && !line_ends_matter)) {
-            ++i;
-            continue;
+        const Got got = special(i, last, line_ends_matter, read);
+        if (got == Got::unknown) {
+            return got;
         }
-        if (c == ']') {
-            if (last - i < 3) {
-                break;
-            }
-            if (i[1] == ']' && i[2] == '>') {
-                return Got::unknown;
-            }
-            ++i;
-            continue;
-        }
-        if (c == '&') {
-            const std::size_t span = std::min<std::size_t>(static_cast<std::size_t>(last - i), 12);
-            const auto* semi = static_cast<const char*>(std::memchr(i, ';', span));
-            if (semi == nullptr) {
-                if (last - i < 12) {
-                    break;
-                }
-                return Got::unknown;
-            }
-            if (!decoding) {
-                decoded.clear();
-                decoding = true;
-            }
-            decoded.append(kept, i);
-            if (!reference_char(std::string_view(i + 1, static_cast<std::size_t>(semi - i - 1)),
-                                decoded)) {
-                return Got::unknown;
-            }
-            i = kept = semi + 1;
-            continue;
-        }
-        if (c < 0x80) {
-            return Got::unknown;
-        }
-        const Char_size u = utf8_char(i, last);
-        if (!u.known) {
-            return Got::unknown;
-        }
-        if (u.size == 0) {
+        if (got == Got::more) {
             break;
         }
-        i += u.size;
     }
     if (sheet.taking) {
-        if (decoding) {
-            decoded.append(kept, i);
-            xlsx_text(sheet, decoded);
+        if (read.decoding) {
+            read.decoded.append(read.kept, i);
+            xlsx_text(sheet, read.decoded);
         } else if (i != p) {
             xlsx_text(sheet, std::string_view(p, static_cast<std::size_t>(i - p)));
         }
