@@ -28,6 +28,11 @@ struct Sheet_pick {
     bool hidden_opened_on = false;  // which is the one the workbook opens on, not its first
 };
 
+// What reads a sheet's XML: the scanner made for the shapes spreadsheets write, which hands
+// the part to expat at anything else; or expat from the start, against which the scanner is
+// checked.
+enum class Sheet_reader : unsigned char { scanner, expat };
+
 // Refuses a workbook whose sheets of cells are all hidden, none named.
 [[noreturn]] void refuse_hidden_sheets();
 

@@ -54,11 +54,11 @@ void check_workbook_head(std::string_view head)
 
 namespace {
 
-void open_sheet(Workbook& book, const std::string& sheet)
+void open_sheet(Workbook& book, const std::string& sheet, Sheet_reader reader)
 {
     if (has_part(book.archive, "xl/workbook.xml")) {
         book.xlsx = std::make_unique<Xlsx_sheet>();
-        open_xlsx_sheet(*book.xlsx, book.archive, book.budget, sheet, book.rows);
+        open_xlsx_sheet(*book.xlsx, book.archive, book.budget, sheet, book.rows, reader);
     } else if (has_part(book.archive, "content.xml")) {
         book.ods = std::make_unique<Ods_sheet>();
         open_ods_sheet(*book.ods, book.archive, book.budget, sheet, book.rows);
@@ -75,7 +75,7 @@ void open_sheet(Workbook& book, const std::string& sheet)
 
 }  // namespace
 
-Workbook_ptr open_workbook_file(int fd, const std::string& sheet)
+Workbook_ptr open_workbook_file(int fd, const std::string& sheet, Sheet_reader reader)
 {
     char head[kSniffBytes];
     std::size_t size = 0;
@@ -100,17 +100,17 @@ Workbook_ptr open_workbook_file(int fd, const std::string& sheet)
     Workbook_ptr book(new Workbook);
     limit_csv_text(book->rows, static_cast<std::uint64_t>(st.st_size));
     open_zip_file(book->archive, fd);
-    open_sheet(*book, sheet);
+    open_sheet(*book, sheet, reader);
     return book;
 }
 
-Workbook_ptr open_workbook_bytes(std::string bytes, const std::string& sheet)
+Workbook_ptr open_workbook_bytes(std::string bytes, const std::string& sheet, Sheet_reader reader)
 {
     check_workbook_head(bytes);
     Workbook_ptr book(new Workbook);
     limit_csv_text(book->rows, bytes.size());
     open_zip_bytes(book->archive, std::move(bytes));
-    open_sheet(*book, sheet);
+    open_sheet(*book, sheet, reader);
     return book;
 }
 

@@ -23,6 +23,7 @@
 #include "report_testing.h"
 #include "workbook/xlsx/strings.h"
 #include "workbook/xlsx/styles.h"
+#include "zip_testing.h"
 
 using namespace fails_bench;
 
@@ -34,46 +35,6 @@ std::string contents(const std::string& path)
 {
     std::ifstream in(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-using Parts = std::vector<std::pair<std::string, std::string>>;
-
-// A ZIP archive of parts, made in memory by libzip.
-std::string zip_of(const Parts& parts, zip_int32_t method = ZIP_CM_DEFLATE,
-                   const char* password = nullptr)
-{
-    zip_error_t error;
-    zip_error_init(&error);
-    zip_source_t* buffer = zip_source_buffer_create(nullptr, 0, 0, &error);
-    zip_t* zip = zip_open_from_source(buffer, ZIP_TRUNCATE, &error);
-    if (zip == nullptr) {
-        throw std::runtime_error("cannot make a ZIP archive");
-    }
-    zip_source_keep(buffer);
-    for (const auto& [name, data] : parts) {
-        zip_source_t* part = zip_source_buffer(zip, data.data(), data.size(), 0);
-        const zip_int64_t index = zip_file_add(zip, name.c_str(), part, ZIP_FL_ENC_UTF_8);
-        if (index < 0 ||
-            zip_set_file_compression(zip, static_cast<zip_uint64_t>(index), method, 0) != 0) {
-            throw std::runtime_error("cannot add " + name);
-        }
-        if (password != nullptr && zip_file_set_encryption(zip, static_cast<zip_uint64_t>(index),
-                                                           ZIP_EM_AES_256, password) != 0) {
-            throw std::runtime_error("cannot encrypt " + name);
-        }
-    }
-    if (zip_close(zip) != 0) {
-        throw std::runtime_error(std::string("cannot write the archive: ") + zip_strerror(zip));
-    }
-    std::string out;
-    zip_source_open(buffer);
-    zip_source_seek(buffer, 0, SEEK_END);
-    out.resize(static_cast<std::size_t>(zip_source_tell(buffer)));
-    zip_source_seek(buffer, 0, SEEK_SET);
-    zip_source_read(buffer, out.data(), out.size());
-    zip_source_close(buffer);
-    zip_source_free(buffer);
-    return out;
 }
 
 const std::string kMain = "http://schemas.openxmlformats.org/spreadsheetml/2006/main";
@@ -202,16 +163,17 @@ std::string read_all(Workbook& book, std::size_t room, bool keep = true)
 }
 
 // The sheet's CSV text, read in blocks of room bytes.
-std::string csv_of(std::string bytes, const std::string& sheet = "", std::size_t room = 1 << 16)
+std::string csv_of(std::string bytes, const std::string& sheet = "", std::size_t room = 1 << 16,
+                   Sheet_reader reader = Sheet_reader::scanner)
 {
-    Workbook_ptr book = open_workbook_bytes(std::move(bytes), sheet);
+    Workbook_ptr book = open_workbook_bytes(std::move(bytes), sheet, reader);
     return read_all(*book, room);
 }
 
 // As a program reads a file: its first bytes to tell what it is, then the workbook from the
 // same descriptor, which stays open for the program to close.
 std::string csv_of_file(const std::string& path, const std::string& sheet, std::size_t room,
-                        bool keep = true)
+                        bool keep = true, Sheet_reader reader = Sheet_reader::scanner)
 {
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
@@ -223,7 +185,7 @@ std::string csv_of_file(const std::string& path, const std::string& sheet, std::
         if (::read(fd, head, sizeof head) != sizeof head) {
             throw std::runtime_error("cannot read " + path);
         }
-        Workbook_ptr book = open_workbook_file(fd, sheet);
+        Workbook_ptr book = open_workbook_file(fd, sheet, reader);
         out = read_all(*book, room, keep);
     } catch (...) {
         ::close(fd);
@@ -244,9 +206,13 @@ std::string outcome(Read read)
     }
 }
 
+// The outcome, which expat alone reading an .xlsx sheet must come to as well.
 std::string outcome_of(const std::string& bytes, const std::string& sheet = "")
 {
-    return outcome([&] { return csv_of(bytes, sheet); });
+    const std::string scanned = outcome([&] { return csv_of(bytes, sheet); });
+    EXPECT_EQ(outcome([&] { return csv_of(bytes, sheet, 1 << 16, Sheet_reader::expat); }), scanned)
+        << "read by expat alone";
+    return scanned;
 }
 
 // grades.fods, made into grades.xlsx and grades.ods by LibreOffice: a header, three
@@ -992,9 +958,14 @@ TEST(WorkbookRefusals, RowsBeforeTheFaultComeFirstInReadsOfAnySize)
          "1\n2: the part 'content.xml' is not well-formed XML"},
     };
     for (const auto& c : cases) {
-        for (const std::size_t room : {std::size_t{1}, std::size_t{7}, std::size_t{64} << 10}) {
-            SCOPED_TRACE(c.expected + ", reads of " + std::to_string(room));
-            Workbook_ptr book = open_workbook_bytes(c.bytes, "");
+        for (const auto& [room, reader] : {std::pair{std::size_t{1}, Sheet_reader::scanner},
+                                           {std::size_t{7}, Sheet_reader::scanner},
+                                           {std::size_t{64} << 10, Sheet_reader::scanner},
+                                           {std::size_t{1}, Sheet_reader::expat},
+                                           {std::size_t{64} << 10, Sheet_reader::expat}}) {
+            SCOPED_TRACE(c.expected + ", reads of " + std::to_string(room) +
+                         (reader == Sheet_reader::expat ? ", expat alone" : ""));
+            Workbook_ptr book = open_workbook_bytes(c.bytes, "", reader);
             std::string got;
             std::vector<char> buf(room);
             try {
@@ -1137,14 +1108,18 @@ TEST(WorkbookBomb, HostileFilesRefused)
         {"hidden_only.xlsx", "0: every sheet of cells of the workbook is hidden"},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.file);
-        EXPECT_EQ(outcome([&] { return csv_of_file(dir + c.file, "", 1 << 16, false); }),
-                  c.expected);
-        EXPECT_EQ(outcome([&] {
-                      Workbook_ptr book = open_workbook_bytes(contents(dir + c.file), "");
-                      return read_all(*book, 1 << 16, false);
-                  }),
-                  c.expected);
+        for (const Sheet_reader reader : {Sheet_reader::scanner, Sheet_reader::expat}) {
+            SCOPED_TRACE(c.file + (reader == Sheet_reader::expat ? ", expat alone" : ""));
+            EXPECT_EQ(
+                outcome([&] { return csv_of_file(dir + c.file, "", 1 << 16, false, reader); }),
+                c.expected);
+            EXPECT_EQ(outcome([&] {
+                          Workbook_ptr book =
+                              open_workbook_bytes(contents(dir + c.file), "", reader);
+                          return read_all(*book, 1 << 16, false);
+                      }),
+                      c.expected);
+        }
     }
 #endif
 }

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <optional>
+#include <string>
 #include <string_view>
 
 #include "exact/number.h"
@@ -45,12 +47,12 @@ bool reference_column(std::string_view reference, std::uint64_t& column)
     return true;
 }
 
-Xlsx_value value_kind(const XML_Char* type)
+Xlsx_value value_kind(std::optional<std::string_view> type)
 {
-    if (type == nullptr) {
+    if (!type) {
         return Xlsx_value::number;
     }
-    const std::string_view t(type);
+    const std::string_view t = *type;
     if (t == "n") {
         return Xlsx_value::number;
     }
@@ -72,12 +74,12 @@ Xlsx_value value_kind(const XML_Char* type)
     return Xlsx_value::other;  // e (an error): its text as it is
 }
 
-void row_start(Xlsx_sheet& s, const XML_Char** attributes)
+void row_start(Xlsx_sheet& s, std::optional<std::string_view> r)
 {
-    const XML_Char* r = attribute(attributes, "", "r");
     std::uint64_t row = s.row + 1;
-    if (r != nullptr && (!read_xlsx_count(r, row) || row == 0)) {
-        throw Class_file_error(s.row + 1, r, "the row number " + quoted(r) + " is not one");
+    if (r && (!read_xlsx_count(*r, row) || row == 0)) {
+        throw Class_file_error(s.row + 1, std::string(*r),
+                               "the row number " + quoted(*r) + " is not one");
     }
     if (row <= s.row) {
         throw Class_file_error(row, "",
@@ -89,24 +91,22 @@ void row_start(Xlsx_sheet& s, const XML_Char** attributes)
     s.in_row = true;
 }
 
-void cell_start(Xlsx_sheet& s, const XML_Char** attributes)
+void cell_start(Xlsx_sheet& s, const Xlsx_tag_attributes& a)
 {
-    const XML_Char* r = attribute(attributes, "", "r");
     std::uint64_t column = s.column;
-    if (r != nullptr && !reference_column(r, column)) {
-        throw Class_file_error(s.row, r, "the cell reference " + quoted(r) + " is not one");
+    if (a.r && !reference_column(*a.r, column)) {
+        throw Class_file_error(s.row, std::string(*a.r),
+                               "the cell reference " + quoted(*a.r) + " is not one");
     }
     if (column < s.column) {
-        throw Class_file_error(
-            s.row, r != nullptr ? r : "",
-            "the cells of the row are out of order at " + quoted(r != nullptr ? r : ""));
+        const std::string r(a.r.value_or(std::string_view()));
+        throw Class_file_error(s.row, r, "the cells of the row are out of order at " + quoted(r));
     }
     s.cell_column = column;
-    s.value = value_kind(attribute(attributes, "", "t"));
-    const XML_Char* style = attribute(attributes, "", "s");
+    s.value = value_kind(a.t);
     std::uint64_t index = 0;
     s.format = nullptr;
-    if (style != nullptr && read_xlsx_count(style, index) && index < s.styles.cell_formats.size()) {
+    if (a.s && read_xlsx_count(*a.s, index) && index < s.styles.cell_formats.size()) {
         s.format = &s.styles.formats[s.styles.cell_formats[static_cast<std::size_t>(index)]];
     }
     s.formula = false;
@@ -226,43 +226,122 @@ void cell_text(Xlsx_sheet& s)
     escape_line_breaks(s.text);
 }
 
+// Expat's name of an element as the reader knows it.
+Xlsx_tag tag_of(const XML_Char* name)
+{
+    const std::string_view local = local_name(name);
+    const Xlsx_tag tag = xlsx_tag(local);
+    return tag != Xlsx_tag::other && is_spreadsheet_name(name, local) ? tag : Xlsx_tag::other;
+}
+
+// Whether expat's event at hand is one the scanner has already read.
+bool passed_over(const Xlsx_sheet& s)
+{
+    return s.passed_over != 0 &&
+           static_cast<std::uint64_t>(XML_GetCurrentByteIndex(s.xml.parser.get())) < s.passed_over;
+}
+
 void sheet_element_start(Xlsx_sheet& s, const XML_Char* name, const XML_Char** attributes)
 {
-    if (s.in_cell) {
-        if (s.in_inline) {
-            if (is_spreadsheet_name(name, "rPh")) {
-                ++s.phonetic;
-            } else if (s.phonetic == 0 && is_spreadsheet_name(name, "t")) {
-                s.taking = true;
-            }
-        } else if (is_spreadsheet_name(name, "is")) {
-            s.in_inline = true;
-            s.has_value = true;
-            // An inline string is its runs' text, whatever else the cell holds.
-            s.cell.clear();
-        } else if (is_spreadsheet_name(name, "v")) {
-            s.taking = s.value != Xlsx_value::inline_string;
-            s.has_value = true;
-        } else if (is_spreadsheet_name(name, "f")) {
-            s.formula = true;
-        }
-    } else if (s.in_row) {
-        if (is_spreadsheet_name(name, "c")) {
-            cell_start(s, attributes);
-        }
-    } else if (s.in_data) {
-        if (is_spreadsheet_name(name, "row")) {
-            row_start(s, attributes);
-        }
-    } else if (is_spreadsheet_name(name, "sheetData")) {
-        s.in_data = true;
+    if (passed_over(s)) {
+        return;
     }
+    const Xlsx_tag tag = tag_of(name);
+    if (tag == Xlsx_tag::other) {
+        return;
+    }
+    Xlsx_tag_attributes a;
+    for (const XML_Char** at = attributes; *at != nullptr; at += 2) {
+        const std::string_view n(at[0]);
+        if (n == "r") {
+            a.r = at[1];
+        } else if (n == "t") {
+            a.t = at[1];
+        } else if (n == "s") {
+            a.s = at[1];
+        }
+    }
+    xlsx_tag_start(s, tag, a);
 }
 
 void sheet_element_end(Xlsx_sheet& s, const XML_Char* name)
 {
+    if (!passed_over(s) && xlsx_tag_end(s, tag_of(name))) {
+        pause_xml_part(s.xml);
+    }
+}
+
+void sheet_text(Xlsx_sheet& s, std::string_view text)
+{
+    if (!passed_over(s)) {
+        xlsx_text(s, text);
+    }
+}
+
+void open_sheet_xml(Xlsx_sheet& sheet, const Inflate_budget& budget)
+{
+    open_xml_part(
+        sheet.xml, *sheet.archive, sheet.part, budget, &sheet,
+        Xml_handlers{xml_start<Xlsx_sheet, sheet_element_start>,
+                     xml_end<Xlsx_sheet, sheet_element_end>, xml_text<Xlsx_sheet, sheet_text>});
+}
+
+}  // namespace
+
+Xlsx_tag xlsx_tag(std::string_view local)
+{
+    static constexpr struct {
+        std::string_view local;
+        Xlsx_tag tag;
+    } kTags[] = {{"c", Xlsx_tag::c},      {"v", Xlsx_tag::v},
+                 {"row", Xlsx_tag::row},  {"f", Xlsx_tag::f},
+                 {"is", Xlsx_tag::is},    {"t", Xlsx_tag::t},
+                 {"rPh", Xlsx_tag::r_ph}, {"sheetData", Xlsx_tag::sheet_data}};
+    for (const auto& k : kTags) {
+        if (k.local == local) {
+            return k.tag;
+        }
+    }
+    return Xlsx_tag::other;
+}
+
+void xlsx_tag_start(Xlsx_sheet& s, Xlsx_tag tag, const Xlsx_tag_attributes& attributes)
+{
     if (s.in_cell) {
-        if (is_spreadsheet_name(name, "c")) {
+        if (s.in_inline) {
+            if (tag == Xlsx_tag::r_ph) {
+                ++s.phonetic;
+            } else if (s.phonetic == 0 && tag == Xlsx_tag::t) {
+                s.taking = true;
+            }
+        } else if (tag == Xlsx_tag::is) {
+            s.in_inline = true;
+            s.has_value = true;
+            // An inline string is its runs' text, whatever else the cell holds.
+            s.cell.clear();
+        } else if (tag == Xlsx_tag::v) {
+            s.taking = s.value != Xlsx_value::inline_string;
+            s.has_value = true;
+        } else if (tag == Xlsx_tag::f) {
+            s.formula = true;
+        }
+    } else if (s.in_row) {
+        if (tag == Xlsx_tag::c) {
+            cell_start(s, attributes);
+        }
+    } else if (s.in_data) {
+        if (tag == Xlsx_tag::row) {
+            row_start(s, attributes.r);
+        }
+    } else if (tag == Xlsx_tag::sheet_data) {
+        s.in_data = true;
+    }
+}
+
+bool xlsx_tag_end(Xlsx_sheet& s, Xlsx_tag tag)
+{
+    if (s.in_cell) {
+        if (tag == Xlsx_tag::c) {
             s.in_cell = false;
             s.in_inline = false;
             s.phonetic = 0;
@@ -272,24 +351,23 @@ void sheet_element_end(Xlsx_sheet& s, const XML_Char* name)
                 add_field(*s.rows, s.cell_column, s.text, s.row);
             }
             s.column = s.cell_column + 1;
-        } else if (is_spreadsheet_name(name, "t") || is_spreadsheet_name(name, "v")) {
+        } else if (tag == Xlsx_tag::t || tag == Xlsx_tag::v) {
             s.taking = false;
-        } else if (is_spreadsheet_name(name, "rPh")) {
+        } else if (tag == Xlsx_tag::r_ph) {
             s.phonetic -= s.phonetic != 0 ? 1 : 0;
         }
     } else if (s.in_row) {
-        if (is_spreadsheet_name(name, "row")) {
+        if (tag == Xlsx_tag::row) {
             s.in_row = false;
-            if (end_row(*s.rows, s.row, 1)) {
-                pause_xml_part(s.xml);
-            }
+            return end_row(*s.rows, s.row, 1);
         }
-    } else if (s.in_data && is_spreadsheet_name(name, "sheetData")) {
+    } else if (s.in_data && tag == Xlsx_tag::sheet_data) {
         s.in_data = false;
     }
+    return false;
 }
 
-void sheet_text(Xlsx_sheet& s, std::string_view text)
+void xlsx_text(Xlsx_sheet& s, std::string_view text)
 {
     if (!s.taking) {
         return;
@@ -301,10 +379,8 @@ void sheet_text(Xlsx_sheet& s, std::string_view text)
     s.cell += text;
 }
 
-}  // namespace
-
 void open_xlsx_sheet(Xlsx_sheet& sheet, Zip_archive& archive, Inflate_budget& budget,
-                     const std::string& name, Csv_rows& rows)
+                     const std::string& name, Csv_rows& rows, Sheet_reader reader)
 {
     const Xlsx_parts parts = find_xlsx_parts(archive, budget, name);
     sheet.name = parts.sheet_name;
@@ -318,16 +394,44 @@ void open_xlsx_sheet(Xlsx_sheet& sheet, Zip_archive& archive, Inflate_budget& bu
     }
 
     sheet.rows = &rows;
-    open_xml_part(
-        sheet.xml, archive, parts.sheet, budget, &sheet,
-        Xml_handlers{xml_start<Xlsx_sheet, sheet_element_start>,
-                     xml_end<Xlsx_sheet, sheet_element_end>, xml_text<Xlsx_sheet, sheet_text>});
+    sheet.archive = &archive;
+    sheet.part = parts.sheet;
+    if (reader == Sheet_reader::scanner) {
+        open_xlsx_scan(sheet.scan, archive, parts.sheet, budget);
+        sheet.scanning = true;
+    } else {
+        open_sheet_xml(sheet, budget);
+    }
 }
 
 bool step_xlsx_sheet(Xlsx_sheet& sheet, Inflate_budget& budget)
 {
-    // A fault met between rows is the next row's.
-    return step_xml_part(sheet.xml, budget, sheet.in_row ? sheet.row : sheet.row + 1);
+    // A fault met between rows is the next row's; one met in a step, the line the step began
+    // on, as expat read alone would tell it.
+    const std::uint64_t line = sheet.in_row ? sheet.row : sheet.row + 1;
+    if (sheet.scanning) {
+        switch (scan_xlsx_sheet(sheet, budget)) {
+            case Scan_step::more:
+                return true;
+            case Scan_step::ended:
+                return false;
+            case Scan_step::unknown:
+                break;
+        }
+        // Expat reads the part from its start as if it had read it alone: what the scanner
+        // inflated is not counted twice.
+        budget.inflated -= sheet.scan.zip.inflated;
+        sheet.passed_over = sheet.scan.stopped_at;
+        sheet.stopped_on_line = line;
+        sheet.scan = Xlsx_scan{};
+        sheet.scanning = false;
+        open_sheet_xml(sheet, budget);
+    }
+    // Up to where the scanner stopped, expat's step is the scanner's.
+    return step_xml_part(sheet.xml, budget,
+                         sheet.xml.fed <= sheet.passed_over && sheet.passed_over != 0
+                             ? sheet.stopped_on_line
+                             : line);
 }
 
 }  // namespace fails_bench

@@ -19,6 +19,11 @@ bool is_spreadsheet_name(const XML_Char* name, std::string_view local)
     return has_name(name, kMain, local) || has_name(name, kStrictMain, local);
 }
 
+bool is_spreadsheet_namespace(std::string_view uri)
+{
+    return uri == kMain || uri == kStrictMain;
+}
+
 bool read_xlsx_count(std::string_view text, std::uint64_t& out)
 {
     if (text.empty() || text.size() > 18) {

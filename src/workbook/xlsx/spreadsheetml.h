@@ -15,6 +15,9 @@ namespace fails_bench {
 // transitional or as strict Office Open XML names it.
 bool is_spreadsheet_name(const XML_Char* name, std::string_view local);
 
+// True when uri is SpreadsheetML's namespace, in either flavour.
+bool is_spreadsheet_namespace(std::string_view uri);
+
 // A whole number of at most 18 digits, or false.
 bool read_xlsx_count(std::string_view text, std::uint64_t& out);
 
