@@ -322,6 +322,11 @@ void grade_as_caller(Pool& pool, Worker& w)
 // The cores this process may run on, at least one.
 unsigned cores()
 {
+#ifdef __EMSCRIPTEN__
+    // A page opened from disk cannot have the cross-origin isolation that threads in a
+    // browser need: the caller's thread grades alone, and no helper is ever started.
+    return 1;
+#else
 #ifdef CPU_COUNT
     cpu_set_t set;
     if (sched_getaffinity(0, sizeof set, &set) == 0 && CPU_COUNT(&set) > 0) {
@@ -329,6 +334,7 @@ unsigned cores()
     }
 #endif
     return std::max(1U, std::thread::hardware_concurrency());
+#endif
 }
 
 }  // namespace
