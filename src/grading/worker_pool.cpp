@@ -124,7 +124,11 @@ void start_helper(Pool& pool)
         pthread_attr_t attr;
         int started = pthread_attr_init(&attr);
         if (started == 0) {
+#ifndef __EMSCRIPTEN__
+            // Never reached in a page, which has one thread (cores()) and whose C library has
+            // no pthread_attr_setstack: its pthread_create says no thread can be had.
             started = pthread_attr_setstack(&attr, helper.stack, helper.stack_bytes);
+#endif
             if (started == 0) {
                 started = pthread_create(&helper.thread, &attr, run_helper, start.get());
             }
