@@ -1,5 +1,5 @@
 // The page's time beside grade_class's on one class, side by side in one run (make web-times):
-// a class of STUDENTS (default 10,000) as an .xlsx workbook, graded ROUNDS times by each in
+// a class of STUDENTS (default 10,000) as an .xlsx workbook, graded ROUNDS (21) times by each in
 // turn: grade_class --threads=1 --all --missing=skip as a process, from its start to its
 // exit, and the page in headless Chromium from the file handed to its input to the report
 // shown (reading the file, grading, and drawing every line). Prints and writes to OUT each
@@ -20,7 +20,7 @@ const page_path = path.resolve(root, process.env.PAGE ?? "build/wasm/grade_class
 const program = path.resolve(root, process.env.PROGRAM ?? "build/release/grade_class");
 const out = path.resolve(root, process.env.OUT ?? "build/wasm/page-times.json");
 const students = Number(process.env.STUDENTS ?? 10000);
-const rounds = Number(process.env.ROUNDS ?? 9);
+const rounds = Number(process.env.ROUNDS ?? 21);
 const workbook = path.join(path.dirname(out), `class-${students}.xlsx`);
 
 // The study's generated class (fixed seed), as a workbook: its numbers as number cells.
@@ -39,7 +39,8 @@ fs.mkdirSync(path.dirname(out), { recursive: true });
 execFileSync("python3", ["-c", make_workbook, String(students), workbook], { cwd: root, stdio: "inherit" });
 
 const options = ["--threads=1", "--all", "--missing=skip"];
-const expected = execFileSync(program, [...options, workbook], { encoding: "utf8", maxBuffer: 1 << 28 });
+const expected = execFileSync(program, [...options, workbook],
+  { encoding: "utf8", maxBuffer: 1 << 28, stdio: ["ignore", "pipe", "ignore"] });
 
 function native_ms() {
   const start = process.hrtime.bigint();
