@@ -199,11 +199,13 @@ describe("the page on its own", () => {
   });
 
   test("an encoding the page cannot read, and a course's rule before its grading exists, are refused by name", async () => {
-    const file = path.join(data, "gradebook/en-US.csv");
-    const encoding = await grade_in_page(file, { ...controls_of([]), encoding: "NO-SUCH-ENCODING" });
+    const file = path.join(data, "numeric_names.txt");
+    // glibc's iconv reads UTF-7, and emscripten's musl does not.
+    assert.equal(run_program(file, { ...controls_of([]), encoding: "UTF-7" }).status, 0);
+    const encoding = await grade_in_page(file, { ...controls_of([]), encoding: "UTF-7" });
     assert.equal(encoding.report, "");
     assert.ok(encoding.refused);
-    assert.match(encoding.messages[0].shown, /^unknown encoding 'NO-SUCH-ENCODING'/);
+    assert.match(encoding.messages[0].shown, /^unknown encoding 'UTF-7'/);
     const rule = await grade_in_page(file, { ...controls_of([]), rule: "final = 100%\n" });
     assert.equal(rule.report, "");
     assert.ok(rule.refused);
