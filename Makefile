@@ -63,7 +63,10 @@ help:
 	@echo "make web            the page build/wasm/grade_class.html, which grades a gradebook"
 	@echo "                    in the browser, offline (WebAssembly, with emscripten)"
 	@echo "make web-test       the page in headless Chromium beside grade_class, on every"
-	@echo "                    gradebook of tests/data"
+	@echo "                    gradebook of tests/data: 4 min from a fresh clone on two shared"
+	@echo "                    cores (2.3 of them building zlib, expat and libzip), then 16 s"
+	@echo "make web-times      the page's time beside grade_class's on a 10,000-student .xlsx"
+	@echo "make web-screenshot the picture of the page in docs/grade_class.md"
 
 build:
 	@tools/install-deps $(TEST_NEEDS)
