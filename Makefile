@@ -32,7 +32,8 @@ PYTHON_STATS ?= /usr/bin/python3
 STUDY := PYTHONDONTWRITEBYTECODE=1 PYTHONPATH=tools $(PYTHON_STATS) -m fails_study
 
 .PHONY: all help build run test fuzz bench plot docs docs-check docs-data clean class \
-  grade-figures rule-figures grade-instructions instructions demo compare
+  grade-figures rule-figures grade-instructions instructions demo compare web web-test \
+  web-screenshot web-times
 
 all: build
 
@@ -65,6 +66,13 @@ help:
 	@echo "                    command's alone)"
 	@echo "make fuzz           the fuzz preset's tests: each target for FUZZ_SECONDS (default 60)"
 	@echo "make class          a generated class file (STUDENTS, PASS_SHARE); class-csv: as CSV"
+	@echo "make web            the page build/wasm/grade_class.html, which grades a gradebook"
+	@echo "                    in the browser, offline (WebAssembly, with emscripten)"
+	@echo "make web-test       the page in headless Chromium beside grade_class, on every"
+	@echo "                    gradebook of tests/data: 4 min from a fresh clone on two shared"
+	@echo "                    cores (2.3 of them building zlib, expat and libzip), then 16 s"
+	@echo "make web-times      the page's time beside grade_class's on a 10,000-student .xlsx"
+	@echo "make web-screenshot the picture of the page in docs/grade_class.md"
 
 build:
 	@tools/install-deps $(TEST_NEEDS)
@@ -188,15 +196,16 @@ docs-check:
 # rule-figures left in build/release into docs/data/, for make docs; bench.json, the raw run,
 # stays behind.
 # DATA=bench, instructions, grade-figures or rule-figures copies what that one command made,
-# and nothing older that another left there.
+# and nothing older that another left there; DATA=web, what make web-times left in build/wasm.
 DATA ?= all
 DATA_all := $(STUDY_DATA) grade-times-*.json rule-times-*.json
 DATA_grade-figures += grade-times-*.json
 DATA_rule-figures := rule-times-*.json
+DATA_web := page-times.json
 docs-data:
-	@test -n "$(DATA_$(DATA))" || { echo "make docs-data: DATA is all, bench, instructions, grade-figures or rule-figures" >&2; exit 1; }
+	@test -n "$(DATA_$(DATA))" || { echo "make docs-data: DATA is all, bench, instructions, grade-figures, rule-figures or web" >&2; exit 1; }
 	mkdir -p docs/data
-	cd $(RELEASE) && cp $(DATA_$(DATA)) $(CURDIR)/docs/data/
+	cd $(if $(filter web,$(DATA)),$(WASM),$(RELEASE)) && cp $(DATA_$(DATA)) $(CURDIR)/docs/data/
 
 # The fuzz preset's tests, each target for FUZZ_SECONDS; new inputs go to build/fuzz/fuzz/corpus,
 # the committed seeds in fuzz/corpus are only read.
@@ -259,6 +268,42 @@ grade-instructions:
 	cmake --build --preset release -j $(JOBS) --target fails_bench_grade_class
 	$(STUDY) grade-instructions --before "$(BEFORE)" --after $(RELEASE)/grade_class \
 	  --classes $(RELEASE) --students 100000 --share $(PASS_SHARE)
+
+# grade_class.html: the library compiled to WebAssembly inside one page that grades a gradebook
+# on the teacher's computer, from disk or any static host (the wasm preset, in build/wasm/),
+# after zlib, expat and libzip built for it from Debian's sources (tools/build-wasm-deps).
+WASM := build/wasm
+web:
+	@tools/install-deps web
+	tools/build-wasm-deps
+	$(call configure,wasm)
+	cmake --build --preset wasm -j $(JOBS)
+	@echo "the page is $(CURDIR)/$(WASM)/grade_class.html: open it in a browser, or put it on any static host"
+
+# The page in Debian's headless Chromium beside grade_class (WEB_PROGRAM, built here from the
+# release preset unless named) on every gradebook of tests/data, and its network log.
+WEB_PROGRAM ?=
+web-test: web
+	@if [ -z "$(WEB_PROGRAM)" ]; then \
+	  echo "cmake --build --preset release --target fails_bench_grade_class"; \
+	  { [ -f $(RELEASE)/cmake_install.cmake ] || cmake --preset release; } && \
+	  cmake --build --preset release -j $(JOBS) --target fails_bench_grade_class; \
+	fi
+	PAGE=$(WASM)/grade_class.html PROGRAM=$(or $(WEB_PROGRAM),$(RELEASE)/grade_class) \
+	  node --test --test-concurrency=1 tests/web/page_test.mjs
+
+# The page's time beside grade_class's on a 10,000-student .xlsx (STUDENTS), side by side in one
+# run, and its size as served and gzipped, into build/wasm/page-times.json; make docs-data
+# DATA=web copies it into docs/data/.
+web-times: web
+	$(call configure,release)
+	cmake --build --preset release -j $(JOBS) --target fails_bench_grade_class
+	PAGE=$(WASM)/grade_class.html PROGRAM=$(RELEASE)/grade_class OUT=$(WASM)/page-times.json \
+	  STUDENTS=$(or $(filter-out 1000000,$(STUDENTS)),10000) node tests/web/time_page.mjs
+
+# The picture of the page in docs/grade_class.md, taken by the same headless Chromium.
+web-screenshot: web
+	PAGE=$(WASM)/grade_class.html OUT=docs/grade_class_page.png node tests/web/screenshot.mjs
 
 clean:
 	rm -rf build

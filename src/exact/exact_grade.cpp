@@ -3,9 +3,15 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
+#include <cmath>
 #include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <limits>
+#include <string>
 #include <string_view>
+#include <utility>
 
 namespace fails_bench {
 
@@ -15,9 +21,9 @@ namespace {
 // a view of the text's significant digits, which may hold the point.
 struct Decimal {
     bool negative = false;
-    std::string_view digits;  // from the first nonzero digit to the last nonzero one
-    long exponent = 0;        // of the last of those digits
-    std::size_t count = 0;    // of digits, the point not counted; 0 for zero
+    std::string_view digits;    // from the first nonzero digit to the last nonzero one
+    std::int64_t exponent = 0;  // of the last of those digits
+    std::size_t count = 0;      // of digits, the point not counted; 0 for zero
 };
 
 // Reads text in the form parse_number accepts: a sign, digits with an optional point,
@@ -36,7 +42,7 @@ Decimal decimal_of(std::string_view text)
         ++i;
     }
     const std::string_view mantissa = text.substr(mantissa_begin, i - mantissa_begin);
-    long power = 0;
+    std::int64_t power = 0;
     if (i != text.size()) {
         ++i;
         bool negative_power = false;
@@ -44,7 +50,7 @@ Decimal decimal_of(std::string_view text)
             negative_power = text[i] == '-';
             ++i;
         }
-        constexpr long kSaturated = 1L << 40;
+        constexpr std::int64_t kSaturated = std::int64_t{1} << 40;
         for (; i != text.size(); ++i) {
             power = std::min(kSaturated, power * 10 + (text[i] - '0'));
         }
@@ -61,7 +67,8 @@ Decimal decimal_of(std::string_view text)
     // The power of ten of the last digit: counted from the point, or from the end of the
     // mantissa when there is none.
     const std::size_t units = point == std::string_view::npos ? mantissa.size() : point;
-    const long places = static_cast<long>(units) - static_cast<long>(last) - 1;
+    const std::int64_t places =
+        static_cast<std::int64_t>(units) - static_cast<std::int64_t>(last) - 1;
     d.exponent = power + (last < units ? places : places + 1);
     return d;
 }
@@ -94,8 +101,8 @@ int compare_digits(const Decimal& a, const Decimal& b)
 // digit, then digit by digit: -1, 0 or 1.
 int compare_magnitudes(const Decimal& a, const Decimal& b)
 {
-    const long lead_a = a.exponent + static_cast<long>(a.count) - 1;
-    const long lead_b = b.exponent + static_cast<long>(b.count) - 1;
+    const std::int64_t lead_a = a.exponent + static_cast<std::int64_t>(a.count) - 1;
+    const std::int64_t lead_b = b.exponent + static_cast<std::int64_t>(b.count) - 1;
     if (lead_a != lead_b) {
         return lead_a < lead_b ? -1 : 1;
     }
@@ -140,6 +147,7 @@ void middle_texts(Exact_grade& exact, const Grade_terms& t, const Typed_score* f
 }
 
 // The shortest decimal text of a finite double, into text.
+#if defined(__cpp_lib_to_chars) || !defined(__EMSCRIPTEN__)
 std::string_view shortest_text(std::string& text, double x)
 {
     std::array<char, 32> buf{};
@@ -147,10 +155,69 @@ std::string_view shortest_text(std::string& text, double x)
     text.assign(buf.data(), r.ptr);
     return text;
 }
+#else
+// The text of m, a positive decimal in printf's %e form, with its last digit one more.
+std::string one_more_in_the_last_digit(std::string m)
+{
+    std::size_t i = m.find('e');
+    while (i-- != 0) {
+        if (m[i] == '.') {
+            continue;
+        }
+        if (m[i] != '9') {
+            ++m[i];
+            return m;
+        }
+        m[i] = '0';
+    }
+    return "1" + m;
+}
+
+// Emscripten's libc++ has no floating-point to_chars. to_chars gives the fewest significant
+// digits that read back as x, and of those the nearest to x: printf's correctly rounded
+// digits at each count, or, where x's lower neighbour is the nearer (x a power of two), the
+// count's next decimal above x. Written in printf's exponent form: decimal_of reads either,
+// and only the value counts here.
+std::string_view shortest_text(std::string& text, double x)
+{
+    std::array<char, 40> buf{};
+    const double magnitude = std::fabs(x);
+    for (int digits = 1; digits <= std::numeric_limits<double>::max_digits10; ++digits) {
+        std::snprintf(buf.data(), buf.size(), "%.*e", digits - 1, magnitude);
+        text.assign(buf.data());
+        const double back = std::strtod(text.c_str(), nullptr);
+        if (back == magnitude) {
+            break;
+        }
+        if (back < magnitude) {
+            std::string above = one_more_in_the_last_digit(text);
+            if (std::strtod(above.c_str(), nullptr) == magnitude) {
+                text = std::move(above);
+                break;
+            }
+        }
+    }
+    // to_chars writes fixed notation where it is no longer than the exponent form, and then
+    // a whole number past the digits it needs with the double's own digits, not zeros.
+    const std::size_t e = text.find('e');
+    const std::size_t digits = e - (e > 1 ? 1 : 0);
+    const auto exponent = static_cast<int>(std::strtol(text.c_str() + e + 1, nullptr, 10));
+    const std::size_t exponent_form = e + 2 + (exponent >= 100 ? 3 : 2);
+    if (exponent >= 0 && static_cast<std::size_t>(exponent) >= digits &&
+        static_cast<std::size_t>(exponent) + 1 <= exponent_form) {
+        std::snprintf(buf.data(), buf.size(), "%.0f", magnitude);
+        text.assign(buf.data());
+    }
+    if (std::signbit(x)) {
+        text.insert(0, 1, '-');
+    }
+    return text;
+}
+#endif
 
 // Adds weight × d, aligned so that sum[0] stands for ten to the power lowest, into sum.
 void add_scaled(std::vector<std::uint32_t>& sum, const Decimal& d, std::uint32_t weight,
-                long lowest)
+                std::int64_t lowest)
 {
     auto at = static_cast<std::size_t>(d.exponent - lowest);
     for (auto i = d.digits.size(); i-- != 0;) {
@@ -195,7 +262,7 @@ void subtract(std::vector<std::uint32_t>& x, const std::vector<std::uint32_t>& y
 
 // digits (no sign) rounded half-even to at most precision of them, into shown; the decimal
 // exponent of the first digit is adjusted when rounding up carries into a new one.
-void round_half_even(std::string_view digits, std::size_t precision, long& first_exponent,
+void round_half_even(std::string_view digits, std::size_t precision, std::int64_t& first_exponent,
                      std::string& shown)
 {
     if (digits.size() <= precision) {
@@ -233,13 +300,13 @@ struct General_form {
     std::size_t size;             // of the whole text
 };
 
-General_form general_form(bool negative, std::size_t count, long first_exponent,
+General_form general_form(bool negative, std::size_t count, std::int64_t first_exponent,
                           std::size_t precision)
 {
-    General_form form{first_exponent < -4 || first_exponent >= static_cast<long>(precision), 0, 2,
-                      negative ? 1U : 0U};
-    const long magnitude = first_exponent < 0 ? -first_exponent : first_exponent;
-    for (long m = magnitude / 100; m != 0; m /= 10) {
+    General_form form{first_exponent < -4 || first_exponent >= static_cast<std::int64_t>(precision),
+                      0, 2, negative ? 1U : 0U};
+    const std::int64_t magnitude = first_exponent < 0 ? -first_exponent : first_exponent;
+    for (std::int64_t m = magnitude / 100; m != 0; m /= 10) {
         ++form.exponent_digits;
     }
     if (form.scientific) {
@@ -254,7 +321,7 @@ General_form general_form(bool negative, std::size_t count, long first_exponent,
 }
 
 // Writes the number as form lays it out, from p on.
-void write_general(char* p, bool negative, std::string_view digits, long first_exponent,
+void write_general(char* p, bool negative, std::string_view digits, std::int64_t first_exponent,
                    const General_form& form)
 {
     const auto copy = [&p](std::string_view text) {
@@ -273,7 +340,7 @@ void write_general(char* p, bool negative, std::string_view digits, long first_e
         }
         *p++ = 'e';
         *p++ = first_exponent < 0 ? '-' : '+';
-        long m = first_exponent < 0 ? -first_exponent : first_exponent;
+        std::int64_t m = first_exponent < 0 ? -first_exponent : first_exponent;
         for (char* q = p + form.exponent_digits; q != p; m /= 10) {
             *--q = static_cast<char>('0' + m % 10);
         }
@@ -294,8 +361,8 @@ void write_general(char* p, bool negative, std::string_view digits, long first_e
 
 }  // namespace
 
-void append_general(std::string& out, bool negative, std::string_view digits, long first_exponent,
-                    std::size_t precision)
+void append_general(std::string& out, bool negative, std::string_view digits,
+                    std::int64_t first_exponent, std::size_t precision)
 {
     while (digits.size() > 1 && digits.back() == '0') {
         digits.remove_suffix(1);
@@ -340,19 +407,20 @@ void set_exact_grade(Exact_grade& exact, const Grade_terms& t, const Typed_score
     }
 
     std::array<Decimal, 4> terms;
-    long lowest = std::numeric_limits<long>::max();
-    long highest = std::numeric_limits<long>::min();
+    std::int64_t lowest = std::numeric_limits<std::int64_t>::max();
+    std::int64_t highest = std::numeric_limits<std::int64_t>::min();
     for (std::size_t i = 0; i != terms.size(); ++i) {
         terms[i] = decimal_of(texts[i]);
         if (terms[i].count != 0 && weights[i] != 0) {
             lowest = std::min(lowest, terms[i].exponent);
-            highest = std::max(highest, terms[i].exponent + static_cast<long>(terms[i].count));
+            highest =
+                std::max(highest, terms[i].exponent + static_cast<std::int64_t>(terms[i].count));
         }
     }
     exact.digits.clear();
     exact.negative = false;
     exact.exponent = 0;
-    if (lowest == std::numeric_limits<long>::max()) {
+    if (lowest == std::numeric_limits<std::int64_t>::max()) {
         return;  // every term is zero
     }
     // Three digits of room: the weights add up to 24 and five times that is below 1000.
@@ -391,7 +459,7 @@ void set_exact_grade(Exact_grade& exact, const Grade_terms& t, const Typed_score
     for (std::size_t i = top; i-- != bottom;) {
         exact.digits += static_cast<char>('0' + exact.plus[i]);
     }
-    exact.exponent = lowest + static_cast<long>(bottom) - 2;
+    exact.exponent = lowest + static_cast<std::int64_t>(bottom) - 2;
 }
 
 bool exact_fails(const Exact_grade& exact)
@@ -400,7 +468,8 @@ bool exact_fails(const Exact_grade& exact)
         return true;
     }
     // Below 60 exactly when the first digit stands for less than 60: below 10, or 1x to 5x.
-    const long first_exponent = exact.exponent + static_cast<long>(exact.digits.size()) - 1;
+    const std::int64_t first_exponent =
+        exact.exponent + static_cast<std::int64_t>(exact.digits.size()) - 1;
     return first_exponent < 1 || (first_exponent == 1 && exact.digits[0] < '6');
 }
 
@@ -413,7 +482,8 @@ void append_exact_grade(std::string& out, Exact_grade& exact, bool failing)
     }
     const bool negative = exact.negative;
     const std::string& digits = exact.digits;
-    const long first_exponent = exact.exponent + static_cast<long>(digits.size()) - 1;
+    const std::int64_t first_exponent =
+        exact.exponent + static_cast<std::int64_t>(digits.size()) - 1;
 
     // A failing 5x.999... reads 60 at every precision that stops before its first digit
     // that is not a 9: the search for one that does not starts there, so that it costs two
@@ -424,7 +494,7 @@ void append_exact_grade(std::string& out, Exact_grade& exact, bool failing)
         precision = std::max(precision, other == std::string::npos ? digits.size() : other);
     }
     for (;; ++precision) {
-        long shown_exponent = first_exponent;
+        std::int64_t shown_exponent = first_exponent;
         round_half_even(digits, precision, shown_exponent, exact.shown);
         const std::string& shown = exact.shown;
         // A failing grade is below 60, and so is every rounding of it once the precision

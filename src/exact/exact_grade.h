@@ -36,7 +36,7 @@ struct Typed_scores {
 struct Exact_grade {
     bool negative = false;
     std::string digits;
-    long exponent = 0;
+    std::int64_t exponent = 0;
     // Scratch.
     std::string shortest[4];
     std::string shown;
@@ -57,8 +57,8 @@ bool exact_fails(const Exact_grade& exact);
 // printf's %g writes them at this precision: fixed unless the exponent is below -4 or not
 // below the precision, and without trailing zeros. The one writer of a grade's text, for
 // every way of working it out.
-void append_general(std::string& out, bool negative, std::string_view digits, long first_exponent,
-                    std::size_t precision);
+void append_general(std::string& out, bool negative, std::string_view digits,
+                    std::int64_t first_exponent, std::size_t precision);
 
 // Appends the exact grade, rounded half-even to 12 significant digits, in the form of
 // printf's %g without trailing zeros. When failing and that would read 60 or more, as

@@ -124,7 +124,11 @@ void start_helper(Pool& pool)
         pthread_attr_t attr;
         int started = pthread_attr_init(&attr);
         if (started == 0) {
+#ifndef __EMSCRIPTEN__
+            // Never reached in a page, which has one thread (cores()) and whose C library has
+            // no pthread_attr_setstack: its pthread_create says no thread can be had.
             started = pthread_attr_setstack(&attr, helper.stack, helper.stack_bytes);
+#endif
             if (started == 0) {
                 started = pthread_create(&helper.thread, &attr, run_helper, start.get());
             }
@@ -322,6 +326,11 @@ void grade_as_caller(Pool& pool, Worker& w)
 // The cores this process may run on, at least one.
 unsigned cores()
 {
+#ifdef __EMSCRIPTEN__
+    // A page opened from disk cannot have the cross-origin isolation that threads in a
+    // browser need: the caller's thread grades alone, and no helper is ever started.
+    return 1;
+#else
 #ifdef CPU_COUNT
     cpu_set_t set;
     if (sched_getaffinity(0, sizeof set, &set) == 0 && CPU_COUNT(&set) > 0) {
@@ -329,6 +338,7 @@ unsigned cores()
     }
 #endif
     return std::max(1U, std::thread::hardware_concurrency());
+#endif
 }
 
 }  // namespace

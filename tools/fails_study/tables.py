@@ -1,6 +1,8 @@
 """The generated parts of the pages: each function gives one part's Markdown from the data.
 bench is what data.read_bench gives: the summary by case, the raw times, the context."""
+import json
 import math
+import os
 import zlib
 
 import numpy
@@ -294,6 +296,21 @@ def grade_table(data_dir):
                 allocations = (f"Heap allocations (valgrind, {fmt_int(n)} students): "
                                f"{float(m['allocations_per_student']):.4f} a student.")
     return "\n".join(lines) + ("\n\n" + allocations if allocations else "")
+
+
+def page_times(data_dir):
+    """The page beside grade_class, as make web-times measured them side by side."""
+    with open(os.path.join(data_dir, "page-times.json"), encoding="utf-8") as f:
+        t = json.load(f)
+    return (f"On a class of {fmt_int(t['students'])} students in an `.xlsx` workbook, graded in "
+            f"turn {t['rounds']} times each, `grade_class --threads=1` took "
+            f"{t['native_ms']['median']:.0f} ms (median; least {t['native_ms']['least']:.0f} ms) "
+            f"from its start to its exit, and the page in headless Chromium "
+            f"{t['page_ms']['median']:.0f} ms (least {t['page_ms']['least']:.0f} ms) from the "
+            f"file handed to it to every line of the report drawn: ×{t['ratio_of_medians']:.1f} "
+            f"grade_class's time. The page is {t['page_bytes'] / 1e6:.2f} MB as served, "
+            f"{t['page_gzip_bytes'] / 1e6:.2f} MB gzipped (`make web-times`, "
+            "`docs/data/page-times.json`; the committed machine's times).")
 
 
 LEVELS = [("L1", "L1"), ("L2", "L2"), ("LLC", "last-level cache"), ("memory", "memory")]
