@@ -51,7 +51,7 @@ double times_ten_to_the(double x, int k, int& steps)
 
 }  // namespace
 
-bool twelve_digits_near(double g, double bound, char (&digits)[kTwelveDigits], long& first)
+bool twelve_digits_near(double g, double bound, char (&digits)[kTwelveDigits], std::int64_t& first)
 {
     constexpr double u = std::numeric_limits<double>::epsilon() / 2;
     // Zero's sign, and the far ends of the range where a digit's step under- or
@@ -122,7 +122,7 @@ namespace {
 bool append_near(std::string& out, double g, double bound, bool failing)
 {
     char digits[kTwelveDigits];
-    long first = 0;
+    std::int64_t first = 0;
     if (!twelve_digits_near(g, bound, digits, first)) {
         return false;
     }

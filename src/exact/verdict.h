@@ -71,7 +71,7 @@ constexpr std::size_t kTwelveDigits = 12;
 // same for all of them; returns false, having set nothing, when it cannot tell (g within
 // bound of a point where the twelve-digit rounding changes, or of zero, or so near a power
 // of ten, or so far out of the ordinary range, that double scaling cannot say).
-bool twelve_digits_near(double g, double bound, char (&digits)[kTwelveDigits], long& first);
+bool twelve_digits_near(double g, double bound, char (&digits)[kTwelveDigits], std::int64_t& first);
 
 // Appends the grade of t, judged as v, as its exact decimal value rounded half-even to 12
 // significant digits (so that a grade computed from scores with a few decimals reads as

@@ -53,6 +53,7 @@ function options_of(c) {
   if (c.separator) o.push(`--separator=${c.separator}`);
   if (c.decimal) o.push(`--decimal-${c.decimal}`);
   if (c.encoding) o.push(`--encoding=${c.encoding}`);
+  if (c.rule_file) o.push(`--rule=${c.rule_file}`);
   return o;
 }
 
@@ -87,6 +88,11 @@ function cases() {
   for (const file of expected.sort()) {
     for (const k of JSON.parse(fs.readFileSync(file, "utf8")).cases) {
       const c = controls_of(k.options);
+      if (c && k.rule) {
+        // The rule typed into the page, and the same rule's file given to grade_class.
+        c.rule_file = path.join(path.dirname(file), k.rule);
+        c.rule = fs.readFileSync(c.rule_file, "utf8");
+      }
       if (c) add(path.join(path.dirname(file), k.input), c);
     }
   }
@@ -198,7 +204,7 @@ describe("the page on its own", () => {
     assert.match(got.messages[0].shown, /^line \d+: /);
   });
 
-  test("an encoding the page cannot read, and a course's rule before its grading exists, are refused by name", async () => {
+  test("an encoding the page cannot read, and a rule that cannot be read, are refused by name", async () => {
     const file = path.join(data, "numeric_names.txt");
     // glibc's iconv reads UTF-7, and emscripten's musl does not.
     assert.equal(run_program(file, { ...controls_of([]), encoding: "UTF-7" }).status, 0);
@@ -206,10 +212,28 @@ describe("the page on its own", () => {
     assert.equal(encoding.report, "");
     assert.ok(encoding.refused);
     assert.match(encoding.messages[0].shown, /^unknown encoding 'UTF-7'/);
-    const rule = await grade_in_page(file, { ...controls_of([]), rule: "final = 100%\n" });
+    const rule = await grade_in_page(file, { ...controls_of([]), rule: "final = 100%\nquiz = ten%\n" });
     assert.equal(rule.report, "");
     assert.ok(rule.refused);
-    assert.match(rule.messages[0].shown, /rule/);
+    assert.match(rule.messages[0].shown, /^the rule, line 2: /);
+  });
+
+  test("a course's rule typed in the page grades as grade_class --rule", async () => {
+    const file = path.join(data, "platforms", "canvas-out-of-10.csv");
+    const rule_file = path.join(data, "rules", "weights_only.rule");
+    const c = { ...controls_of([]), rule: fs.readFileSync(rule_file, "utf8") + "letters = A 90, B 80, C 60, F 0\n", rule_file: "" };
+    const written = path.join(os.tmpdir(), `page_rule_${process.pid}.rule`);
+    fs.writeFileSync(written, c.rule);
+    try {
+      const want = run_program(file, { ...c, rule_file: written });
+      assert.equal(want.status, 0);
+      const got = await grade_in_page(file, c);
+      assert.equal(got.report, want.stdout);
+      assert.match(got.report, / [ABCF] (pass|fail)\n/);
+      same_messages(got.messages, want.messages);
+    } finally {
+      fs.unlinkSync(written);
+    }
   });
 
   test("UTF-16, UTF-32 and Windows-1252 are read as grade_class reads them", async () => {
