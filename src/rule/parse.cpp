@@ -232,7 +232,7 @@ void check_bytes(std::string_view text, std::size_t line)
         if (c < 0x80) {
             if ((c < 0x20 && c != '\t') || c == 0x7F) {
                 refuse(line, text,
-                       "the line " + quoted(text) + " holds a control character (" +
+                       "the line " + fails_bench::quoted(text) + " holds a control character (" +
                            printable(std::string_view(p, 1)) + ", byte " + std::to_string(at) +
                            ")");
             }
@@ -242,13 +242,13 @@ void check_bytes(std::string_view text, std::size_t line)
         const Utf8_sequence s = utf8_sequence(p, last);
         if (s.kind != Utf8_kind::whole) {
             refuse(line, text,
-                   "the line " + quoted(text) + " is not UTF-8 text (" +
+                   "the line " + fails_bench::quoted(text) + " is not UTF-8 text (" +
                        printable(std::string_view(p, 1)) + ", byte " + std::to_string(at) + ")");
         }
         // U+0080 to U+009F: the C1 controls, which some terminals obey.
         if (c == 0xC2 && static_cast<unsigned char>(p[1]) < 0xA0) {
             refuse(line, text,
-                   "the line " + quoted(text) + " holds a control character (" +
+                   "the line " + fails_bench::quoted(text) + " holds a control character (" +
                        printable(std::string_view(p, 2)) + ", byte " + std::to_string(at) + ")");
         }
         p += s.size;
@@ -267,7 +267,7 @@ bool is_name(std::string_view word)
 // A count of scores: a whole number from 1.
 std::size_t read_count(std::string_view option, std::string_view word, std::size_t line)
 {
-    const std::string said = std::string(option) + " " + quoted(word);
+    const std::string said = std::string(option) + " " + fails_bench::quoted(word);
     if (!std::all_of(word.begin(), word.end(), is_digit)) {
         refuse(line, word, said + " is not a whole number of scores");
     }
@@ -289,7 +289,8 @@ std::size_t read_count(std::string_view option, std::string_view word, std::size
 std::size_t read_weight(Rule_component& c, const std::vector<std::string_view>& words,
                         std::size_t line)
 {
-    const std::string said = "the weight " + quoted(words[0]) + " of " + quoted(c.name);
+    const std::string said =
+        "the weight " + fails_bench::quoted(words[0]) + " of " + fails_bench::quoted(c.name);
     std::string_view weight = words[0];
     std::size_t taken = 1;
     if (!weight.empty() && weight.back() == '%') {
@@ -322,7 +323,7 @@ struct Options_given {
 void once(bool& given, std::string_view word, std::size_t line)
 {
     if (given) {
-        refuse(line, word, quoted(word) + " is given twice");
+        refuse(line, word, fails_bench::quoted(word) + " is given twice");
     }
     given = true;
 }
@@ -340,11 +341,12 @@ std::string_view two_word_operand(const std::vector<std::string_view>& words, st
             (i + 2 >= words.size() && equals_ignoring_case(words[i + 1], second));
         const std::string_view at = words[std::min(i + 1, words.size() - 1)];
         refuse(line, at,
-               cut_short ? quoted(option) + " needs " + std::string(what) + " after it, as in " +
-                               quoted(example)
-                         : quoted(words[i]) + " is followed by " + quoted(words[i + 1]) +
-                               ": write " + quoted(option) + " and " + std::string(what) +
-                               ", as in " + quoted(example));
+               cut_short ? fails_bench::quoted(option) + " needs " + std::string(what) +
+                               " after it, as in " + fails_bench::quoted(example)
+                         : fails_bench::quoted(words[i]) + " is followed by " +
+                               fails_bench::quoted(words[i + 1]) + ": write " +
+                               fails_bench::quoted(option) + " and " + std::string(what) +
+                               ", as in " + fails_bench::quoted(example));
     }
     return words[i + 2];
 }
@@ -359,7 +361,7 @@ std::size_t read_option(Rule_component& c, Options_given& given,
     if (summary != std::end(kSummaryWords)) {
         if (given.summary) {
             refuse(line, words[i],
-                   "the summary " + quoted(words[i]) +
+                   "the summary " + fails_bench::quoted(words[i]) +
                        " follows another: give one of mean, median, points, lowest, highest");
         }
         given.summary = true;
@@ -371,8 +373,8 @@ std::size_t read_option(Rule_component& c, Options_given& given,
         once(word == "drop" ? given.drop : given.best, words[i], line);
         if (i + 1 >= words.size()) {
             refuse(line, words[i],
-                   quoted(words[i]) + " needs a number of scores after it, as in " +
-                       quoted(word + " 1"));
+                   fails_bench::quoted(words[i]) + " needs a number of scores after it, as in " +
+                       fails_bench::quoted(word + " 1"));
         }
         (word == "drop" ? c.drop : c.best) = read_count(word, words[i + 1], line);
         c.series = true;
@@ -383,7 +385,7 @@ std::size_t read_option(Rule_component& c, Options_given& given,
         const std::string_view m =
             two_word_operand(words, i, "out of", "a maximum", "out of 10", line);
         if (!is_decimal(m) || is_negative(m) || is_zero(m)) {
-            refuse(line, m, "'out of' " + quoted(m) + " is not a maximum above 0");
+            refuse(line, m, "'out of' " + fails_bench::quoted(m) + " is not a maximum above 0");
         }
         c.out_of = std::string(m);
         return i + 2;
@@ -393,7 +395,7 @@ std::size_t read_option(Rule_component& c, Options_given& given,
         const std::string_view x =
             two_word_operand(words, i, "at least", "a grade", "at least 40", line);
         if (!is_decimal(x)) {
-            refuse(line, x, "'at least' " + quoted(x) + " is not a number");
+            refuse(line, x, "'at least' " + fails_bench::quoted(x) + " is not a number");
         }
         c.at_least = std::string(x);
         return i + 2;
@@ -404,7 +406,7 @@ std::size_t read_option(Rule_component& c, Options_given& given,
         return i;
     }
     refuse(line, words[i],
-           quoted(words[i]) +
+           fails_bench::quoted(words[i]) +
                " is not an option of a component: mean, median, points, lowest, highest, drop N, "
                "best N, out of M, at least X or extra");
 }
@@ -418,8 +420,9 @@ Rule_component read_component(std::string_view name, std::string_view value, std
     const std::vector<std::string_view> words = words_of(value);
     if (words.empty()) {
         refuse(line, value,
-               "the component " + quoted(name) + " has no weight: write its percentage, as in " +
-                   quoted(std::string(name) + " = 20%"));
+               "the component " + fails_bench::quoted(name) +
+                   " has no weight: write its percentage, as in " +
+                   fails_bench::quoted(std::string(name) + " = 20%"));
     }
     Options_given given;
     for (std::size_t i = read_weight(c, words, line); i < words.size(); ++i) {
@@ -446,39 +449,42 @@ void read_letters(Reading& r, std::string_view value, std::size_t line)
                        : "letters holds an empty entry between two commas");
         }
         if (words.size() != 2) {
-            refuse(line, item, quoted(item) + " is not a letter and its cut-off, such as 'A 93'");
+            refuse(line, item,
+                   fails_bench::quoted(item) + " is not a letter and its cut-off, such as 'A 93'");
         }
         const std::string_view letter = words[0];
         const std::string_view cut_off = words[1];
         if (letter.size() > kMaxLetterBytes) {
             refuse(line, letter,
-                   "the letter " + quoted(letter) + " is longer than " +
+                   "the letter " + fails_bench::quoted(letter) + " is longer than " +
                        std::to_string(kMaxLetterBytes) + " bytes");
         }
         if (!std::all_of(letter.begin(), letter.end(),
                          [](char c) { return c > ' ' && c < 0x7F; })) {
-            refuse(
-                line, letter,
-                "the letter " + quoted(letter) + " holds a character other than printable ASCII");
+            refuse(line, letter,
+                   "the letter " + fails_bench::quoted(letter) +
+                       " holds a character other than printable ASCII");
         }
         if (!is_decimal(cut_off)) {
             refuse(line, cut_off,
-                   "the cut-off " + quoted(cut_off) + " of " + quoted(letter) + " is not a number");
+                   "the cut-off " + fails_bench::quoted(cut_off) + " of " +
+                       fails_bench::quoted(letter) + " is not a number");
         }
         if (!seen.insert(lowered(letter)).second) {
-            refuse(line, letter, "the letter " + quoted(letter) + " is given twice");
+            refuse(line, letter, "the letter " + fails_bench::quoted(letter) + " is given twice");
         }
         if (!letters.empty() && compare_decimals(cut_off, letters.back().cut_off) >= 0) {
             refuse(line, item,
-                   "the cut-off of " + quoted(letter) + ", " + std::string(cut_off) +
-                       ", is not below that of " + quoted(letters.back().letter) + ", " +
-                       letters.back().cut_off + ": cut-offs go down as written");
+                   "the cut-off of " + fails_bench::quoted(letter) + ", " + std::string(cut_off) +
+                       ", is not below that of " + fails_bench::quoted(letters.back().letter) +
+                       ", " + letters.back().cut_off + ": cut-offs go down as written");
         }
         letters.push_back({std::string(letter), std::string(cut_off)});
     }
     if (compare_decimals(letters.back().cut_off, "0") > 0) {
         refuse(line, letters.back().cut_off,
-               "the last cut-off, " + quoted(letters.back().letter + " " + letters.back().cut_off) +
+               "the last cut-off, " +
+                   fails_bench::quoted(letters.back().letter + " " + letters.back().cut_off) +
                    ", is above 0, so a grade below it would have no letter: end with a letter "
                    "from 0");
     }
@@ -491,16 +497,19 @@ void read_round(Reading& r, std::string_view value, std::size_t line)
     const std::vector<std::string_view> words = words_of(value);
     if (words.size() != 2) {
         refuse(line, value,
-               "round takes a step and a mode, as in 'round = 0.5 half-up', not " + quoted(value));
+               "round takes a step and a mode, as in 'round = 0.5 half-up', not " +
+                   fails_bench::quoted(value));
     }
     if (!is_decimal(words[0]) || is_negative(words[0]) || is_zero(words[0])) {
-        refuse(line, words[0], "the step " + quoted(words[0]) + " is not a number above 0");
+        refuse(line, words[0],
+               "the step " + fails_bench::quoted(words[0]) + " is not a number above 0");
     }
     const auto* const mode =
         std::find(std::begin(kRoundWords) + 1, std::end(kRoundWords), lowered(words[1]));
     if (mode == std::end(kRoundWords)) {
         refuse(line, words[1],
-               quoted(words[1]) + " is not a way to round: half-up, half-even, up or down");
+               fails_bench::quoted(words[1]) +
+                   " is not a way to round: half-up, half-even, up or down");
     }
     r.rule.round_step = std::string(words[0]);
     r.rule.round = static_cast<Round_mode>(mode - std::begin(kRoundWords));
@@ -517,7 +526,8 @@ void read_empty(Reading& r, std::string_view value, std::size_t line)
         return;
     }
     refuse(line, value,
-           "empty takes error, zero or skip (what an empty cell is), not " + quoted(value));
+           "empty takes error, zero or skip (what an empty cell is), not " +
+               fails_bench::quoted(value));
 }
 
 void read_pass(Reading& r, std::string_view value, std::size_t line)
@@ -525,7 +535,7 @@ void read_pass(Reading& r, std::string_view value, std::size_t line)
     if (words_of(value).size() != 1) {
         refuse(line, value,
                "pass takes one grade, such as 60, or a letter of the letters line, not " +
-                   quoted(value));
+                   fails_bench::quoted(value));
     }
     r.pass_text = std::string(value);
 }
@@ -553,7 +563,8 @@ void read_line(Reading& r, std::string_view text, std::size_t line)
     const std::size_t equals = setting.find('=');
     if (equals == std::string_view::npos) {
         refuse(line, setting,
-               quoted(setting) + " has no '=': write NAME = W% for a component, or pass, " +
+               fails_bench::quoted(setting) +
+                   " has no '=': write NAME = W% for a component, or pass, " +
                    "letters, round or empty = its value");
     }
     const std::string_view key = trim_blanks(setting.substr(0, equals));
@@ -566,7 +577,8 @@ void read_line(Reading& r, std::string_view text, std::size_t line)
         r.component_unread = false;
         if (value.empty()) {
             refuse(line, value,
-                   std::string(key) + " has no value: write it as in " + quoted(*example));
+                   std::string(key) + " has no value: write it as in " +
+                       fails_bench::quoted(*example));
         }
     }
     if (word == "pass") {
@@ -583,17 +595,17 @@ void read_line(Reading& r, std::string_view text, std::size_t line)
         read_empty(r, value, line);
     } else {
         if (key.empty()) {
-            refuse(line, setting, quoted(setting) + " has no name before '='");
+            refuse(line, setting, fails_bench::quoted(setting) + " has no name before '='");
         }
         if (!is_name(key)) {
             refuse(line, key,
-                   "the component name " + quoted(key) +
+                   "the component name " + fails_bench::quoted(key) +
                        " is not one word of letters, digits, '_' and '-' that starts with a "
                        "letter");
         }
         if (const auto [at, added] = r.names.emplace(word, line); !added) {
             refuse(line, key,
-                   "the component " + quoted(key) + " is given twice: first on line " +
+                   "the component " + fails_bench::quoted(key) + " is given twice: first on line " +
                        std::to_string(at->second));
         }
         if (++r.components_seen > kMaxComponents) {
@@ -680,7 +692,7 @@ Rule parse_rule(std::string_view text)
         } else if (r.letters_line == 0 || r.letters_read) {
             whole.emplace_back(
                 r.pass_line, r.pass_text,
-                "pass " + quoted(r.pass_text) + " is neither a number nor a letter" +
+                "pass " + fails_bench::quoted(r.pass_text) + " is neither a number nor a letter" +
                     (r.letters_line == 0
                          ? std::string(": the rule gives no letters")
                          : " of the letters line (line " + std::to_string(r.letters_line) + ")"));
