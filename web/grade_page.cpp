@@ -158,7 +158,8 @@ Outcome grade(std::string_view bytes, const Choices& c)
         return o;
     } catch (const fails_bench::Class_input_errors& e) {
         for (const fails_bench::Class_file_error& fault : e.errors) {
-            const std::string said = "the rule, line " + std::to_string(fault.line) + ": " + fault.what();
+            const std::string said =
+                "the rule, line " + std::to_string(fault.line) + ": " + fault.what();
             add_message(o, 0, said, said);
         }
         o.status = 1;
@@ -182,9 +183,7 @@ Outcome grade(std::string_view bytes, const Choices& c)
     fails_bench::Class_summary summary;
     try {
         summary = fails_bench::grade_class_input(
-            read,
-            [&o](std::string_view line) { o.report += line; },
-            options);
+            read, [&o](std::string_view line) { o.report += line; }, options);
     } catch (const fails_bench::Class_input_errors& e) {
         for (const fails_bench::Class_file_error& fault : e.errors) {
             add_message(o, fault.line, worded(fault), fault.what());
