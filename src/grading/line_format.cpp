@@ -19,11 +19,10 @@ Line_kind read_plain(const Line_format& /*format*/, std::string_view text, std::
                                                                          : Line_kind::none;
 }
 
-Line_kind read_csv(const Line_format& format, std::string_view text, std::size_t line,
-                   Class_line& fields, Line_scratch& scratch)
+// What a CSV row read is, as the grading tells lines apart.
+Line_kind kind_of(Csv_row row)
 {
-    switch (parse_csv_line(text, line, format.start.layout, fields, scratch.homework, scratch.text,
-                           &scratch.why)) {
+    switch (row) {
         case Csv_row::student:
             return Line_kind::student;
         case Csv_row::left_out:
@@ -32,6 +31,13 @@ Line_kind read_csv(const Line_format& format, std::string_view text, std::size_t
             break;
     }
     return Line_kind::none;
+}
+
+Line_kind read_csv(const Line_format& format, std::string_view text, std::size_t line,
+                   Class_line& fields, Line_scratch& scratch)
+{
+    return kind_of(parse_csv_line(text, line, format.start.layout, fields, scratch.homework,
+                                  scratch.text, &scratch.why));
 }
 
 // Takes the plain format's fields to the rule's components of the same names; refuses a
@@ -70,16 +76,8 @@ Line_kind read_rule_line(const Line_format& format, const Rule& rule, std::strin
 {
     Rule_cells& cells = scratch.cells;
     if (format.csv) {
-        switch (parse_rule_line(text, line, format.start.layout, rule, name, cells, scratch.text,
-                                &scratch.why)) {
-            case Csv_row::student:
-                return Line_kind::student;
-            case Csv_row::left_out:
-                return Line_kind::left_out;
-            case Csv_row::none:
-                break;
-        }
-        return Line_kind::none;
+        return kind_of(parse_rule_line(text, line, format.start.layout, rule, name, cells,
+                                       scratch.text, &scratch.why));
     }
     Class_line fields{};
     if (!parse_class_line(text, line, false, fields, scratch.homework)) {
