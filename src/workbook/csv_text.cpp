@@ -18,23 +18,34 @@ bool is_blank(char c)
     return c == ' ' || c == '\t';
 }
 
-bool needs_quotes(std::string_view text)
-{
-    return is_blank(text.front()) || is_blank(text.back()) ||
-           text.find_first_of(",\"\r\n") != std::string_view::npos;
-}
+// What writing a field takes: its quotes, and the quotes within it doubled. One pass over
+// the bytes, as every cell of a sheet goes through here.
+struct Field_shape {
+    bool quoted = false;
+    std::size_t quotes = 0;
+};
 
-std::size_t quoted_size(std::string_view text)
+Field_shape field_shape(std::string_view text)
 {
-    if (!needs_quotes(text)) {
-        return text.size();
+    Field_shape shape;
+    shape.quoted = is_blank(text.front()) || is_blank(text.back());
+    for (const char c : text) {
+        if (c == '"') {
+            ++shape.quotes;
+        }
+        shape.quoted |= c == ',' || c == '"' || c == '\r' || c == '\n';
     }
-    return text.size() + 2 + static_cast<std::size_t>(std::count(text.begin(), text.end(), '"'));
+    return shape;
 }
 
-void append_field(std::string& out, std::string_view text)
+std::size_t field_size(std::string_view text, const Field_shape& shape)
 {
-    if (!needs_quotes(text)) {
+    return shape.quoted ? text.size() + 2 + shape.quotes : text.size();
+}
+
+void append_field(std::string& out, std::string_view text, const Field_shape& shape)
+{
+    if (!shape.quoted) {
         out += text;
         return;
     }
@@ -100,7 +111,8 @@ std::string no_score_text(std::uint64_t column, std::uint64_t row, std::uint64_t
 
 void escape_line_breaks(std::string& text)
 {
-    if (text.find_first_of("\r\n") == std::string::npos) {
+    // Most cells are a few bytes: a loop costs less than a search for each of two bytes.
+    if (std::none_of(text.begin(), text.end(), [](char c) { return c == '\r' || c == '\n'; })) {
         return;
     }
     std::string out;
@@ -141,13 +153,14 @@ void add_field(Csv_rows& rows, std::uint64_t column, std::string_view text, std:
                                    std::to_string(rows.fields));
     }
     const std::uint64_t separators = column - rows.fields + (rows.fields != 0 ? 1 : 0);
-    const std::size_t size = quoted_size(text);
+    const Field_shape shape = field_shape(text);
+    const std::size_t size = field_size(text, shape);
     if (rows.row.size() + separators + size > kMaxLineBytes) {
         refuse_long_row(row);
     }
     spend_text(rows, separators + size, row);
     rows.row.append(static_cast<std::size_t>(separators), ',');
-    append_field(rows.row, text);
+    append_field(rows.row, text, shape);
     rows.fields = column + 1;
 }
 

@@ -10,8 +10,6 @@ namespace fails_bench {
 
 namespace {
 
-// Between a name's namespace and its local part: no namespace name holds a space.
-constexpr XML_Char kSeparator = ' ';
 constexpr int kXmlBlock = 64 << 10;
 
 Xml_part& part_of(void* user)
@@ -66,7 +64,7 @@ void open_xml_part(Xml_part& xml, Zip_archive& archive, const std::string& name,
                    const Inflate_budget& budget, void* owner, const Xml_handlers& handlers)
 {
     xml.zip = open_part(archive, name, budget);
-    xml.parser.reset(XML_ParserCreateNS(nullptr, kSeparator));
+    xml.parser.reset(XML_ParserCreateNS(nullptr, kXmlNameSeparator));
     if (!xml.parser) {
         throw std::bad_alloc();
     }
@@ -156,7 +154,7 @@ void fail_xml_part(Xml_part& xml) noexcept
 std::string_view local_name(const XML_Char* name)
 {
     const std::string_view n(name);
-    const std::size_t at = n.rfind(kSeparator);
+    const std::size_t at = n.rfind(kXmlNameSeparator);
     return at == std::string_view::npos ? n : n.substr(at + 1);
 }
 
@@ -167,13 +165,14 @@ bool has_name(const XML_Char* name, std::string_view ns, std::string_view local)
         return n == local;
     }
     return n.size() == ns.size() + 1 + local.size() && n.compare(0, ns.size(), ns) == 0 &&
-           n[ns.size()] == kSeparator && n.substr(ns.size() + 1) == local;
+           n[ns.size()] == kXmlNameSeparator && n.substr(ns.size() + 1) == local;
 }
 
 bool in_namespace(const XML_Char* name, std::string_view ns)
 {
     const std::string_view n(name);
-    return n.size() > ns.size() && n.compare(0, ns.size(), ns) == 0 && n[ns.size()] == kSeparator;
+    return n.size() > ns.size() && n.compare(0, ns.size(), ns) == 0 &&
+           n[ns.size()] == kXmlNameSeparator;
 }
 
 const XML_Char* attribute(const XML_Char** attributes, std::string_view ns, std::string_view local)

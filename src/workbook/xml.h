@@ -16,6 +16,10 @@
 
 namespace fails_bench {
 
+// What expat puts between an element's namespace and its local name: no namespace name holds
+// a space.
+constexpr XML_Char kXmlNameSeparator = ' ';
+
 struct Xml_parser_free {
     void operator()(XML_Parser parser) const noexcept { XML_ParserFree(parser); }
 };

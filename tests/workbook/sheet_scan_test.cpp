@@ -8,10 +8,13 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "fails_bench/class_file_error.h"
+#include "fails_bench/class_limits.h"
 #include "workbook/csv_text.h"
 #include "workbook/xlsx/sheet.h"
+#include "workbook/xlsx/strings.h"
 #include "workbook/zip.h"
 #include "zip_testing.h"
 
@@ -213,6 +216,94 @@ TEST(XlsxScan, ReadsWhatSpreadsheetsWriteAndHandsTheRestToExpat)
                 EXPECT_FALSE(scanned.scanned);
                 EXPECT_EQ(scanned.expat_from, c.part.find(*c.expat_at));
             }
+        }
+    }
+}
+
+// The shared strings as read, each on a line, or "LINE: message" for a refusal; and whether the
+// scanner read them to the end.
+struct Strings_read {
+    std::string outcome;
+    bool scanned = false;
+};
+
+Strings_read read_strings(const std::string& sst, zip_int32_t method, Sheet_reader reader)
+{
+    Zip_archive archive;
+    Inflate_budget budget;
+    std::string strings;
+    std::vector<std::uint32_t> ends;
+    Strings_read read;
+    try {
+        open_zip_bytes(archive, zip_of({{"xl/sharedStrings.xml", sst}}, method));
+        read.scanned =
+            read_xlsx_strings(archive, budget, "xl/sharedStrings.xml", strings, ends, reader);
+        std::uint32_t begin = 0;
+        for (const std::uint32_t end : ends) {
+            read.outcome += strings.substr(begin, end - begin) + "|";
+            begin = end;
+        }
+    } catch (const Class_file_error& e) {
+        read.outcome += std::to_string(e.line) + ": " + e.what();
+    }
+    return read;
+}
+
+TEST(XlsxScan, ReadsSharedStringsAsExpatDoes)
+{
+    const std::string sst = "<sst xmlns=\"" + kMain + "\" count=\"2\" uniqueCount=\"2\">";
+    const std::string decl = "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\r\n";
+    const std::string too_long(kMaxLineBytes + 1, 'x');
+    const struct {
+        std::string part;
+        std::string expected;
+        bool scanned;  // the scanner reads it to the end
+    } cases[] = {
+        // As Excel and LibreOffice write them.
+        {decl + sst +
+             "<si><t>Ann</t></si><si><t xml:space=\"preserve\"> Zoë _x000D_</t></si></sst>",
+         "Ann| Zoë \r|", true},
+        {"<sst xmlns=\"" + kStrict + "\"><si><t></t></si><si><t>a\tb\nc</t></si></sst>\n",
+         "|a\tb\nc|", true},
+        // Anything else is expat's, which comes to the same strings or refusal.
+        {sst + "<si><t>A &amp; B</t></si></sst>", "A & B|", false},
+        {sst + "<si><r><t>a</t></r><r><rPr><b/></rPr><t>b</t></r></si></sst>", "ab|", false},
+        {sst + "<si><t>a</t><rPh sb=\"0\" eb=\"1\"><t>no</t></rPh></si></sst>", "a|", false},
+        {sst + "\n<si><t>a</t></si>\n</sst>", "a|", false},
+        {sst + "<si><t>a\r\nb</t></si></sst>", "a\nb|", false},
+        {sst + "<si><t><![CDATA[x]]></t></si></sst>", "x|", false},
+        {"<x:sst xmlns:x=\"" + kMain + "\"><x:si><x:t>a</x:t></x:si></x:sst>", "a|", false},
+        {"<sst xmlns=\"urn:other\"><si><t>a</t></si></sst>", "", false},
+        {"\xEF\xBB\xBF" + sst + "<si><t>a</t></si></sst>", "a|", false},
+        {sst + "<si><t>a</t></si></sst><!-- after -->", "a|", false},
+        {sst + "<si><t>a</t></si>",
+         "0: the part 'xl/sharedStrings.xml' is not well-formed XML "
+         "(no element found, at its line 1, column 115)",
+         false},
+        {sst + "<si><t>a]]>b</t></si></sst>",
+         "0: the part 'xl/sharedStrings.xml' is not "
+         "well-formed XML (not well-formed (invalid token), at its line 1, column 108)",
+         false},
+        {sst + "<si><t>\xC3\x28</t></si></sst>",
+         "0: the part 'xl/sharedStrings.xml' is not "
+         "well-formed XML (not well-formed (invalid token), at its line 1, column 105)",
+         false},
+        {sst + "<si><t>" + too_long + "</t></si></sst>",
+         "0: a shared string is longer than 1048576 bytes, which no cell holds", false},
+        {"<sst xmlns=\"" + kMain + "\" a=\"1\" a=\"2\"><si><t>a</t></si></sst>",
+         "0: the part 'xl/sharedStrings.xml' is not well-formed XML (duplicate attribute, at "
+         "its line 1, column 78)",
+         false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.part.substr(0, 200));
+        for (const zip_int32_t method : {ZIP_CM_DEFLATE, ZIP_CM_STORE}) {
+            const Strings_read expat = read_strings(c.part, method, Sheet_reader::expat);
+            const Strings_read scanned = read_strings(c.part, method, Sheet_reader::scanner);
+            EXPECT_EQ(expat.outcome, c.expected);
+            EXPECT_EQ(scanned.outcome, c.expected);
+            EXPECT_FALSE(expat.scanned);
+            EXPECT_EQ(scanned.scanned, c.scanned);
         }
     }
 }

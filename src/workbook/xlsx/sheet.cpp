@@ -229,9 +229,7 @@ void cell_text(Xlsx_sheet& s)
 // Expat's name of an element as the reader knows it.
 Xlsx_tag tag_of(const XML_Char* name)
 {
-    const std::string_view local = local_name(name);
-    const Xlsx_tag tag = xlsx_tag(local);
-    return tag != Xlsx_tag::other && is_spreadsheet_name(name, local) ? tag : Xlsx_tag::other;
+    return xlsx_tag(spreadsheet_local(name));
 }
 
 // Whether expat's event at hand is one the scanner has already read.
@@ -390,7 +388,8 @@ void open_xlsx_sheet(Xlsx_sheet& sheet, Zip_archive& archive, Inflate_budget& bu
         read_xlsx_styles(archive, budget, *parts.styles, sheet.styles);
     }
     if (parts.strings) {
-        read_xlsx_strings(archive, budget, *parts.strings, sheet.strings, sheet.string_ends);
+        read_xlsx_strings(archive, budget, *parts.strings, sheet.strings, sheet.string_ends,
+                          reader);
     }
 
     sheet.rows = &rows;

@@ -444,6 +444,9 @@ Got start_tag(Xlsx_sheet& sheet, const char* p, const char* last, bool& row_read
     if (root && !root_namespaces(scan, tag)) {
         return Got::unknown;
     }
+    if (root) {
+        scan.default_spreadsheet = is_spreadsheet_namespace(scan.default_uri);
+    }
     const std::string* uri = element_uri(scan, element);
     if (uri == nullptr) {
         return Got::unknown;
@@ -506,6 +509,137 @@ Got end_tag(Xlsx_sheet& sheet, const char* p, const char* last, bool& row_ready)
         row_ready = xlsx_tag_end(sheet, tag);
     }
     return Got::done;
+}
+
+// The tags of nearly every row, read without the general reader's bookkeeping: an element of
+// SpreadsheetML below the root with no prefix, its attributes plain names with values of
+// printable ASCII. For anything else, or bytes that run out, it does nothing and returns
+// false, and the general reader reads the tag from its start.
+bool quick_start_tag(Xlsx_sheet& sheet, const char* p, const char* last, bool& row_ready)
+{
+    Xlsx_scan& scan = sheet.scan;
+    if (scan.where != Where::root || !scan.default_spreadsheet) {
+        return false;
+    }
+    const char* i = p + 1;
+    if (i == last || !is_name_start(*i)) {
+        return false;
+    }
+    while (i != last && is_name_char(*i)) {
+        ++i;
+    }
+    const std::string_view element(p + 1, static_cast<std::size_t>(i - p - 1));
+    Span names[kMostAttributes];
+    std::size_t count = 0;
+    Xlsx_tag_attributes placing;
+    bool empty = false;
+    for (;;) {
+        const char* const before = i;
+        while (i != last && is_space(*i)) {
+            ++i;
+        }
+        if (i == last) {
+            return false;
+        }
+        if (*i == '>' || *i == '/') {
+            empty = *i == '/';
+            if (empty && (i + 1 == last || i[1] != '>')) {
+                return false;
+            }
+            i += empty ? 2 : 1;
+            break;
+        }
+        if (i == before || count == kMostAttributes || !is_name_start(*i)) {
+            return false;
+        }
+        const char* const name_first = i;
+        while (i != last && is_name_char(*i)) {
+            ++i;
+        }
+        const std::string_view name(name_first, static_cast<std::size_t>(i - name_first));
+        // A prefixed name or a declaration of a namespace: the general reader's.
+        if (i + 1 >= last || *i != '=' || (i[1] != '"' && i[1] != '\'') || name == "xmlns") {
+            return false;
+        }
+        const char quote = i[1];
+        i += 2;
+        const char* const value_first = i;
+        while (i != last && *i != quote) {
+            const auto c = static_cast<unsigned char>(*i);
+            if (c < 0x20 || c >= 0x80 || c == '<' || c == '&') {
+                return false;
+            }
+            ++i;
+        }
+        if (i == last) {
+            return false;
+        }
+        for (std::size_t k = 0; k != count; ++k) {
+            if (view(names[k]) == name) {
+                return false;
+            }
+        }
+        names[count++] = {name.data(), name.size()};
+        const std::string_view value(value_first, static_cast<std::size_t>(i - value_first));
+        ++i;
+        if (name.size() == 1) {
+            switch (name[0]) {
+                case 'r':
+                    placing.r = value;
+                    break;
+                case 't':
+                    placing.t = value;
+                    break;
+                case 's':
+                    placing.s = value;
+                    break;
+                default:
+                    break;
+            }
+        }
+    }
+    const Xlsx_tag known = xlsx_tag(element);
+    scan.at += static_cast<std::size_t>(i - p);
+    if (!empty) {
+        scan.opened.push_back(scan.open_names.size());
+        scan.open_names += element;
+        scan.open_tags.push_back(static_cast<unsigned char>(known));
+    }
+    if (known != Xlsx_tag::other) {
+        xlsx_tag_start(sheet, known, placing);
+        if (empty) {
+            row_ready = xlsx_tag_end(sheet, known);
+        }
+    }
+    return true;
+}
+
+// The end of the element open last, written as its start was, with no blank before '>'; false
+// for the general reader to read it.
+bool quick_end_tag(Xlsx_sheet& sheet, const char* p, const char* last, bool& row_ready)
+{
+    Xlsx_scan& scan = sheet.scan;
+    if (scan.where != Where::root) {
+        return false;
+    }
+    const std::string_view open = std::string_view(scan.open_names).substr(scan.opened.back());
+    const char* const name = p + 2;
+    if (static_cast<std::size_t>(last - name) <= open.size() || name[open.size()] != '>' ||
+        std::string_view(name, open.size()) != open) {
+        return false;
+    }
+    scan.at += open.size() + 3;
+    const auto tag = static_cast<Xlsx_tag>(scan.open_tags.back());
+    scan.open_names.resize(scan.opened.back());
+    scan.opened.pop_back();
+    scan.open_tags.pop_back();
+    if (scan.opened.empty()) {
+        scan.where = Where::epilog;
+    }
+    if (tag != Xlsx_tag::other) {
+        row_ready = xlsx_tag_end(sheet, tag);
+    }
+    return true;
 }
 
 // A pseudo-attribute of the XML declaration: blanks, its name, '=', its quoted value.
@@ -736,13 +870,15 @@ Got scan_tokens(Xlsx_sheet& sheet, bool& row_ready)
         } else if (last - p < 2) {
             got = Got::more;
         } else if (p[1] == '/') {
-            got = end_tag(sheet, p, last, row_ready);
+            got = quick_end_tag(sheet, p, last, row_ready) ? Got::done
+                                                           : end_tag(sheet, p, last, row_ready);
         } else if (p[1] == '?' && scan.base + scan.at == 0) {
             got = xml_declaration(scan, p, last);
         } else if (p[1] == '?' || p[1] == '!' || scan.where == Where::epilog) {
             got = Got::unknown;
         } else {
-            got = start_tag(sheet, p, last, row_ready);
+            got = quick_start_tag(sheet, p, last, row_ready) ? Got::done
+                                                             : start_tag(sheet, p, last, row_ready);
         }
         if (got == Got::unknown) {
             // What is within the text goes to expat whole, from the text's start.

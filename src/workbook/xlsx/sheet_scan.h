@@ -33,7 +33,8 @@ struct Xlsx_scan {
     bool part_ended = false;
     bool wants_block = true;  // the bytes at hand ran out in the last step
     enum class Where : unsigned char { prolog, root, epilog } where = Where::prolog;
-    std::string default_uri;  // of names with no prefix ("" for none)
+    std::string default_uri;           // of names with no prefix ("" for none)
+    bool default_spreadsheet = false;  // that is SpreadsheetML's
     std::vector<Xml_prefix> prefixes;
     std::string open_names;                // the open elements' names, end to end
     std::vector<std::size_t> opened;       // where each open element's name starts in open_names

@@ -19,6 +19,18 @@ bool is_spreadsheet_name(const XML_Char* name, std::string_view local)
     return has_name(name, kMain, local) || has_name(name, kStrictMain, local);
 }
 
+std::string_view spreadsheet_local(const XML_Char* name)
+{
+    const std::string_view n(name);
+    for (const std::string_view ns : {kMain, kStrictMain}) {
+        if (n.size() > ns.size() && n[ns.size()] == kXmlNameSeparator &&
+            n.compare(0, ns.size(), ns) == 0) {
+            return n.substr(ns.size() + 1);
+        }
+    }
+    return {};
+}
+
 bool is_spreadsheet_namespace(std::string_view uri)
 {
     return uri == kMain || uri == kStrictMain;

@@ -15,6 +15,10 @@ namespace fails_bench {
 // transitional or as strict Office Open XML names it.
 bool is_spreadsheet_name(const XML_Char* name, std::string_view local);
 
+// The local part of name when it is in SpreadsheetML's namespace, in either flavour, else
+// an empty view: one look at the name, for the readers that act on many elements.
+std::string_view spreadsheet_local(const XML_Char* name);
+
 // True when uri is SpreadsheetML's namespace, in either flavour.
 bool is_spreadsheet_namespace(std::string_view uri);
 
