@@ -511,6 +511,42 @@ Got end_tag(Xlsx_sheet& sheet, const char* p, const char* last, bool& row_ready)
     return Got::done;
 }
 
+// A cell's value and its end, "<v>TEXT</v></c>" at i with TEXT printable ASCII and no
+// reference, acted on at once as the tags one by one would be; i is left past it. False, with
+// nothing done, for any other content, which is read a tag at a time.
+bool quick_value_cell(Xlsx_sheet& sheet, const Xlsx_tag_attributes& placing, const char*& i,
+                      const char* last)
+{
+    constexpr std::string_view kOpen = "<v>";
+    constexpr std::string_view kClose = "</v></c>";
+    if (static_cast<std::size_t>(last - i) < kOpen.size() + kClose.size() ||
+        std::string_view(i, kOpen.size()) != kOpen) {
+        return false;
+    }
+    const char* const first = i + kOpen.size();
+    const char* end = first;
+    while (end != last && *end != '<') {
+        const auto c = static_cast<unsigned char>(*end);
+        if (c < 0x20 || c >= 0x80 || c == '&' || c == ']') {
+            return false;
+        }
+        ++end;
+    }
+    if (static_cast<std::size_t>(last - end) < kClose.size() ||
+        std::string_view(end, kClose.size()) != kClose) {
+        return false;
+    }
+    xlsx_tag_start(sheet, Xlsx_tag::c, placing);
+    xlsx_tag_start(sheet, Xlsx_tag::v, Xlsx_tag_attributes{});
+    if (end != first) {
+        xlsx_text(sheet, std::string_view(first, static_cast<std::size_t>(end - first)));
+    }
+    xlsx_tag_end(sheet, Xlsx_tag::v);
+    xlsx_tag_end(sheet, Xlsx_tag::c);
+    i = end + kClose.size();
+    return true;
+}
+
 // The tags of nearly every row, read without the general reader's bookkeeping: an element of
 // SpreadsheetML below the root with no prefix, its attributes plain names with values of
 // printable ASCII. For anything else, or bytes that run out, it does nothing and returns
@@ -599,6 +635,10 @@ bool quick_start_tag(Xlsx_sheet& sheet, const char* p, const char* last, bool& r
         }
     }
     const Xlsx_tag known = xlsx_tag(element);
+    if (known == Xlsx_tag::c && !empty && quick_value_cell(sheet, placing, i, last)) {
+        scan.at += static_cast<std::size_t>(i - p);
+        return true;
+    }
     scan.at += static_cast<std::size_t>(i - p);
     if (!empty) {
         scan.opened.push_back(scan.open_names.size());
