@@ -11,6 +11,7 @@
 #include "exact/terms.h"
 #include "fails_bench/printable.h"
 #include "text/ascii_case.h"
+#include "workbook/cell_row.h"
 
 // CSV, as spreadsheets write it (RFC 4180): a field is quoted when it holds the separator,
 // a quote or a line break, and a quote inside is doubled.
@@ -432,40 +433,96 @@ std::string ungraded_why(const Csv_layout& layout, const Csv_cells& row, std::st
         layout.incomplete == Incomplete::error ? Remedy::mark_choices : Remedy::missing_marks);
 }
 
-// Flattened, as the plain reader is: it is the loop of a CSV class.
-__attribute__((flatten)) Csv_row parse_csv_line(std::string_view text, std::size_t line,
-                                                const Csv_layout& layout, Class_line& out,
-                                                Homework& hw, std::string& scratch,
-                                                const char** why)
-{
-    text = frame_line(text, line);
-    const char* p = text.data();
-    const char* const last = p + text.size();
-    const char separator = layout.separator;
-    if (is_empty_row(text, separator)) {
-        return Csv_row::none;
-    }
-    // Every view into scratch stays put: what is copied there for a line, names and
-    // scores, is at most twice the line's length.
-    scratch.clear();
-    scratch.reserve(2 * static_cast<std::size_t>(last - p) + 2);
-    hw.scores.clear();
+namespace {
 
+// The fields of a line of CSV text, one at a time.
+struct Text_fields {
+    const char* p;
+    const char* last;
+    char separator;
+    std::string& scratch;
+    std::size_t line;
+
+    std::string_view next() { return next_csv_field(p, last, separator, scratch, line); }
+    // Moves past the separator after the field; false at the line's end.
+    bool more()
+    {
+        if (p == last) {
+            return false;
+        }
+        ++p;
+        return true;
+    }
+};
+
+// The fields of a row of cells: each cell's text in its column, and empty fields between the
+// cells and after them, up to the row's width, as its CSV text would hold them.
+struct Cell_fields {
+    explicit Cell_fields(const Cell_row& row) : p(row.first), left(row.cells), fields(row.fields)
+    {
+        take();
+    }
+    const char* p;
+    std::uint32_t left;
+    std::uint64_t fields;
+    std::uint64_t index = 0;
+    Sheet_cell cell;
+    bool has = false;
+
+    void take()
+    {
+        has = left != 0;
+        if (has) {
+            cell = take_cell(p);
+            --left;
+        }
+    }
+    std::string_view next()
+    {
+        if (!has || cell.column != index) {
+            return {};
+        }
+        const std::string_view text = cell.text;
+        take();
+        return text;
+    }
+    bool more() { return ++index < fields; }
+};
+
+// Whether a row's cells hold no text: as an empty row.
+bool no_text(const Cell_row& row, std::size_t& bytes)
+{
+    bool none = true;
+    bytes = 0;
+    const char* p = row.first;
+    for (std::uint32_t k = 0; k != row.cells; ++k) {
+        const Sheet_cell cell = take_cell(p);
+        none = none && cell.text.empty();
+        bytes += cell.text.size();
+    }
+    return none;
+}
+
+// Reads a student's row from its fields, as parse_csv_line says.
+template <class Fields>
+Csv_row read_fields(Fields& f, std::size_t line, const Csv_layout& layout, Class_line& out,
+                    Homework& hw, std::string& scratch, const char** why)
+{
+    hw.scores.clear();
     const std::size_t columns = layout.roles.size();
     Csv_cells row;
     std::size_t index = 0;
     for (;; ++index) {
-        const std::string_view field = next_csv_field(p, last, separator, scratch, line);
+        const std::string_view field = f.next();
         if (index < columns) {
             read_cell(layout, index, field, line, scratch, row, hw);
         }
-        if (p == last) {
+        if (!f.more()) {
             break;
         }
-        ++p;
     }
     if (index + 1 != columns) {
-        refuse_field_count(index + 1, columns, separator, line);
+        refuse_field_count(index + 1, columns, layout.separator, line);
     }
     const std::string_view name = row_name(layout, row, line, scratch);
     check_name(name, line);
@@ -483,6 +540,42 @@ __attribute__((flatten)) Csv_row parse_csv_line(std::string_view text, std::size
     row.fields.name = name;
     out = row.fields;
     return Csv_row::student;
+}
+
+}  // namespace
+
+// Flattened, as the plain reader is: it is the loop of a CSV class.
+__attribute__((flatten)) Csv_row parse_csv_line(std::string_view text, std::size_t line,
+                                                const Csv_layout& layout, Class_line& out,
+                                                Homework& hw, std::string& scratch,
+                                                const char** why)
+{
+    text = frame_line(text, line);
+    if (is_empty_row(text, layout.separator)) {
+        return Csv_row::none;
+    }
+    // Every view into scratch stays put: what is copied there for a line, names and
+    // scores, is at most twice the line's length.
+    scratch.clear();
+    scratch.reserve(2 * text.size() + 2);
+    Text_fields fields{text.data(), text.data() + text.size(), layout.separator, scratch, line};
+    return read_fields(fields, line, layout, out, hw, scratch, why);
+}
+
+__attribute__((flatten)) Csv_row parse_cell_row(const Cell_row& cells, std::size_t line,
+                                                const Csv_layout& layout, Class_line& out,
+                                                Homework& hw, std::string& scratch,
+                                                const char** why)
+{
+    std::size_t bytes = 0;
+    if (no_text(cells, bytes)) {
+        return Csv_row::none;
+    }
+    // As for a line: its CSV text is at least its cells' text and a separator between fields.
+    scratch.clear();
+    scratch.reserve(2 * (bytes + static_cast<std::size_t>(cells.fields)) + 2);
+    Cell_fields fields(cells);
+    return read_fields(fields, line, layout, out, hw, scratch, why);
 }
 
 namespace {
@@ -536,21 +629,18 @@ void read_rule_cell(const Csv_layout& layout, std::size_t index, std::string_vie
 
 // Gives each score of a column whose maximum a column beside it holds that row's maximum,
 // from the row's fields read again: a maximum column may stand before or after its scores.
-__attribute__((noinline)) void take_row_maxima(std::string_view text, std::size_t line,
-                                               const Csv_layout& layout, Rule_cells& cells,
-                                               std::string& scratch)
+template <class Fields>
+__attribute__((noinline)) void take_row_maxima(Fields f, std::size_t line, const Csv_layout& layout,
+                                               Rule_cells& cells, std::string& scratch)
 {
     const std::size_t columns = layout.roles.size();
     std::vector<std::string_view> fields;
     fields.reserve(columns);
-    const char* p = text.data();
-    const char* const last = p + text.size();
     for (;;) {
-        fields.push_back(next_csv_field(p, last, layout.separator, scratch, line));
-        if (p == last) {
+        fields.push_back(f.next());
+        if (!f.more()) {
             break;
         }
-        ++p;
     }
     std::vector<std::size_t> next(cells.components.size(), 0);
     for (std::size_t i = 0; i < columns; ++i) {
@@ -627,24 +717,13 @@ std::string component_name(const Csv_layout& layout, const Rule& rule, std::size
         layout.incomplete == Incomplete::error ? Remedy::mark_choices : Remedy::missing_marks);
 }
 
-}  // namespace
-
-// Flattened, as the other readers are: it is the loop of a class graded by a rule.
-__attribute__((flatten)) Csv_row parse_rule_line(std::string_view text, std::size_t line,
-                                                 const Csv_layout& layout, const Rule& rule,
-                                                 std::string_view& name, Rule_cells& cells,
-                                                 std::string& scratch, const char** why)
+// Reads a row graded by a rule from its fields, as parse_rule_line says; again, a copy of the
+// fields as they were at the row's start, reads the row's maxima.
+template <class Fields>
+Csv_row read_rule_fields(Fields& f, const Fields& again, std::size_t line,
+                         const Csv_layout& layout, const Rule& rule, std::string_view& name,
+                         Rule_cells& cells, std::string& scratch, const char** why)
 {
-    text = frame_line(text, line);
-    const char* p = text.data();
-    const char* const last = p + text.size();
-    const char separator = layout.separator;
-    if (is_empty_row(text, separator)) {
-        return Csv_row::none;
-    }
-    // Room for what a line's fields may copy, and for its maximum cells read again.
-    scratch.clear();
-    scratch.reserve(5 * static_cast<std::size_t>(last - p) + 8);
     cells.components.resize(layout.series.size());
     for (std::vector<Rule_cell>& scores : cells.components) {
         scores.clear();
@@ -654,7 +733,7 @@ __attribute__((flatten)) Csv_row parse_rule_line(std::string_view text, std::siz
     Homework unused;
     std::size_t index = 0;
     for (;; ++index) {
-        const std::string_view field = next_csv_field(p, last, separator, scratch, line);
+        const std::string_view field = f.next();
         if (index < columns) {
             if (layout.roles[index] == Column_role::component) {
                 read_rule_cell(layout, index, field, line, scratch, row, cells);
@@ -662,13 +741,12 @@ __attribute__((flatten)) Csv_row parse_rule_line(std::string_view text, std::siz
                 read_cell(layout, index, field, line, scratch, row.names, unused);
             }
         }
-        if (p == last) {
+        if (!f.more()) {
             break;
         }
-        ++p;
     }
     if (index + 1 != columns) {
-        refuse_field_count(index + 1, columns, separator, line);
+        refuse_field_count(index + 1, columns, layout.separator, line);
     }
     name = row_name(layout, row.names, line, scratch);
     check_name(name, line);
@@ -680,9 +758,46 @@ __attribute__((flatten)) Csv_row parse_rule_line(std::string_view text, std::siz
         refuse_rule_row(layout, rule, row, name, line);
     }
     if (row.row_maxima) {
-        take_row_maxima(text, line, layout, cells, scratch);
+        take_row_maxima(again, line, layout, cells, scratch);
     }
     return Csv_row::student;
+}
+
+}  // namespace
+
+// Flattened, as the other readers are: it is the loop of a class graded by a rule.
+__attribute__((flatten)) Csv_row parse_rule_line(std::string_view text, std::size_t line,
+                                                 const Csv_layout& layout, const Rule& rule,
+                                                 std::string_view& name, Rule_cells& cells,
+                                                 std::string& scratch, const char** why)
+{
+    text = frame_line(text, line);
+    if (is_empty_row(text, layout.separator)) {
+        return Csv_row::none;
+    }
+    // Room for what a line's fields may copy, and for its maximum cells read again.
+    scratch.clear();
+    scratch.reserve(5 * text.size() + 8);
+    const Text_fields start{text.data(), text.data() + text.size(), layout.separator, scratch,
+                            line};
+    Text_fields fields = start;
+    return read_rule_fields(fields, start, line, layout, rule, name, cells, scratch, why);
+}
+
+__attribute__((flatten)) Csv_row parse_rule_cells(const Cell_row& row, std::size_t line,
+                                                  const Csv_layout& layout, const Rule& rule,
+                                                  std::string_view& name, Rule_cells& cells,
+                                                  std::string& scratch, const char** why)
+{
+    std::size_t bytes = 0;
+    if (no_text(row, bytes)) {
+        return Csv_row::none;
+    }
+    scratch.clear();
+    scratch.reserve(5 * (bytes + static_cast<std::size_t>(row.fields)) + 8);
+    const Cell_fields start(row);
+    Cell_fields fields = start;
+    return read_rule_fields(fields, start, line, layout, rule, name, cells, scratch, why);
 }
 
 }  // namespace fails_bench

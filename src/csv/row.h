@@ -12,6 +12,7 @@
 #include "fails_bench/grading_options.h"
 #include "lines/plain_format.h"
 #include "rule/judge.h"
+#include "workbook/cell_row.h"
 
 namespace fails_bench {
 
@@ -85,12 +86,22 @@ enum class Csv_row : unsigned char {
 Csv_row parse_csv_line(std::string_view text, std::size_t line, const Csv_layout& layout,
                        Class_line& out, Homework& hw, std::string& scratch, const char** why);
 
+// Reads a workbook's row of cells as parse_csv_line reads its line of CSV text: the same
+// fields, without the text.
+Csv_row parse_cell_row(const Cell_row& cells, std::size_t line, const Csv_layout& layout,
+                       Class_line& out, Homework& hw, std::string& scratch, const char** why);
+
 // Reads one line of a CSV class graded by a course's rule, as parse_csv_line reads one:
 // for a student, fills name and each component's cells in cells, their maxima as the
 // layout's, or the row's maximum column's, or 100 for a cell written as a percentage.
 Csv_row parse_rule_line(std::string_view text, std::size_t line, const Csv_layout& layout,
                         const Rule& rule, std::string_view& name, Rule_cells& cells,
                         std::string& scratch, const char** why);
+
+// Reads a workbook's row of cells as parse_rule_line reads its line of CSV text.
+Csv_row parse_rule_cells(const Cell_row& row, std::size_t line, const Csv_layout& layout,
+                         const Rule& rule, std::string_view& name, Rule_cells& cells,
+                         std::string& scratch, const char** why);
 
 }  // namespace fails_bench
 

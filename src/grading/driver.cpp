@@ -24,6 +24,7 @@
 #include "grading/source.h"
 #include "grading/worker_pool.h"
 #include "rule/judge.h"
+#include "workbook/cell_row.h"
 
 namespace fails_bench {
 
@@ -64,6 +65,8 @@ struct Grading {
           dialect(source.dialect),
           sheet_guessed(source.workbook && given.sheet.empty()),
           in(source.text, given.block_bytes),
+          rows_in(source.row, given.block_bytes),
+          cells(source.workbook),
           report(out)
     {
     }
@@ -73,6 +76,8 @@ struct Grading {
     const Csv_dialect& dialect;         // as the input's source hands it over
     bool sheet_guessed;                 // a workbook's sheet that no one named
     Input_parts in;
+    Input_rows rows_in;  // a workbook's rows, read as cells
+    bool cells;          // the input is a workbook's rows
     Fail_report& report;
     std::deque<Part_outcome> outcomes;
     // Set from the first part before any helper starts, and only read after.
@@ -115,16 +120,20 @@ void grade_ruled(const Grading& g, std::string_view name, std::size_t line, Repo
 // student's line to report if the student fails (any student, with options.all). A line
 // that breaks the format, a row left out and a student who cannot be graded are kept in
 // outcome, unless it is null.
-void grade_line(const Grading& g, std::string_view line_text, std::size_t line, Report_part& report,
-                Part_outcome* outcome, Worker& w)
+// A workbook's row is read from its cells, row, instead of line_text.
+void grade_line(const Grading& g, std::string_view line_text, const Cell_row* row, std::size_t line,
+                Report_part& report, Part_outcome* outcome, Worker& w)
 {
     const Line_format& format = g.format;
     Line_scratch& scratch = w.scratch;
     try {
         Class_line fields{};
+        const Rule* const rule = g.rule ? g.options.rule.get() : nullptr;
         const Line_kind kind =
-            g.rule ? read_rule_line(format, *g.options.rule, line_text, line, fields.name, scratch)
-                   : format.read(format, line_text, line, fields, scratch);
+            row != nullptr ? read_cell_row(format, rule, *row, line, fields, scratch)
+            : rule != nullptr
+                ? read_rule_line(format, *rule, line_text, line, fields.name, scratch)
+                : format.read(format, line_text, line, fields, scratch);
         if (kind == Line_kind::student && g.rule) {
             grade_ruled(g, fields.name, line, report, outcome, w);
         } else if (kind == Line_kind::student) {
@@ -179,15 +188,31 @@ std::size_t grade_lines(const Grading& g, std::string_view text, std::size_t ind
     // The header, and any lines above it or points rows under it, are in the first part.
     const std::size_t first_line = index == 0 ? g.format.first_row : 1;
     Part_outcome* const kept = measure == nullptr ? &outcome : nullptr;
-    const std::size_t lines =
-        for_each_text_line(text, [&](std::string_view line_text, std::size_t line) {
-            if (line >= first_line) {
-                grade_line(g, line_text, line, report, kept, w);
+    const auto each = [&](std::string_view line_text, const Cell_row* row, std::size_t line) {
+        if (line >= first_line) {
+            grade_line(g, line_text, row, line, report, kept, w);
+        }
+        if (measure != nullptr && report.text.size() >= kMeasuringRoom) {
+            count_report(report, *measure);
+        }
+    };
+    std::size_t lines = 0;
+    if (g.cells) {
+        const Row_part_lines part = row_part_lines(text.data());
+        const char* const last = text.data() + text.size();
+        for (const char* p = text.data() + kRowPartHead; p != last;) {
+            const Cell_row row = take_cell_row(p);
+            for (std::uint64_t copy = 0; copy != row.copies; ++copy) {
+                each(std::string_view(), &row,
+                     static_cast<std::size_t>(row.line + copy - part.before));
             }
-            if (measure != nullptr && report.text.size() >= kMeasuringRoom) {
-                count_report(report, *measure);
-            }
+        }
+        lines = static_cast<std::size_t>(part.lines);
+    } else {
+        lines = for_each_text_line(text, [&](std::string_view line_text, std::size_t line) {
+            each(line_text, nullptr, line);
         });
+    }
     if (measure != nullptr) {
         count_report(report, *measure);
     }
@@ -281,11 +306,18 @@ Pool_take take_class_part(Grading& g, std::vector<char>& buffer, Pool_part& part
     part.report = &report;
     part.outcome = &outcome;
     try {
-        const Part_taken taken = take_part(g.in, buffer, part.index == 0, outcome.faults);
+        std::string first_text;
+        const Part_taken taken = g.cells ? take_row_part(g.rows_in, buffer, part.index == 0, first_text)
+                                         : take_part(g.in, buffer, part.index == 0, outcome.faults);
         part.size = taken.size;
         outcome.refused = taken.refused;
         if (part.index == 0 && !outcome.refused) {
-            read_format(g, buffer.data(), buffer.data() + part.size, outcome);
+            // A workbook's format is chosen from the CSV text of its first part's rows.
+            if (g.cells) {
+                read_format(g, first_text.data(), first_text.data() + first_text.size(), outcome);
+            } else {
+                read_format(g, buffer.data(), buffer.data() + part.size, outcome);
+            }
         }
         if (outcome.refused) {
             return Pool_take::none;

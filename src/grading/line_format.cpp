@@ -104,6 +104,25 @@ Line_kind read_rule_line(const Line_format& format, const Rule& rule, std::strin
     return Line_kind::student;
 }
 
+Line_kind read_cell_row(const Line_format& format, const Rule* rule, const Cell_row& row,
+                        std::size_t line, Class_line& fields, Line_scratch& scratch)
+{
+    if (!format.csv) {
+        scratch.row_text.clear();
+        append_csv_row(scratch.row_text, row);
+        const std::string_view text(scratch.row_text.data(), scratch.row_text.size() - 1);
+        return rule != nullptr ? read_rule_line(format, *rule, text, line, fields.name, scratch)
+                               : format.read(format, text, line, fields, scratch);
+    }
+    const Csv_layout& layout = format.start.layout;
+    if (rule != nullptr) {
+        return kind_of(parse_rule_cells(row, line, layout, *rule, fields.name, scratch.cells,
+                                        scratch.text, &scratch.why));
+    }
+    return kind_of(
+        parse_cell_row(row, line, layout, fields, scratch.homework, scratch.text, &scratch.why));
+}
+
 Line_format choose_format(std::string_view text, const Grading_options& options,
                           const Csv_dialect& dialect)
 {

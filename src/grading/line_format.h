@@ -12,6 +12,7 @@
 #include "fails_bench/rule.h"
 #include "lines/plain_format.h"
 #include "rule/judge.h"
+#include "workbook/cell_row.h"
 
 namespace fails_bench {
 
@@ -28,6 +29,7 @@ struct Line_scratch {
     Homework homework;
     Rule_cells cells;  // a student's scores by component, under a course's rule
     std::string text;
+    std::string row_text;  // a row of cells written out, where the format is not CSV
     const char* why = nullptr;
 };
 
@@ -57,6 +59,12 @@ struct Line_format {
 // scratch.cells.
 Line_kind read_rule_line(const Line_format& format, const Rule& rule, std::string_view text,
                          std::size_t line, std::string_view& name, Line_scratch& scratch);
+
+// Reads a workbook's row of cells as Read_line and read_rule_line read its line of CSV text:
+// with rule null, by the rule of today, filling fields; else by rule, filling name. Reads the
+// row's text, written out, where the format is not CSV.
+Line_kind read_cell_row(const Line_format& format, const Rule* rule, const Cell_row& row,
+                        std::size_t line, Class_line& fields, Line_scratch& scratch);
 
 // Chooses the format of a class from its first part, text, written in dialect: CSV when a
 // header names the columns (or the dialect is told CSV), the plain format otherwise; the

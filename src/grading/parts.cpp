@@ -1,9 +1,13 @@
 #include "grading/parts.h"
 
 #include <algorithm>
+#include <cstring>
 #include <iterator>
+#include <string>
+#include <utility>
 
 #include "text/line_frame.h"
+#include "workbook/cell_row.h"
 
 namespace fails_bench {
 
@@ -36,7 +40,184 @@ const char* last_newline(const char* first, const char* last)
     return at.base() == first ? nullptr : at.base() - 1;
 }
 
+// The row packed at p.
+Cell_row row_at(const char* p)
+{
+    return take_cell_row(p);
+}
+
+// Appends the next row to out: the first carried, or one read; false at the rows' end, or
+// where a read failed, its failure kept.
+bool next_row(Input_rows& in, std::vector<char>& out)
+{
+    if (!in.carry.empty()) {
+        const char* p = in.carry.data();
+        take_cell_row(p);
+        const auto size = static_cast<std::size_t>(p - in.carry.data());
+        out.insert(out.end(), in.carry.begin(), in.carry.begin() + static_cast<std::ptrdiff_t>(size));
+        in.carry.erase(in.carry.begin(), in.carry.begin() + static_cast<std::ptrdiff_t>(size));
+        return true;
+    }
+    if (in.input_ended) {
+        return false;
+    }
+    try {
+        if (in.read_row(out)) {
+            return true;
+        }
+    } catch (...) {
+        in.read_error = std::current_exception();
+    }
+    in.input_ended = true;
+    return false;
+}
+
+void put_part_lines(std::vector<char>& buffer, const Row_part_lines& lines)
+{
+    std::memcpy(buffer.data(), &lines.before, sizeof lines.before);
+    std::memcpy(buffer.data() + sizeof lines.before, &lines.lines, sizeof lines.lines);
+}
+
+// The rows read for the first part rendered as CSV text, a line at a time, as far as the
+// blocks the text's reader would have read.
+struct First_text {
+    std::string& text;
+    std::vector<char> rows;    // the rows read, packed
+    std::size_t row = 0;       // where the row being rendered is in rows
+    bool rendering = false;    // a row is being rendered
+    std::uint64_t blank = 0;   // empty lines still to write before it
+    std::uint64_t copies = 0;  // its lines written
+    std::uint64_t lines = 0;   // lines written
+    bool ended = false;        // no row is left
+};
+
+void render_until(Input_rows& in, First_text& t, std::size_t limit)
+{
+    while (t.text.size() < limit) {
+        if (!t.rendering) {
+            t.row = t.rows.size();
+            if (!next_row(in, t.rows)) {
+                t.ended = true;
+                return;
+            }
+            t.rendering = true;
+            t.blank = row_at(t.rows.data() + t.row).line - t.lines - 1;
+            t.copies = 0;
+        }
+        const Cell_row row = row_at(t.rows.data() + t.row);
+        if (t.blank != 0) {
+            const std::size_t n =
+                static_cast<std::size_t>(std::min<std::uint64_t>(t.blank, limit - t.text.size()));
+            t.text.append(n, '\n');
+            t.blank -= n;
+            t.lines += n;
+        } else if (t.copies != row.copies) {
+            append_csv_row(t.text, row);
+            ++t.copies;
+            ++t.lines;
+        } else {
+            t.rendering = false;
+        }
+    }
+}
+
+// Puts the rows read for the first part that lie within its lines after the part's head, and
+// carries the rest, a row's copies past the part as a row of their own.
+void split_first_rows(Input_rows& in, const First_text& t, std::uint64_t lines,
+                      std::vector<char>& buffer)
+{
+    std::vector<char> carry;
+    for (const char* p = t.rows.data(); p != t.rows.data() + t.rows.size();) {
+        const char* const at = p;
+        Cell_row row = take_cell_row(p);
+        const std::string_view cells(row.first, static_cast<std::size_t>(p - row.first));
+        if (row.line > lines) {
+            carry.insert(carry.end(), at, p);
+            continue;
+        }
+        if (row.line + row.copies - 1 <= lines) {
+            buffer.insert(buffer.end(), at, p);
+            continue;
+        }
+        Cell_row rest = row;
+        row.copies = lines - row.line + 1;
+        put_cell_row(buffer, row, cells);
+        rest.line = lines + 1;
+        rest.copies -= row.copies;
+        put_cell_row(carry, rest, cells);
+    }
+    carry.insert(carry.end(), in.carry.begin(), in.carry.end());
+    in.carry = std::move(carry);
+}
+
+Part_taken take_first_rows(Input_rows& in, std::vector<char>& buffer, std::string& first_text)
+{
+    first_text.clear();
+    First_text t{first_text, {}, 0, false, 0, 0, 0, false};
+    for (std::size_t limit = in.block_bytes;; limit += in.block_bytes) {
+        render_until(in, t, limit);
+        const std::size_t read = std::min(t.text.size(), limit);
+        const std::size_t last_lf = t.text.rfind('\n', read == 0 ? 0 : read - 1);
+        const std::size_t cut = last_lf == std::string::npos || read == 0 ? 0 : last_lf + 1;
+        const bool ended = t.ended && t.text.size() < limit;
+        const auto lines = static_cast<std::uint64_t>(
+            std::count(t.text.begin(), t.text.begin() + static_cast<std::ptrdiff_t>(read), '\n'));
+        if (cut != 0 && (ended || lines > static_cast<std::uint64_t>(kHeaderLines))) {
+            const auto covered = static_cast<std::uint64_t>(std::count(
+                t.text.begin(), t.text.begin() + static_cast<std::ptrdiff_t>(cut), '\n'));
+            first_text.resize(cut);
+            split_first_rows(in, t, covered, buffer);
+            in.lines = covered;
+            put_part_lines(buffer, Row_part_lines{0, covered});
+            return Part_taken{buffer.size(), ended && in.carry.empty() && !in.read_error, false};
+        }
+        if (cut == 0 && ended) {
+            if (in.read_error) {
+                std::rethrow_exception(in.read_error);
+            }
+            put_part_lines(buffer, Row_part_lines{0, 0});
+            return Part_taken{buffer.size(), true, false};
+        }
+    }
+}
+
 }  // namespace
+
+Row_part_lines row_part_lines(const char* part)
+{
+    Row_part_lines lines;
+    std::memcpy(&lines.before, part, sizeof lines.before);
+    std::memcpy(&lines.lines, part + sizeof lines.before, sizeof lines.lines);
+    return lines;
+}
+
+Part_taken take_row_part(Input_rows& in, std::vector<char>& buffer, bool first,
+                         std::string& first_text)
+{
+    if (in.carry.empty() && in.read_error) {
+        std::rethrow_exception(in.read_error);
+    }
+    buffer.resize(kRowPartHead);
+    if (first) {
+        return take_first_rows(in, buffer, first_text);
+    }
+    std::uint64_t end = in.lines;
+    while (buffer.size() - kRowPartHead < in.block_bytes) {
+        const std::size_t at = buffer.size();
+        if (!next_row(in, buffer)) {
+            break;
+        }
+        const Cell_row row = row_at(buffer.data() + at);
+        end = row.line + row.copies - 1;
+    }
+    if (buffer.size() == kRowPartHead && in.read_error) {
+        std::rethrow_exception(in.read_error);
+    }
+    put_part_lines(buffer, Row_part_lines{in.lines, end - in.lines});
+    in.lines = end;
+    return Part_taken{buffer.size(), in.input_ended && in.carry.empty() && !in.read_error,
+                      false};
+}
 
 Part_taken take_part(Input_parts& in, std::vector<char>& buffer, bool first, Fault_list& faults)
 {

@@ -154,6 +154,9 @@ Class_source open_class_source(const Read_some& read_some, int fd, const Grading
         source.text = [state](char* buf, std::size_t room) {
             return read_workbook_csv(*state->book, buf, room);
         };
+        source.row = [state](std::vector<char>& out) {
+            return read_workbook_row(*state->book, out);
+        };
         tell_workbook(source, options, caller, remark);
         return source;
     }

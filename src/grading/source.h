@@ -1,6 +1,6 @@
-// source: a class's input, whatever it came as, handed out as the UTF-8 text its
-// readers take: text in any encoding, or a workbook's sheet as CSV. A ZIP is never read as
-// text, and a legacy binary workbook is refused.
+// source: a class's input, whatever it came as, handed out as what its readers take: UTF-8
+// text from text in any encoding; a workbook's sheet as rows of cells, or as CSV. A ZIP is
+// never read as text, and a legacy binary workbook is refused.
 #ifndef FAILS_BENCH_SRC_GRADING_SOURCE_H
 #define FAILS_BENCH_SRC_GRADING_SOURCE_H
 
@@ -9,6 +9,7 @@
 
 #include "csv/dialect.h"
 #include "fails_bench/grading_options.h"
+#include "grading/parts.h"
 
 namespace fails_bench {
 
@@ -18,6 +19,7 @@ struct Class_source_state;
 struct Class_source {
     std::shared_ptr<Class_source_state> state;
     Read_some text;         // the class as UTF-8 text, as Read_some gives it
+    Read_row row;           // a workbook's rows as cells, the same rows as its text
     Csv_dialect dialect;    // how that text is written: the caller's, or the input's own
     bool workbook = false;  // a workbook's sheet, as CSV under its header
     std::string sheet;      // the sheet read, for a workbook

@@ -6,58 +6,12 @@
 
 #include "fails_bench/class_file_error.h"
 #include "fails_bench/class_limits.h"
+#include "workbook/cell_row.h"
 #include "workbook/limits.h"
 
 namespace fails_bench {
 
 namespace {
-
-// The CSV reader strips blanks around a field that is not quoted.
-bool is_blank(char c)
-{
-    return c == ' ' || c == '\t';
-}
-
-// What writing a field takes: its quotes, and the quotes within it doubled. One pass over
-// the bytes, as every cell of a sheet goes through here.
-struct Field_shape {
-    bool quoted = false;
-    std::size_t quotes = 0;
-};
-
-Field_shape field_shape(std::string_view text)
-{
-    Field_shape shape;
-    shape.quoted = is_blank(text.front()) || is_blank(text.back());
-    for (const char c : text) {
-        if (c == '"') {
-            ++shape.quotes;
-        }
-        shape.quoted |= c == ',' || c == '"' || c == '\r' || c == '\n';
-    }
-    return shape;
-}
-
-std::size_t field_size(std::string_view text, const Field_shape& shape)
-{
-    return shape.quoted ? text.size() + 2 + shape.quotes : text.size();
-}
-
-void append_field(std::string& out, std::string_view text, const Field_shape& shape)
-{
-    if (!shape.quoted) {
-        out += text;
-        return;
-    }
-    out += '"';
-    for (const char c : text) {
-        if (c == '"') {
-            out += '"';
-        }
-        out += c;
-    }
-    out += '"';
-}
 
 constexpr char kLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZ";
 
@@ -153,14 +107,14 @@ void add_field(Csv_rows& rows, std::uint64_t column, std::string_view text, std:
                                    std::to_string(rows.fields));
     }
     const std::uint64_t separators = column - rows.fields + (rows.fields != 0 ? 1 : 0);
-    const Field_shape shape = field_shape(text);
-    const std::size_t size = field_size(text, shape);
-    if (rows.row.size() + separators + size > kMaxLineBytes) {
+    const std::size_t size = csv_field_size(text);
+    if (rows.row_bytes + separators + size > kMaxLineBytes) {
         refuse_long_row(row);
     }
     spend_text(rows, separators + size, row);
-    rows.row.append(static_cast<std::size_t>(separators), ',');
-    append_field(rows.row, text, shape);
+    put_cell(rows.cells, static_cast<std::uint32_t>(column), text);
+    ++rows.cell_count;
+    rows.row_bytes += separators + size;
     rows.fields = column + 1;
 }
 
@@ -181,28 +135,59 @@ bool end_row(Csv_rows& rows, std::uint64_t row, std::uint64_t copies)
     }
     rows.width = std::max(rows.width, rows.fields);
     if (rows.fields < rows.width) {
-        if (rows.row.size() + (rows.width - rows.fields) > kMaxLineBytes) {
+        if (rows.row_bytes + (rows.width - rows.fields) > kMaxLineBytes) {
             refuse_long_row(row);
         }
         spend_text(rows, rows.width - rows.fields, row);
-        rows.row.append(static_cast<std::size_t>(rows.width - rows.fields), ',');
+        rows.row_bytes += rows.width - rows.fields;
     }
-    rows.row += '\n';
-    rows.repeated_bytes += (copies - 1) * rows.row.size();
+    ++rows.row_bytes;  // its LF
+    rows.repeated_bytes += (copies - 1) * rows.row_bytes;
     if (rows.repeated_bytes > kMaxRepeatedRowBytes) {
         throw Class_file_error(row, "",
                                "the sheet repeats rows into more than " +
                                    std::to_string(kMaxRepeatedRowBytes >> 20) +
                                    " MiB of CSV text: refused");
     }
-    spend_text(rows, 1 + (copies - 1) * rows.row.size() + (row - rows.lines - 1), row);
+    spend_text(rows, 1 + (copies - 1) * rows.row_bytes + (row - rows.lines - 1), row);
     rows.blank_lines = row - rows.lines - 1;
+    rows.line = row;
+    rows.row_copies = copies;
     rows.lines = row + copies - 1;
     rows.copies = copies - 1;
     rows.at = 0;
     rows.ready = true;
     return true;
 }
+
+namespace {
+
+Cell_row ready_row(const Csv_rows& rows)
+{
+    Cell_row row;
+    row.line = rows.line;
+    row.copies = rows.row_copies;
+    row.fields = rows.width;
+    row.cells = rows.cell_count;
+    row.first = rows.cells.data();
+    return row;
+}
+
+// Clears the row handed out, for the next to be written.
+void row_taken(Csv_rows& rows)
+{
+    rows.ready = false;
+    rows.cells.clear();
+    rows.cell_count = 0;
+    rows.row_bytes = 0;
+    rows.text.clear();
+    rows.fields = 0;
+    rows.at = 0;
+    rows.copies = 0;
+    rows.blank_lines = 0;
+}
+
+}  // namespace
 
 std::size_t take_csv(Csv_rows& rows, char* buf, std::size_t room)
 {
@@ -219,8 +204,11 @@ std::size_t take_csv(Csv_rows& rows, char* buf, std::size_t room)
         if (!rows.ready) {
             break;
         }
-        if (rows.at != rows.row.size()) {
-            const std::size_t n = rows.row.copy(buf + got, room - got, rows.at);
+        if (rows.text.empty()) {
+            append_csv_row(rows.text, ready_row(rows));
+        }
+        if (rows.at != rows.text.size()) {
+            const std::size_t n = rows.text.copy(buf + got, room - got, rows.at);
             got += n;
             rows.at += n;
             continue;
@@ -230,12 +218,19 @@ std::size_t take_csv(Csv_rows& rows, char* buf, std::size_t room)
             rows.at = 0;
             continue;
         }
-        rows.ready = false;
-        rows.row.clear();
-        rows.fields = 0;
-        rows.at = 0;
+        row_taken(rows);
     }
     return got;
+}
+
+bool take_cells(Csv_rows& rows, std::vector<char>& out)
+{
+    if (!rows.ready) {
+        return false;
+    }
+    put_cell_row(out, ready_row(rows), rows.cells);
+    row_taken(rows);
+    return true;
 }
 
 }  // namespace fails_bench

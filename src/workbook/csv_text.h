@@ -1,6 +1,6 @@
-// csv_text: a sheet's rows written as CSV text one at a time, and handed out as the
-// reader asks for bytes; the text of the cells that hold no score, and the bound on what
-// the cells expand to.
+// csv_text: a sheet's rows written one at a time, and handed out as cells, or as CSV text as
+// the reader asks for bytes; the text of the cells that hold no score, and the bound on what
+// the cells expand to, counted as CSV text.
 #ifndef FAILS_BENCH_SRC_WORKBOOK_CSV_TEXT_H
 #define FAILS_BENCH_SRC_WORKBOOK_CSV_TEXT_H
 
@@ -8,17 +8,24 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace fails_bench {
 
-// The row being written, then handed out, and the empty lines and copies that go with it.
+// The row being written, then handed out as cells or as CSV text, and the empty lines and
+// copies that go with it.
 struct Csv_rows {
-    std::string row;                   // its CSV text; with its LF once it is ready
+    std::string cells;                 // the row's cells, packed (workbook/cell_row.h)
+    std::uint32_t cell_count = 0;
+    std::uint64_t row_bytes = 0;       // its CSV text's size; with its padding and LF once ready
     bool ready = false;                // written whole, being handed out
-    std::size_t at = 0;                // bytes of the ready row handed out
-    std::uint64_t copies = 0;          // more times the ready row is to be handed out
+    std::uint64_t line = 0;            // the ready row's line
+    std::uint64_t row_copies = 1;      // the lines it stands on
+    std::string text;                  // its CSV text, once it is handed out as text
+    std::size_t at = 0;                // bytes of that text handed out
+    std::uint64_t copies = 0;          // more times the text is to be handed out
     std::uint64_t blank_lines = 0;     // empty lines to hand out before it
-    std::uint64_t lines = 0;           // the sheet's rows the text handed out covers
+    std::uint64_t lines = 0;           // the sheet's rows the rows handed out cover
     std::uint64_t fields = 0;          // fields in the row being written
     std::uint64_t width = 0;           // fields of the widest row so far, to which rows are padded
     std::uint64_t repeated_bytes = 0;  // of rows handed out again as copies
@@ -65,8 +72,12 @@ void add_field(Csv_rows& rows, std::uint64_t column, std::string_view text, std:
 // or past kMaxSheetRows, or repeated past kMaxRepeatedRowBytes, or text past the limit.
 bool end_row(Csv_rows& rows, std::uint64_t row, std::uint64_t copies);
 
-// Hands out up to room bytes of what is ready into buf; 0 when nothing is.
+// Hands out up to room bytes of what is ready into buf as CSV text; 0 when nothing is.
 std::size_t take_csv(Csv_rows& rows, char* buf, std::size_t room);
+
+// Hands out the row that is ready, appending it to out as cell_row.h packs it; false when
+// none is. The empty lines before it are told by its line.
+bool take_cells(Csv_rows& rows, std::vector<char>& out);
 
 }  // namespace fails_bench
 

@@ -124,6 +124,24 @@ const Sheet_pick& workbook_sheet_pick(const Workbook& book)
     return book.xlsx ? book.xlsx->pick : book.ods->pick;
 }
 
+namespace {
+
+// Reads the sheet on until a row is ready or it has ended.
+void step_sheet(Workbook& book)
+{
+    book.ended = book.xlsx ? !step_xlsx_sheet(*book.xlsx, book.budget)
+                           : !step_ods_sheet(*book.ods, book.budget);
+    if (book.ended && book.rows.lines == 0) {
+        // No class can be read from it, and a reader handed no row at all has nothing to
+        // say why.
+        throw Class_file_error(
+            0, "", "the sheet " + quoted(workbook_sheet(book)) + " holds no cell with content",
+            Remedy::other_sheet);
+    }
+}
+
+}  // namespace
+
 std::size_t read_workbook_csv(Workbook& book, char* buf, std::size_t room)
 {
     if (book.failure) {
@@ -136,16 +154,7 @@ std::size_t read_workbook_csv(Workbook& book, char* buf, std::size_t room)
             return got;
         }
         try {
-            book.ended = book.xlsx ? !step_xlsx_sheet(*book.xlsx, book.budget)
-                                   : !step_ods_sheet(*book.ods, book.budget);
-            if (book.ended && book.rows.lines == 0) {
-                // No class can be read from it, and a reader handed no text at all has
-                // nothing to say why.
-                throw Class_file_error(
-                    0, "",
-                    "the sheet " + quoted(workbook_sheet(book)) + " holds no cell with content",
-                    Remedy::other_sheet);
-            }
+            step_sheet(book);
         } catch (...) {
             // The rows before the fault are the class's as much as with smaller reads, and
             // their own faults are reported before it.
@@ -156,6 +165,17 @@ std::size_t read_workbook_csv(Workbook& book, char* buf, std::size_t room)
             return got;
         }
     }
+}
+
+bool read_workbook_row(Workbook& book, std::vector<char>& out)
+{
+    while (!take_cells(book.rows, out)) {
+        if (book.ended) {
+            return false;
+        }
+        step_sheet(book);
+    }
+    return true;
 }
 
 Csv_dialect workbook_dialect()

@@ -1,5 +1,6 @@
-// workbook: a sheet of an .xlsx or .ods workbook handed out as CSV text, a block at a time,
-// for the CSV reader to read with all its rules.
+// workbook: a sheet of an .xlsx or .ods workbook handed out a row of cells at a time, for the
+// grading to read as the fields of a CSV class with all its rules; or as CSV text, a block at a
+// time.
 //
 //   if (sniff(head) != Input_bytes::text) {    // encoding/sniff.h
 //       Workbook_ptr book = open_workbook_file(fd, options.sheet);
@@ -32,6 +33,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "csv/dialect.h"
 #include "workbook/sheets.h"
@@ -74,6 +76,11 @@ const Sheet_pick& workbook_sheet_pick(const Workbook& book);
 // XML is at fault (line 0 for the package, or a sheet with no cell of content), and
 // std::bad_alloc.
 std::size_t read_workbook_csv(Workbook& book, char* buf, std::size_t room);
+
+// Appends the sheet's next row with content to out, packed as workbook/cell_row.h says: its
+// cells as the CSV text above writes them as fields, its line and its copies. Returns false at
+// the sheet's end. Throws as read_workbook_csv, at the first row not handed out.
+bool read_workbook_row(Workbook& book, std::vector<char>& out);
 
 // The dialect of that CSV text, told by the workbook whatever the caller says: CSV under
 // a header, ',' between fields, UTF-8; the decimal mark is left to the score cells, which

@@ -1,0 +1,104 @@
+#include "workbook/cell_row.h"
+
+namespace fails_bench {
+
+namespace {
+
+constexpr std::size_t kRowHead = 3 * sizeof(std::uint64_t) + sizeof(std::uint32_t);
+
+// The CSV reader strips blanks around a field that is not quoted.
+bool is_blank(char c)
+{
+    return c == ' ' || c == '\t';
+}
+
+// Whether a field is quoted, and how many quotes it doubles: one pass over its bytes.
+struct Field_shape {
+    bool quoted = false;
+    std::size_t quotes = 0;
+};
+
+Field_shape field_shape(std::string_view text)
+{
+    Field_shape shape;
+    shape.quoted = !text.empty() && (is_blank(text.front()) || is_blank(text.back()));
+    for (const char c : text) {
+        if (c == '"') {
+            ++shape.quotes;
+        }
+        shape.quoted |= c == ',' || c == '"' || c == '\r' || c == '\n';
+    }
+    return shape;
+}
+
+void append_field(std::string& out, std::string_view text)
+{
+    if (!field_shape(text).quoted) {
+        out += text;
+        return;
+    }
+    out += '"';
+    for (const char c : text) {
+        if (c == '"') {
+            out += '"';
+        }
+        out += c;
+    }
+    out += '"';
+}
+
+}  // namespace
+
+std::size_t cell_row_bytes(std::string_view cells)
+{
+    return kRowHead + cells.size();
+}
+
+void put_cell_row(std::vector<char>& out, const Cell_row& row, std::string_view cells)
+{
+    const std::size_t at = out.size();
+    out.resize(at + kRowHead + cells.size());
+    char* p = out.data() + at;
+    std::memcpy(p, &row.line, sizeof row.line);
+    std::memcpy(p + 8, &row.copies, sizeof row.copies);
+    std::memcpy(p + 16, &row.fields, sizeof row.fields);
+    std::memcpy(p + 24, &row.cells, sizeof row.cells);
+    std::memcpy(p + kRowHead, cells.data(), cells.size());
+}
+
+Cell_row take_cell_row(const char*& p)
+{
+    Cell_row row;
+    std::memcpy(&row.line, p, sizeof row.line);
+    std::memcpy(&row.copies, p + 8, sizeof row.copies);
+    std::memcpy(&row.fields, p + 16, sizeof row.fields);
+    std::memcpy(&row.cells, p + 24, sizeof row.cells);
+    row.first = p + kRowHead;
+    p = row.first;
+    for (std::uint32_t k = 0; k != row.cells; ++k) {
+        take_cell(p);
+    }
+    return row;
+}
+
+std::size_t csv_field_size(std::string_view text)
+{
+    const Field_shape shape = field_shape(text);
+    return shape.quoted ? text.size() + 2 + shape.quotes : text.size();
+}
+
+void append_csv_row(std::string& out, const Cell_row& row)
+{
+    std::uint64_t fields = 0;
+    const char* p = row.first;
+    for (std::uint32_t k = 0; k != row.cells; ++k) {
+        const Sheet_cell cell = take_cell(p);
+        out.append(static_cast<std::size_t>(cell.column - fields + (fields != 0 ? 1 : 0)), ',');
+        append_field(out, cell.text);
+        fields = std::uint64_t{cell.column} + 1;
+    }
+    out.append(static_cast<std::size_t>(row.fields - fields), ',');
+    out += '\n';
+}
+
+}  // namespace fails_bench
