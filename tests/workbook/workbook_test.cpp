@@ -9,8 +9,10 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <set>
 #include <stdexcept>
 #include <string>
 #include <utility>
@@ -1144,4 +1146,126 @@ TEST(WorkbookSheets, NoHeaderOnASheetNoOneNamedPointsToTheOthers)
             EXPECT_EQ(e.line, 1U);
         }
     }
+}
+
+namespace {
+
+// The workbooks of the tests' data: every .xlsx and .ods under it.
+std::vector<std::string> data_workbooks()
+{
+    std::vector<std::string> paths;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(TEST_DATA_DIR)) {
+        const std::string ext = entry.path().extension().string();
+        if (entry.is_regular_file() && (ext == ".xlsx" || ext == ".ods")) {
+            paths.push_back(entry.path().string());
+        }
+    }
+    std::sort(paths.begin(), paths.end());
+    return paths;
+}
+
+// An .ods table row of cells: a number where the text is one, else a string.
+std::string ods_row(const std::vector<std::string>& cells, const std::string& repeated = "")
+{
+    std::string row = "<table:table-row" +
+                      (repeated.empty() ? "" : " table:number-rows-repeated=\"" + repeated + "\"") +
+                      ">";
+    for (const std::string& c : cells) {
+        if (c.empty()) {
+            row += "<table:table-cell/>";
+        } else if (c.find_first_not_of("0123456789.") == std::string::npos) {
+            row += "<table:table-cell office:value-type=\"float\" office:value=\"" + c +
+                   "\"><text:p>" + c + "</text:p></table:table-cell>";
+        } else {
+            row += "<table:table-cell office:value-type=\"string\"><text:p>" + c +
+                   "</text:p></table:table-cell>";
+        }
+    }
+    return row + "</table:table-row>";
+}
+
+}  // namespace
+
+// A workbook's rows graded as cells come to what the same rows written as CSV text come to,
+// graded as CSV, however the rows are cut into parts: the same report, the same faults at the
+// same lines, the same students left ungraded. The first part decides the format, so a score
+// written with a decimal comma far down is read with the class's first rows at one size of
+// part and not at another, alike either way.
+TEST(WorkbookCells, GradeAsTheirCsvTextDoes)
+{
+    std::vector<std::pair<std::string, std::string>> books;
+    for (const std::string& path : data_workbooks()) {
+        books.emplace_back(path, contents(path));
+    }
+    std::string gaps =
+        ods_row({"Roster"}) + ods_row({}) + ods_row({"Name", "Midterm", "Final", "HW"});
+    for (int i = 0; i != 40; ++i) {
+        gaps += ods_row({"S" + std::to_string(i), "60", std::to_string(40 + i), "70"}, "3");
+        gaps += ods_row({}, "2");
+    }
+    gaps += ods_row({"Late", "60", "50", "12,5"});
+    gaps += ods_row({"Quoted \"one\", too", " 60", "50", "70"}, "20");
+    books.emplace_back("rows repeated among empty ones", ods_of(ods_table(gaps)));
+    std::vector<std::vector<std::string>> rows = {{"Name", "Midterm", "Final", "Homework"}};
+    for (int i = 0; i != 300; ++i) {
+        rows.push_back({"Student " + std::to_string(i), "70.5", std::to_string(i % 100), "80"});
+    }
+    rows.push_back({"Comma", "70,5", "50", "80"});
+    rows.push_back({"Wide", "1", "2", "3", "4"});
+    books.emplace_back("a wide row and a decimal comma far down", xlsx_rows(rows));
+    // The first part ends near the comma at one size of part or another.
+    rows.resize(20);
+    rows.push_back({"Comma", "70,5", "50", "80"});
+    rows.resize(40, {"Student", "70", "50", "80"});
+    const std::string near_top = xlsx_rows(rows);
+
+    const std::vector<std::pair<Missing_marks, Incomplete>> settings = {
+        {Missing_marks::error, Incomplete::error},
+        {Missing_marks::skip, Incomplete::report},
+        {Missing_marks::zero, Incomplete::report}};
+    for (const auto& [name, bytes] : books) {
+        const std::string text = outcome([&] { return csv_of(bytes); });
+        for (const auto& [missing, incomplete] : settings) {
+            for (const std::size_t block :
+                 {std::size_t{1}, std::size_t{7}, std::size_t{300}, std::size_t{256} << 10}) {
+                SCOPED_TRACE(name + ", block " + std::to_string(block) + ", missing " +
+                             std::to_string(static_cast<int>(missing)));
+                Grading_options o;
+                o.missing = missing;
+                o.incomplete = incomplete;
+                o.all = true;
+                o.block_bytes = block;
+                o.threads = 2;
+                const Grading_outcome cells = input_outcome(bytes, 1 << 16, o);
+                if (!text.empty() && text.back() != '\n') {
+                    // The workbook itself is refused, before any row.
+                    ASSERT_EQ(cells.faults.size(), 1U);
+                    continue;
+                }
+                o.input = Input_kind::csv;
+                o.separator = ',';
+                const Grading_outcome csv = input_outcome(text, 1 << 16, o);
+                EXPECT_EQ(cells.report, csv.report);
+                EXPECT_EQ(cells.faults, csv.faults);
+                EXPECT_EQ(cells.more, csv.more);
+                EXPECT_EQ(cells.ungraded, csv.ungraded);
+            }
+        }
+    }
+    const std::string text = csv_of(near_top);
+    std::set<std::string> outcomes;
+    for (std::size_t block = 1; block < 1500; block += 37) {
+        SCOPED_TRACE("a decimal comma near the top, block " + std::to_string(block));
+        Grading_options o;
+        o.block_bytes = block;
+        const Grading_outcome cells = input_outcome(near_top, 1 << 16, o);
+        o.input = Input_kind::csv;
+        o.separator = ',';
+        const Grading_outcome csv = input_outcome(text, 1 << 16, o);
+        EXPECT_EQ(cells.report, csv.report);
+        EXPECT_EQ(cells.faults, csv.faults);
+        outcomes.insert(cells.faults.empty() ? cells.report : cells.faults.front().what);
+    }
+    // Both ways of reading the comma are met.
+    EXPECT_EQ(outcomes.size(), 2U);
 }
