@@ -6,7 +6,19 @@ namespace {
 
 constexpr std::size_t kRowHead = 3 * sizeof(std::uint64_t) + sizeof(std::uint32_t);
 
-// The CSV reader strips blanks around a field that is not quoted.
+// The bytes that make a field quoted: ',', '"', CR and LF; and blanks, at its ends.
+struct Field_bytes {
+    bool quoting[256] = {};
+    constexpr Field_bytes()
+    {
+        quoting[static_cast<unsigned char>(',')] = true;
+        quoting[static_cast<unsigned char>('"')] = true;
+        quoting[static_cast<unsigned char>('\r')] = true;
+        quoting[static_cast<unsigned char>('\n')] = true;
+    }
+};
+constexpr Field_bytes kField{};
+
 bool is_blank(char c)
 {
     return c == ' ' || c == '\t';
@@ -21,12 +33,15 @@ struct Field_shape {
 Field_shape field_shape(std::string_view text)
 {
     Field_shape shape;
-    shape.quoted = !text.empty() && (is_blank(text.front()) || is_blank(text.back()));
+    bool quoting = false;
     for (const char c : text) {
-        if (c == '"') {
-            ++shape.quotes;
+        quoting |= kField.quoting[static_cast<unsigned char>(c)];
+    }
+    shape.quoted = quoting || (!text.empty() && (is_blank(text.front()) || is_blank(text.back())));
+    if (quoting) {
+        for (const char c : text) {
+            shape.quotes += c == '"' ? 1 : 0;
         }
-        shape.quoted |= c == ',' || c == '"' || c == '\r' || c == '\n';
     }
     return shape;
 }

@@ -28,23 +28,28 @@ struct Sheet_cell {
 
 // A row with content.
 struct Cell_row {
-    std::uint64_t line = 0;    // the sheet's row, from 1
-    std::uint64_t copies = 1;  // the rows it stands for, on lines from line on
-    std::uint64_t fields = 0;  // its cells and the empty ones up to the widest row so far
-    std::uint32_t cells = 0;   // cells with content, in the order of their columns
+    std::uint64_t line = 0;       // the sheet's row, from 1
+    std::uint64_t copies = 1;     // the rows it stands for, on lines from line on
+    std::uint64_t fields = 0;     // its cells and the empty ones up to the widest row so far
+    std::uint32_t cells = 0;      // cells with content, in the order of their columns
     const char* first = nullptr;  // the first of them, packed
 };
 
-// Packs a cell's column and text after the cells in cells.
-inline void put_cell(std::string& cells, std::uint32_t column, std::string_view text)
+// Packs a cell's column and text after the cells in cells, which hold used bytes: the
+// vector grows by doubling and is never cleared, so that a row's cells cost no allocation.
+inline void put_cell(std::vector<char>& cells, std::size_t& used, std::uint32_t column,
+                     std::string_view text)
 {
     const auto size = static_cast<std::uint32_t>(text.size());
-    const std::size_t at = cells.size();
-    cells.resize(at + 2 * sizeof(std::uint32_t) + text.size());
-    char* p = &cells[at];
+    const std::size_t need = used + 2 * sizeof(std::uint32_t) + text.size();
+    if (cells.size() < need) {
+        cells.resize(need < 2 * cells.size() ? 2 * cells.size() : need);
+    }
+    char* p = cells.data() + used;
     std::memcpy(p, &column, sizeof column);
     std::memcpy(p + sizeof column, &size, sizeof size);
     std::memcpy(p + 2 * sizeof size, text.data(), text.size());
+    used = need;
 }
 
 // The cell at p, which is left at the next.

@@ -29,17 +29,14 @@ void limit_csv_text(Csv_rows& rows, std::uint64_t file_bytes)
     rows.text_limit = kExpansionAllowance + kMaxExpansionRatio * std::min(file_bytes, most);
 }
 
-void spend_text(Csv_rows& rows, std::uint64_t bytes, std::uint64_t row)
+void refuse_text(const Csv_rows& rows, std::uint64_t row)
 {
-    if (bytes > rows.text_limit - std::min(rows.text_bytes, rows.text_limit)) {
-        throw Class_file_error(
-            row, "",
-            "the sheet's cells expand to more than " + std::to_string(rows.text_limit >> 20) +
-                " MiB of text (" + std::to_string(kExpansionAllowance >> 20) + " MiB and " +
-                std::to_string(kMaxExpansionRatio) +
-                " times the workbook's size), which no spreadsheet's cells do: refused");
-    }
-    rows.text_bytes += bytes;
+    throw Class_file_error(
+        row, "",
+        "the sheet's cells expand to more than " + std::to_string(rows.text_limit >> 20) +
+            " MiB of text (" + std::to_string(kExpansionAllowance >> 20) + " MiB and " +
+            std::to_string(kMaxExpansionRatio) +
+            " times the workbook's size), which no spreadsheet's cells do: refused");
 }
 
 std::string cell_reference(std::uint64_t column, std::uint64_t row)
@@ -66,7 +63,11 @@ std::string no_score_text(std::uint64_t column, std::uint64_t row, std::uint64_t
 void escape_line_breaks(std::string& text)
 {
     // Most cells are a few bytes: a loop costs less than a search for each of two bytes.
-    if (std::none_of(text.begin(), text.end(), [](char c) { return c == '\r' || c == '\n'; })) {
+    bool breaks = false;
+    for (const char c : text) {
+        breaks |= c == '\r' || c == '\n';
+    }
+    if (!breaks) {
         return;
     }
     std::string out;
@@ -112,7 +113,7 @@ void add_field(Csv_rows& rows, std::uint64_t column, std::string_view text, std:
         refuse_long_row(row);
     }
     spend_text(rows, separators + size, row);
-    put_cell(rows.cells, static_cast<std::uint32_t>(column), text);
+    put_cell(rows.cells, rows.cells_used, static_cast<std::uint32_t>(column), text);
     ++rows.cell_count;
     rows.row_bytes += separators + size;
     rows.fields = column + 1;
@@ -177,7 +178,7 @@ Cell_row ready_row(const Csv_rows& rows)
 void row_taken(Csv_rows& rows)
 {
     rows.ready = false;
-    rows.cells.clear();
+    rows.cells_used = 0;
     rows.cell_count = 0;
     rows.row_bytes = 0;
     rows.text.clear();
@@ -228,7 +229,7 @@ bool take_cells(Csv_rows& rows, std::vector<char>& out)
     if (!rows.ready) {
         return false;
     }
-    put_cell_row(out, ready_row(rows), rows.cells);
+    put_cell_row(out, ready_row(rows), std::string_view(rows.cells.data(), rows.cells_used));
     row_taken(rows);
     return true;
 }

@@ -15,7 +15,8 @@ namespace fails_bench {
 // The row being written, then handed out as cells or as CSV text, and the empty lines and
 // copies that go with it.
 struct Csv_rows {
-    std::string cells;                 // the row's cells, packed (workbook/cell_row.h)
+    std::vector<char> cells;     // the row's cells, packed (workbook/cell_row.h)
+    std::size_t cells_used = 0;  // bytes of cells that hold them
     std::uint32_t cell_count = 0;
     std::uint64_t row_bytes = 0;       // its CSV text's size; with its padding and LF once ready
     bool ready = false;                // written whole, being handed out
@@ -36,9 +37,19 @@ struct Csv_rows {
 // Sets what the cells of a workbook of file_bytes may expand to.
 void limit_csv_text(Csv_rows& rows, std::uint64_t file_bytes);
 
+// Refuses the text the cells of row expand to, past the limit.
+[[noreturn]] void refuse_text(const Csv_rows& rows, std::uint64_t row);
+
 // Counts bytes more of text that the cells of row expand to. Throws Class_file_error at row
 // past the limit.
-void spend_text(Csv_rows& rows, std::uint64_t bytes, std::uint64_t row);
+inline void spend_text(Csv_rows& rows, std::uint64_t bytes, std::uint64_t row)
+{
+    if (bytes >
+        rows.text_limit - (rows.text_bytes < rows.text_limit ? rows.text_bytes : rows.text_limit)) {
+        refuse_text(rows, row);
+    }
+    rows.text_bytes += bytes;
+}
 
 // A cell's reference as a spreadsheet names it ("B7"): column from 0, row from 1.
 std::string cell_reference(std::uint64_t column, std::uint64_t row);

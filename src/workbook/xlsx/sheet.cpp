@@ -288,19 +288,32 @@ void open_sheet_xml(Xlsx_sheet& sheet, const Inflate_budget& budget)
 
 Xlsx_tag xlsx_tag(std::string_view local)
 {
-    static constexpr struct {
-        std::string_view local;
-        Xlsx_tag tag;
-    } kTags[] = {{"c", Xlsx_tag::c},      {"v", Xlsx_tag::v},
-                 {"row", Xlsx_tag::row},  {"f", Xlsx_tag::f},
-                 {"is", Xlsx_tag::is},    {"t", Xlsx_tag::t},
-                 {"rPh", Xlsx_tag::r_ph}, {"sheetData", Xlsx_tag::sheet_data}};
-    for (const auto& k : kTags) {
-        if (k.local == local) {
-            return k.tag;
-        }
+    // Told apart by size first: every element of a sheet is looked up here.
+    switch (local.size()) {
+        case 1:
+            switch (local[0]) {
+                case 'c':
+                    return Xlsx_tag::c;
+                case 'v':
+                    return Xlsx_tag::v;
+                case 'f':
+                    return Xlsx_tag::f;
+                case 't':
+                    return Xlsx_tag::t;
+                default:
+                    return Xlsx_tag::other;
+            }
+        case 2:
+            return local == "is" ? Xlsx_tag::is : Xlsx_tag::other;
+        case 3:
+            return local == "row"   ? Xlsx_tag::row
+                   : local == "rPh" ? Xlsx_tag::r_ph
+                                    : Xlsx_tag::other;
+        case 9:
+            return local == "sheetData" ? Xlsx_tag::sheet_data : Xlsx_tag::other;
+        default:
+            return Xlsx_tag::other;
     }
-    return Xlsx_tag::other;
 }
 
 void xlsx_tag_start(Xlsx_sheet& s, Xlsx_tag tag, const Xlsx_tag_attributes& attributes)

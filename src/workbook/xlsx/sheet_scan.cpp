@@ -31,19 +31,55 @@ enum class Got : unsigned char {
     unknown,  // not one the scanner reads: stopped_at says where expat's events count
 };
 
+// What each byte may be, looked up once: every byte of every tag is asked.
+enum Byte_class : unsigned char {
+    kSpace = 1,
+    kNameStart = 2,
+    kNameChar = 4,
+    kPlain = 8,  // in an attribute's value or a value's text, with nothing to look into
+};
+
+struct Byte_classes {
+    unsigned char of[256] = {};
+    constexpr Byte_classes()
+    {
+        for (const char c : {' ', '\t', '\n', '\r'}) {
+            of[static_cast<unsigned char>(c)] |= kSpace;
+        }
+        for (int c = 0; c != 256; ++c) {
+            const bool letter = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_';
+            if (letter) {
+                of[c] |= kNameStart | kNameChar;
+            }
+            if ((c >= '0' && c <= '9') || c == '-' || c == '.') {
+                of[c] |= kNameChar;
+            }
+            if (c >= 0x20 && c < 0x80 && c != '<' && c != '&' && c != ']') {
+                of[c] |= kPlain;
+            }
+        }
+    }
+};
+constexpr Byte_classes kBytes{};
+
+bool is_a(char c, Byte_class what)
+{
+    return (kBytes.of[static_cast<unsigned char>(c)] & what) != 0;
+}
+
 bool is_space(char c)
 {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\r';
+    return is_a(c, kSpace);
 }
 
 bool is_name_start(char c)
 {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_';
+    return is_a(c, kNameStart);
 }
 
 bool is_name_char(char c)
 {
-    return is_name_start(c) || (c >= '0' && c <= '9') || c == '-' || c == '.';
+    return is_a(c, kNameChar);
 }
 
 // U+FFFE and U+FFFF, which are UTF-8 and no XML character.
@@ -520,20 +556,19 @@ bool quick_value_cell(Xlsx_sheet& sheet, const Xlsx_tag_attributes& placing, con
     constexpr std::string_view kOpen = "<v>";
     constexpr std::string_view kClose = "</v></c>";
     if (static_cast<std::size_t>(last - i) < kOpen.size() + kClose.size() ||
-        std::string_view(i, kOpen.size()) != kOpen) {
+        std::memcmp(i, kOpen.data(), kOpen.size()) != 0) {
         return false;
     }
     const char* const first = i + kOpen.size();
     const char* end = first;
-    while (end != last && *end != '<') {
-        const auto c = static_cast<unsigned char>(*end);
-        if (c < 0x20 || c >= 0x80 || c == '&' || c == ']') {
-            return false;
-        }
+    while (end != last && is_a(*end, kPlain)) {
         ++end;
     }
+    if (end != last && *end != '<') {
+        return false;
+    }
     if (static_cast<std::size_t>(last - end) < kClose.size() ||
-        std::string_view(end, kClose.size()) != kClose) {
+        std::memcmp(end, kClose.data(), kClose.size()) != 0) {
         return false;
     }
     xlsx_tag_start(sheet, Xlsx_tag::c, placing);
@@ -600,9 +635,9 @@ bool quick_start_tag(Xlsx_sheet& sheet, const char* p, const char* last, bool& r
         const char quote = i[1];
         i += 2;
         const char* const value_first = i;
+        // ']' is plain in a value, and a quote ends it.
         while (i != last && *i != quote) {
-            const auto c = static_cast<unsigned char>(*i);
-            if (c < 0x20 || c >= 0x80 || c == '<' || c == '&') {
+            if (!is_a(*i, kPlain) && *i != ']') {
                 return false;
             }
             ++i;
@@ -665,7 +700,7 @@ bool quick_end_tag(Xlsx_sheet& sheet, const char* p, const char* last, bool& row
     const std::string_view open = std::string_view(scan.open_names).substr(scan.opened.back());
     const char* const name = p + 2;
     if (static_cast<std::size_t>(last - name) <= open.size() || name[open.size()] != '>' ||
-        std::string_view(name, open.size()) != open) {
+        std::memcmp(name, open.data(), open.size()) != 0) {
         return false;
     }
     scan.at += open.size() + 3;
@@ -851,7 +886,7 @@ Got text(Xlsx_sheet& sheet, const char* p, const char* last)
     // Each byte is looked at once, for the next tag and for what expat would refuse.
     while (i != last) {
         const auto c = static_cast<unsigned char>(*i);
-        if (c >= 0x20 && c < 0x80 && c != '<' && c != '&' && c != ']') {
+        if (is_a(*i, kPlain)) {
             ++i;
             continue;
         }
