@@ -6,15 +6,18 @@ namespace {
 
 constexpr std::size_t kRowHead = 3 * sizeof(std::uint64_t) + sizeof(std::uint32_t);
 
-// The bytes that make a field quoted: ',', '"', CR and LF; and blanks, at its ends.
+// The bytes that make a field quoted: ',', '"', CR and LF (which are line breaks too); and
+// blanks, at its ends.
+enum : unsigned char { kQuoting = 1, kBreak = 2 };
+
 struct Field_bytes {
-    bool quoting[256] = {};
+    unsigned char of[256] = {};
     constexpr Field_bytes()
     {
-        quoting[static_cast<unsigned char>(',')] = true;
-        quoting[static_cast<unsigned char>('"')] = true;
-        quoting[static_cast<unsigned char>('\r')] = true;
-        quoting[static_cast<unsigned char>('\n')] = true;
+        of[static_cast<unsigned char>(',')] = kQuoting;
+        of[static_cast<unsigned char>('"')] = kQuoting;
+        of[static_cast<unsigned char>('\r')] = kQuoting | kBreak;
+        of[static_cast<unsigned char>('\n')] = kQuoting | kBreak;
     }
 };
 constexpr Field_bytes kField{};
@@ -27,18 +30,21 @@ bool is_blank(char c)
 // Whether a field is quoted, and how many quotes it doubles: one pass over its bytes.
 struct Field_shape {
     bool quoted = false;
+    bool breaks = false;
     std::size_t quotes = 0;
 };
 
 Field_shape field_shape(std::string_view text)
 {
     Field_shape shape;
-    bool quoting = false;
+    unsigned char seen = 0;
     for (const char c : text) {
-        quoting |= kField.quoting[static_cast<unsigned char>(c)];
+        seen |= kField.of[static_cast<unsigned char>(c)];
     }
-    shape.quoted = quoting || (!text.empty() && (is_blank(text.front()) || is_blank(text.back())));
-    if (quoting) {
+    shape.quoted =
+        seen != 0 || (!text.empty() && (is_blank(text.front()) || is_blank(text.back())));
+    shape.breaks = (seen & kBreak) != 0;
+    if (seen != 0) {
         for (const char c : text) {
             shape.quotes += c == '"' ? 1 : 0;
         }
@@ -96,10 +102,10 @@ Cell_row take_cell_row(const char*& p)
     return row;
 }
 
-std::size_t csv_field_size(std::string_view text)
+Csv_field csv_field(std::string_view text)
 {
     const Field_shape shape = field_shape(text);
-    return shape.quoted ? text.size() + 2 + shape.quotes : text.size();
+    return {shape.quoted ? text.size() + 2 + shape.quotes : text.size(), shape.breaks};
 }
 
 void append_csv_row(std::string& out, const Cell_row& row)

@@ -78,8 +78,13 @@ std::size_t cell_row_bytes(std::string_view cells);
 // quotes doubled; empty fields up to the row's width.
 void append_csv_row(std::string& out, const Cell_row& row);
 
-// The CSV text of a field, for the limit on a row's text: its size, quotes included.
-std::size_t csv_field_size(std::string_view text);
+// A field as CSV text writes it, for the limit on a row's text: its size, quotes included,
+// and whether it holds a CR or LF.
+struct Csv_field {
+    std::size_t size = 0;
+    bool line_breaks = false;
+};
+Csv_field csv_field(std::string_view text);
 
 }  // namespace fails_bench
 

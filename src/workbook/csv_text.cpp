@@ -107,8 +107,15 @@ void add_field(Csv_rows& rows, std::uint64_t column, std::string_view text, std:
                                    std::to_string(column + 1) + " comes after column " +
                                    std::to_string(rows.fields));
     }
+    const Csv_field field = csv_field(text);
+    if (field.line_breaks) {
+        std::string escaped(text);
+        escape_line_breaks(escaped);
+        add_field(rows, column, escaped, row);
+        return;
+    }
     const std::uint64_t separators = column - rows.fields + (rows.fields != 0 ? 1 : 0);
-    const std::size_t size = csv_field_size(text);
+    const std::size_t size = field.size;
     if (rows.row_bytes + separators + size > kMaxLineBytes) {
         refuse_long_row(row);
     }

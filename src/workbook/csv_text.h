@@ -70,9 +70,9 @@ void escape_line_breaks(std::string& text);
 bool is_comma_number(std::string_view text);
 
 // Writes text, which is not empty, as the field of the row being written at column
-// (from 0), after those written. Throws Class_file_error at row for a column past
-// kMaxSheetColumns, or out of order, or a row longer than kMaxLineBytes, or text past the
-// limit.
+// (from 0), after those written, its line breaks escaped as escape_line_breaks does. Throws
+// Class_file_error at row for a column past kMaxSheetColumns, or out of order, or a row longer than
+// kMaxLineBytes, or text past the limit.
 void add_field(Csv_rows& rows, std::uint64_t column, std::string_view text, std::uint64_t row);
 
 // Ends the row being written, the sheet's row number row (from 1), repeated copies times,

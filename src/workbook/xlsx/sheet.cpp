@@ -146,7 +146,7 @@ void number_text(Xlsx_sheet& s)
             return;
         }
         case Shown_as::number:
-            s.text = s.cell;
+            s.text.swap(s.cell);
             return;
     }
 }
@@ -199,7 +199,7 @@ void cell_text(Xlsx_sheet& s)
             break;
         case Xlsx_value::inline_string:
         case Xlsx_value::string:
-            s.text = s.cell;
+            s.text.swap(s.cell);
             decode_xlsx_escapes(s.text);
             break;
         case Xlsx_value::boolean:
@@ -215,7 +215,7 @@ void cell_text(Xlsx_sheet& s)
             }
             break;
         case Xlsx_value::other:
-            s.text = s.cell;
+            s.text.swap(s.cell);
             break;
     }
     if ((s.value == Xlsx_value::shared || s.value == Xlsx_value::inline_string ||
@@ -223,7 +223,6 @@ void cell_text(Xlsx_sheet& s)
         percent_format(s) && is_comma_number(s.text)) {
         no_score(s, "text in a percent cell");
     }
-    escape_line_breaks(s.text);
 }
 
 // Expat's name of an element as the reader knows it.

@@ -555,8 +555,8 @@ bool quick_value_cell(Xlsx_sheet& sheet, const Xlsx_tag_attributes& placing, con
 {
     constexpr std::string_view kOpen = "<v>";
     constexpr std::string_view kClose = "</v></c>";
-    if (static_cast<std::size_t>(last - i) < kOpen.size() + kClose.size() ||
-        std::memcmp(i, kOpen.data(), kOpen.size()) != 0) {
+    if (static_cast<std::size_t>(last - i) < kOpen.size() + kClose.size() || i[0] != '<' ||
+        i[1] != 'v' || i[2] != '>') {
         return false;
     }
     const char* const first = i + kOpen.size();
