@@ -121,8 +121,8 @@ void no_score(Xlsx_sheet& s, const std::string& what)
     s.text = no_score_text(s.cell_column, s.row, 1, 1, what);
 }
 
-// A number as its format shows it.
-void number_text(Xlsx_sheet& s)
+// A number as its format shows it: the cell's text, or one made in s.text.
+std::string_view number_text(Xlsx_sheet& s)
 {
     double value = 0;
     const Shown_as shown =
@@ -133,9 +133,9 @@ void number_text(Xlsx_sheet& s)
     switch (shown) {
         case Shown_as::percent:
             if (!append_percent(s.text, s.cell)) {
-                s.text = s.cell;
+                return s.cell;
             }
-            return;
+            return s.text;
         case Shown_as::date:
         case Shown_as::date_time:
         case Shown_as::time: {
@@ -143,20 +143,20 @@ void number_text(Xlsx_sheet& s)
             const bool time = shown == Shown_as::time;
             no_score(s, when.empty() ? (time ? "a time" : "a date")
                                      : (time ? "the time " : "the date ") + when);
-            return;
+            return s.text;
         }
         case Shown_as::number:
-            s.text.swap(s.cell);
-            return;
+            break;
     }
+    return s.cell;
 }
 
-// The shared string the cell refers to.
-void shared_string(Xlsx_sheet& s)
+// The shared string the cell refers to, where the strings hold it.
+std::string_view shared_string(const Xlsx_sheet& s)
 {
     std::uint64_t i = 0;
     if (s.cell.empty()) {
-        return;
+        return {};
     }
     if (!read_xlsx_count(s.cell, i) || i >= s.string_ends.size()) {
         throw Class_file_error(s.row, s.cell,
@@ -165,7 +165,7 @@ void shared_string(Xlsx_sheet& s)
     }
     const auto n = static_cast<std::size_t>(i);
     const std::size_t begin = n == 0 ? 0 : s.string_ends[n - 1];
-    s.text.assign(s.strings, begin, s.string_ends[n] - begin);
+    return std::string_view(s.strings).substr(begin, s.string_ends[n] - begin);
 }
 
 // Whether the cell's format shows numbers as percentages, whatever their sign.
@@ -178,29 +178,29 @@ bool percent_format(const Xlsx_sheet& s)
                        [](const Format_section& f) { return f.shown == Shown_as::percent; });
 }
 
-// The cell's text as it is written out, in s.text.
-void cell_text(Xlsx_sheet& s)
+// The cell's text as it is written out: where it is stored, its own text as read, or one made
+// in s.text; valid until the next cell is read.
+std::string_view cell_text(Xlsx_sheet& s)
 {
     s.text.clear();
     // A spreadsheet saves a formula's value beside it; a program that writes workbooks may
     // not, leaving the value to be worked out when one opens it.
     if (s.formula && (!s.has_value || (s.value == Xlsx_value::number && s.cell.empty()))) {
         no_score(s, "formula with no value: open and save it");
-        return;
+        return s.text;
     }
+    std::string_view text;
     switch (s.value) {
         case Xlsx_value::number:
-            if (!s.cell.empty()) {
-                number_text(s);
-            }
+            text = s.cell.empty() ? std::string_view() : number_text(s);
             break;
         case Xlsx_value::shared:
-            shared_string(s);
+            text = shared_string(s);
             break;
         case Xlsx_value::inline_string:
         case Xlsx_value::string:
-            s.text.swap(s.cell);
-            decode_xlsx_escapes(s.text);
+            decode_xlsx_escapes(s.cell);
+            text = s.cell;
             break;
         case Xlsx_value::boolean:
             if (!s.cell.empty()) {
@@ -208,21 +208,25 @@ void cell_text(Xlsx_sheet& s)
                             : s.cell == "0" ? "the boolean FALSE"
                                             : "a boolean");
             }
+            text = s.text;
             break;
         case Xlsx_value::date:
             if (!s.cell.empty()) {
                 no_score(s, "the date " + s.cell.substr(0, s.cell.find_first_of(".,")));
             }
+            text = s.text;
             break;
         case Xlsx_value::other:
-            s.text.swap(s.cell);
+            text = s.cell;
             break;
     }
     if ((s.value == Xlsx_value::shared || s.value == Xlsx_value::inline_string ||
          s.value == Xlsx_value::string) &&
-        percent_format(s) && is_comma_number(s.text)) {
+        percent_format(s) && is_comma_number(text)) {
         no_score(s, "text in a percent cell");
+        return s.text;
     }
+    return text;
 }
 
 // Expat's name of an element as the reader knows it.
@@ -356,9 +360,9 @@ bool xlsx_tag_end(Xlsx_sheet& s, Xlsx_tag tag)
             s.in_inline = false;
             s.phonetic = 0;
             s.taking = false;
-            cell_text(s);
-            if (!s.text.empty()) {
-                add_field(*s.rows, s.cell_column, s.text, s.row);
+            const std::string_view text = cell_text(s);
+            if (!text.empty()) {
+                add_field(*s.rows, s.cell_column, text, s.row);
             }
             s.column = s.cell_column + 1;
         } else if (tag == Xlsx_tag::t || tag == Xlsx_tag::v) {
