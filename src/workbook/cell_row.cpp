@@ -6,55 +6,9 @@ namespace {
 
 constexpr std::size_t kRowHead = 3 * sizeof(std::uint64_t) + sizeof(std::uint32_t);
 
-// The bytes that make a field quoted: ',', '"', CR and LF (which are line breaks too); and
-// blanks, at its ends.
-enum : unsigned char { kQuoting = 1, kBreak = 2 };
-
-struct Field_bytes {
-    unsigned char of[256] = {};
-    constexpr Field_bytes()
-    {
-        of[static_cast<unsigned char>(',')] = kQuoting;
-        of[static_cast<unsigned char>('"')] = kQuoting;
-        of[static_cast<unsigned char>('\r')] = kQuoting | kBreak;
-        of[static_cast<unsigned char>('\n')] = kQuoting | kBreak;
-    }
-};
-constexpr Field_bytes kField{};
-
-bool is_blank(char c)
-{
-    return c == ' ' || c == '\t';
-}
-
-// Whether a field is quoted, and how many quotes it doubles: one pass over its bytes.
-struct Field_shape {
-    bool quoted = false;
-    bool breaks = false;
-    std::size_t quotes = 0;
-};
-
-Field_shape field_shape(std::string_view text)
-{
-    Field_shape shape;
-    unsigned char seen = 0;
-    for (const char c : text) {
-        seen |= kField.of[static_cast<unsigned char>(c)];
-    }
-    shape.quoted =
-        seen != 0 || (!text.empty() && (is_blank(text.front()) || is_blank(text.back())));
-    shape.breaks = (seen & kBreak) != 0;
-    if (seen != 0) {
-        for (const char c : text) {
-            shape.quotes += c == '"' ? 1 : 0;
-        }
-    }
-    return shape;
-}
-
 void append_field(std::string& out, std::string_view text)
 {
-    if (!field_shape(text).quoted) {
+    if (!csv_field(text).quoted) {
         out += text;
         return;
     }
@@ -100,12 +54,6 @@ Cell_row take_cell_row(const char*& p)
         take_cell(p);
     }
     return row;
-}
-
-Csv_field csv_field(std::string_view text)
-{
-    const Field_shape shape = field_shape(text);
-    return {shape.quoted ? text.size() + 2 + shape.quotes : text.size(), shape.breaks};
 }
 
 void append_csv_row(std::string& out, const Cell_row& row)

@@ -78,13 +78,46 @@ std::size_t cell_row_bytes(std::string_view cells);
 // quotes doubled; empty fields up to the row's width.
 void append_csv_row(std::string& out, const Cell_row& row);
 
-// A field as CSV text writes it, for the limit on a row's text: its size, quotes included,
-// and whether it holds a CR or LF.
+// A field as CSV text writes it: whether it is quoted, its size as written, quotes
+// included, and whether it holds a CR or LF. Every cell of a sheet is measured so, for the
+// limit on a row's text: one look at each byte.
 struct Csv_field {
-    std::size_t size = 0;
+    bool quoted = false;
     bool line_breaks = false;
+    std::size_t size = 0;
 };
-Csv_field csv_field(std::string_view text);
+
+struct Csv_field_bytes {
+    enum : unsigned char { quoting = 1, line_break = 2 };
+    unsigned char of[256] = {};
+    constexpr Csv_field_bytes()
+    {
+        of[static_cast<unsigned char>(',')] = quoting;
+        of[static_cast<unsigned char>('"')] = quoting;
+        of[static_cast<unsigned char>('\r')] = quoting | line_break;
+        of[static_cast<unsigned char>('\n')] = quoting | line_break;
+    }
+};
+
+inline Csv_field csv_field(std::string_view text)
+{
+    static constexpr Csv_field_bytes kBytes{};
+    unsigned char seen = 0;
+    for (const char c : text) {
+        seen |= kBytes.of[static_cast<unsigned char>(c)];
+    }
+    const auto blank = [](char c) { return c == ' ' || c == '\t'; };
+    Csv_field field;
+    field.quoted = seen != 0 || (!text.empty() && (blank(text.front()) || blank(text.back())));
+    field.line_breaks = (seen & Csv_field_bytes::line_break) != 0;
+    field.size = text.size() + (field.quoted ? 2 : 0);
+    if (seen != 0) {
+        for (const char c : text) {
+            field.size += c == '"' ? 1 : 0;
+        }
+    }
+    return field;
+}
 
 }  // namespace fails_bench
 

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstring>
 #include <string_view>
 #include <utility>
 
@@ -293,15 +294,39 @@ bool quick_text(Quick_strings& q, Inflate_budget& budget, std::string& text)
     return true;
 }
 
+bool starts(const char* p, const char* last, std::string_view literal)
+{
+    return static_cast<std::size_t>(last - p) >= literal.size() &&
+           std::memcmp(p, literal.data(), literal.size()) == 0;
+}
+
 bool quick_items(Quick_strings& q, Inflate_budget& budget, Strings& s)
 {
+    // An item's opening tags come whole within this many bytes, where the part goes on.
+    constexpr std::size_t kItemHead = 64;
+    constexpr std::string_view kItem = "<si><t";
+    constexpr std::string_view kPreserve = R"( xml:space="preserve">)";
     for (;;) {
-        if (take(q, budget, "</sst>")) {
+        have(q, budget, kItemHead);
+        const char* p = q.bytes.data() + q.at;
+        const char* const last = q.bytes.data() + q.bytes.size();
+        if (starts(p, last, "</sst>")) {
+            q.at += 6;
             break;
         }
-        if (!take(q, budget, "<si><t") ||
-            !(take(q, budget, ">") || take(q, budget, R"( xml:space="preserve">)")) ||
-            !quick_text(q, budget, s.text) || !take(q, budget, "</t></si>")) {
+        if (!starts(p, last, kItem)) {
+            return false;
+        }
+        p += kItem.size();
+        if (p != last && *p == '>') {
+            ++p;
+        } else if (starts(p, last, kPreserve)) {
+            p += kPreserve.size();
+        } else {
+            return false;
+        }
+        q.at = static_cast<std::size_t>(p - q.bytes.data());
+        if (!quick_text(q, budget, s.text) || !take(q, budget, "</t></si>")) {
             return false;
         }
         add_string(s);
