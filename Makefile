@@ -32,7 +32,7 @@ PYTHON_STATS ?= /usr/bin/python3
 STUDY := PYTHONDONTWRITEBYTECODE=1 PYTHONPATH=tools $(PYTHON_STATS) -m fails_study
 
 .PHONY: all help build run test fuzz bench plot docs docs-check docs-data clean class \
-  grade-figures rule-figures grade-instructions instructions demo compare web web-test \
+  grade-figures rule-figures workbook-figures grade-instructions instructions demo compare web web-test \
   web-screenshot web-times
 
 all: build
@@ -58,12 +58,15 @@ help:
 	@echo "                    and a baseline: 9 min on two idle cores"
 	@echo "make rule-figures   grade_class timed under a course's rule of five components beside"
 	@echo "                    the default rule, on the CSV class (RULE_SIZES): about 2 min"
+	@echo "make workbook-figures  grade_class on a class's CSV, .xlsx and .ods beside other"
+	@echo "                    readers of workbooks (xlsx2csv, readxl, openpyxl, pandas, SheetJS),"
+	@echo "                    by hand, never in CI: about 15 min on two idle cores"
 	@echo "make grade-instructions  grade_class's instructions on the default path beside BEFORE"
 	@echo "                    (another build's grade_class), under callgrind: a minute"
 	@echo "make docs           redraw docs/ and the README from docs/data/; docs-check: compare"
 	@echo "make docs-data      copy fresh results from build/release into docs/data/ (DATA="
-	@echo "                    bench, instructions, grade-figures or rule-figures: one"
-	@echo "                    command's alone)"
+	@echo "                    bench, instructions, grade-figures, rule-figures or"
+	@echo "                    workbook-figures: one command's alone)"
 	@echo "make fuzz           the fuzz preset's tests: each target for FUZZ_SECONDS (default 60)"
 	@echo "make class          a generated class file (STUDENTS, PASS_SHARE); class-csv: as CSV"
 	@echo "make web            the page build/wasm/grade_class.html, which grades a gradebook"
@@ -196,14 +199,16 @@ docs-check:
 # rule-figures left in build/release into docs/data/, for make docs; bench.json, the raw run,
 # stays behind.
 # DATA=bench, instructions, grade-figures or rule-figures copies what that one command made,
-# and nothing older that another left there; DATA=web, what make web-times left in build/wasm.
+# and nothing older that another left there; DATA=web, what make web-times left in build/wasm;
+# DATA=workbook-figures, what make workbook-figures left (by hand only, so not in DATA=all).
 DATA ?= all
 DATA_all := $(STUDY_DATA) grade-times-*.json rule-times-*.json
 DATA_grade-figures += grade-times-*.json
 DATA_rule-figures := rule-times-*.json
+DATA_workbook-figures := workbook-times-*.json
 DATA_web := page-times.json
 docs-data:
-	@test -n "$(DATA_$(DATA))" || { echo "make docs-data: DATA is all, bench, instructions, grade-figures, rule-figures or web" >&2; exit 1; }
+	@test -n "$(DATA_$(DATA))" || { echo "make docs-data: DATA is all, bench, instructions, grade-figures, rule-figures, workbook-figures or web" >&2; exit 1; }
 	mkdir -p docs/data
 	cd $(if $(filter web,$(DATA)),$(WASM),$(RELEASE)) && cp $(DATA_$(DATA)) $(CURDIR)/docs/data/
 
@@ -255,6 +260,23 @@ rule-figures:
 	cmake --build --preset release -j $(JOBS) --target fails_bench_grade_class
 	$(STUDY) rule-figures --build $(RELEASE) --output $(RELEASE) --students $(RULE_SIZES) \
 	  --share $(PASS_SHARE)
+
+# grade_class on one class as CSV, .xlsx and .ods (WORKBOOK_STUDENTS) beside other readers of
+# workbooks installed from Debian and npm (tools/peers), timed side by side, with the load
+# before and after and grade_class's instructions a student under callgrind, into
+# build/release/workbook-times-N.json. By hand only, never in CI. WORKBOOK_BUILD=DIR measures
+# the grade_class of another build instead of building this one's.
+WORKBOOK_STUDENTS ?= 100000
+WORKBOOK_BUILD ?=
+workbook-figures:
+	@tools/install-deps workbook-figures
+	@if [ -z "$(WORKBOOK_BUILD)" ]; then \
+	  { [ -f $(RELEASE)/cmake_install.cmake ] || cmake --preset release; } && \
+	  cmake --build --preset release -j $(JOBS) --target fails_bench_grade_class; \
+	fi
+	mkdir -p $(RELEASE)
+	$(STUDY) workbook-figures --build $(or $(WORKBOOK_BUILD),$(RELEASE)) --output $(RELEASE) \
+	  --students $(WORKBOOK_STUDENTS) --share $(PASS_SHARE)
 
 # The instructions grade_class runs on the default path (no rule, one thread), under callgrind,
 # on the plain and the CSV class of 100,000 students: BEFORE's (another build's grade_class)

@@ -1,14 +1,18 @@
 """The cost study's tools: a case's least time and its interval, ratios told from 1 or not,
 the claims for any machine, python3 -m fails_study summarise and compare end to end, the
-check of fresh instruction counts against the committed ones, and the rule figures: the
-columns --explain shows, and their table."""
+check of fresh instruction counts against the committed ones, the rule figures: the
+columns --explain shows, and their table; and the workbook figures: the .ods written, and
+their table."""
 import gzip
+import io
 import json
 import os
 import subprocess
 import sys
 import tempfile
 import unittest
+import xml.etree.ElementTree as ElementTree
+import zipfile
 
 import numpy
 
@@ -17,7 +21,8 @@ TOOLS = os.path.join(ROOT, "tools")
 sys.path.insert(0, TOOLS)
 sys.dont_write_bytecode = True
 
-from fails_study import claims, instructions, rule_figures, stats, tables  # noqa: E402
+from fails_study import (claims, classes, instructions, rule_figures, stats, tables,  # noqa: E402
+                         workbook_figures)
 from fails_study.cases import METHODS  # noqa: E402
 from fails_study.data import DataError  # noqa: E402
 
@@ -294,6 +299,114 @@ class RuleFigures(unittest.TestCase):
                 self.write_times(work, 10, {default: 1.0, ruled: 1.0}, against)
                 with self.assertRaisesRegex(DataError, message):
                     tables.rule_table(work)
+
+
+ODS = {"office": "urn:oasis:names:tc:opendocument:xmlns:office:1.0",
+       "table": "urn:oasis:names:tc:opendocument:xmlns:table:1.0",
+       "text": "urn:oasis:names:tc:opendocument:xmlns:text:1.0"}
+
+
+def ods_rows(path):
+    """The rows of an .ods's first table as text, numbers by their office:value, each empty
+    cell repeated as many times as it says."""
+    with zipfile.ZipFile(path) as book:
+        root = ElementTree.fromstring(book.read("content.xml"))
+    rows = []
+    for row in root.iter(f"{{{ODS['table']}}}table-row"):
+        cells = []
+        for cell in row.findall("table:table-cell", ODS):
+            value = cell.get(f"{{{ODS['office']}}}value")
+            text = "".join(p.text or "" for p in cell.findall("text:p", ODS))
+            repeated = int(cell.get(f"{{{ODS['table']}}}number-columns-repeated", "1"))
+            cells += [value if value is not None else text] * repeated
+        rows.append(cells)
+    return rows
+
+
+class WorkbookFigures(unittest.TestCase):
+    def test_the_ods_holds_the_csv_class_as_libreoffice_saves_it(self):
+        with tempfile.TemporaryDirectory() as work:
+            path = os.path.join(work, "class.ods")
+            classes.write_ods(path, 40, 0.5)
+            with zipfile.ZipFile(path) as book:
+                first = book.infolist()[0]
+                self.assertEqual((first.filename, first.compress_type, first.extra),
+                                 ("mimetype", zipfile.ZIP_STORED, b""))
+                self.assertEqual(book.read("mimetype"),
+                                 b"application/vnd.oasis.opendocument.spreadsheet")
+                self.assertIn("META-INF/manifest.xml", book.namelist())
+                self.assertIn("styles.xml", book.namelist())
+            written = ods_rows(path)
+        text = io.StringIO()
+        classes.write_class(text, 40, 0.5, csv=True)
+        expected = [line.split(",") for line in text.getvalue().splitlines()]
+        self.assertEqual(len(written), len(expected))
+        for got, want in zip(written, expected):
+            # Each number as the shortest decimal that reads back as it: 54.0 is 54.
+            self.assertEqual([float(c) if c[:1].isdigit() else c for c in got],
+                             [float(c) if c[:1].isdigit() else c for c in want])
+
+    def write_times(self, work, n, medians, against=None):
+        """workbook-times-n.json as make workbook-figures writes it: ten runs of each command
+        about its median."""
+        rng = numpy.random.default_rng(n)
+        results = [{"command": name, "mean": median, "stddev": median / 100,
+                    "times": list(median * (1 + rng.uniform(-0.01, 0.01, 10)))}
+                   for name, median in medians.items()]
+        versions = {"grade_class": "grade_class (fails_bench) 2.0.0", "xlsx2csv": "1:0.7.8-1",
+                    "r-cran-readxl": "1.4.2-1", "python3-openpyxl": "3.0.9-1",
+                    "python3-pandas": "1.5.3+dfsg-2", "python3-odf": "1.4.2-2",
+                    "xlsx (SheetJS, npm)": "0.18.5", "node": "v20.20.2", "R": "4.2.2",
+                    "python": "3.11.2"}
+        load = {"uptime": "", "load_average": [0.5, 0.25, 0.125]}
+        data = {"results": results, "students": n,
+                "against": workbook_figures.against(medians) if against is None else against,
+                "shown": {name: name for name in medians}, "load": {"before": load, "after": load},
+                "machine": {"cores": 2, "processor": "a processor", "kernel": "6",
+                            "system": "Debian"},
+                "versions": versions,
+                "instructions": {"grade_class, .csv": {"instructions": 7, "per_student": 3500}}}
+        with open(os.path.join(work, f"workbook-times-{n}.json"), "w") as f:
+            json.dump(data, f)
+
+    def test_each_reader_is_set_against_grade_class_on_the_xlsx_and_its_csv(self):
+        with tempfile.TemporaryDirectory() as work:
+            self.assertEqual(tables.workbook_table(work), tables.WORKBOOK_FIGURES_PENDING)
+            self.write_times(work, 1000, {"grade_class, .csv": 0.1, "grade_class, .xlsx": 1.0,
+                                          "grade_class, .ods": 3.0, "xlsx2csv, .xlsx": 1.0,
+                                          "SheetJS, .xlsx": 10.0})
+            table = tables.workbook_table(work)
+        rows = {cells[0].strip("| "): cells[1:] for cells in
+                (line.split(" | ") for line in table.splitlines() if line.startswith("| "))}
+        def ratio(cell):
+            self.assertRegex(cell, r"^×[\d.]+ \([\d.]+–[\d.]+\)$")
+            return float(cell[1:].split()[0])
+
+        self.assertEqual(rows["grade_class, .xlsx"][2], "–")
+        # Ten runs within 1% of each median: each ratio within a few percent of theirs.
+        cases = [("grade_class, .ods", 2, 3.0), ("grade_class, .ods", 3, 30.0),
+                 ("grade_class, .xlsx", 3, 10.0),
+                 ("grade_class, .csv", 2, 0.1), ("SheetJS, .xlsx", 2, 10.0)]
+        for tool, column, expected in cases:
+            self.assertAlmostEqual(ratio(rows[tool][column]), expected, delta=expected * 0.03)
+        self.assertEqual(rows["grade_class, .csv"][3], "–")
+        self.assertEqual(rows["xlsx2csv, .xlsx"][2:4], ["indistinguishable", "–"])
+        self.assertEqual(rows["grade_class, .csv"][4], "3,500 |")
+        self.assertIn("xlsx2csv 0.7.8; readxl 1.4.2 on R 4.2.2; openpyxl 3.0.9 and pandas "
+                      "1.5.3 (odfpy 1.4.2 for .ods)", table)
+        self.assertIn("was 0.50, 0.25, 0.12 before them", table)
+
+    def test_times_without_a_baseline_or_the_context_are_refused(self):
+        with tempfile.TemporaryDirectory() as work:
+            self.write_times(work, 10, {"grade_class, .xlsx": 1.0, "SheetJS, .xlsx": 2.0},
+                             {"SheetJS, .xlsx": ["elsewhere"]})
+            with self.assertRaisesRegex(DataError, "no times of one of them"):
+                tables.workbook_table(work)
+        with tempfile.TemporaryDirectory() as work:
+            with open(os.path.join(work, "workbook-times-10.json"), "w") as f:
+                json.dump({"results": []}, f)
+            with self.assertRaisesRegex(DataError, "lacks students, against, shown, load"):
+                tables.workbook_table(work)
 
 
 class Output(unittest.TestCase):

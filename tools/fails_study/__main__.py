@@ -99,6 +99,8 @@ COMMANDS = {
     "instructions": (_module_main("instructions"), "instruction counts under callgrind"),
     "grade-figures": (_module_main("grade_figures"), "grade_class timed beside other tools"),
     "rule-figures": (_module_main("rule_figures"), "grade_class timed under a course's rule"),
+    "workbook-figures": (_module_main("workbook_figures"),
+                         "grade_class on a workbook timed beside other readers of workbooks"),
     "grade-instructions": (_module_main("grade_instructions"),
                            "two grade_class builds' instructions on the default path"),
     "class": (_module_main("classes"), "a generated class file on standard output"),

@@ -118,6 +118,81 @@ def write_xlsx(path, students, share, seed=DEFAULT_SEED):
         book.writestr("xl/sharedStrings.xml", shared.getvalue())
 
 
+_ODS_MIMETYPE = "application/vnd.oasis.opendocument.spreadsheet"
+_ODS_NAMESPACES = (
+    'xmlns:office="urn:oasis:names:tc:opendocument:xmlns:office:1.0" '
+    'xmlns:style="urn:oasis:names:tc:opendocument:xmlns:style:1.0" '
+    'xmlns:text="urn:oasis:names:tc:opendocument:xmlns:text:1.0" '
+    'xmlns:table="urn:oasis:names:tc:opendocument:xmlns:table:1.0" '
+    'xmlns:fo="urn:oasis:names:tc:opendocument:xmlns:xsl-fo-compatible:1.0" '
+    'xmlns:calcext="urn:org:documentfoundation:names:experimental:calc:xmlns:calcext:1.0"')
+
+
+def write_ods(path, students, share, seed=DEFAULT_SEED):
+    """The class of write_class(csv=True) as LibreOffice saves it in .ods: the mimetype entry
+    first and stored, then content.xml with each number as office:value, the shortest decimal
+    that reads back as it, beside the same text in text:p, each name a string cell, and the
+    empty cells of a row as one cell repeated, as LibreOffice writes a row out to the width
+    of the sheet's used area."""
+    text = io.StringIO()
+    write_class(text, students, share, seed, csv=True)
+    lines = text.getvalue().splitlines()
+    width = max(len(line.split(",")) for line in lines)
+    with zipfile.ZipFile(path, "w", zipfile.ZIP_DEFLATED) as book:
+        book.writestr(zipfile.ZipInfo("mimetype"), _ODS_MIMETYPE, zipfile.ZIP_STORED)
+        book.writestr("META-INF/manifest.xml",
+                      '<?xml version="1.0" encoding="UTF-8"?>\n'
+                      '<manifest:manifest xmlns:manifest="urn:oasis:names:tc:opendocument:xmlns:manifest:1.0" manifest:version="1.3">'
+                      f'<manifest:file-entry manifest:full-path="/" manifest:version="1.3" manifest:media-type="{_ODS_MIMETYPE}"/>'
+                      '<manifest:file-entry manifest:full-path="content.xml" manifest:media-type="text/xml"/>'
+                      '<manifest:file-entry manifest:full-path="styles.xml" manifest:media-type="text/xml"/>'
+                      '</manifest:manifest>')
+        book.writestr("styles.xml",
+                      '<?xml version="1.0" encoding="UTF-8"?>\n'
+                      f'<office:document-styles {_ODS_NAMESPACES} office:version="1.3">'
+                      '<office:styles><style:default-style style:family="table-cell"/></office:styles>'
+                      '</office:document-styles>')
+        with book.open("content.xml", "w", force_zip64=True) as raw:
+            sheet = io.TextIOWrapper(raw, encoding="utf-8")
+            sheet.write('<?xml version="1.0" encoding="UTF-8"?>\n'
+                        f'<office:document-content {_ODS_NAMESPACES} office:version="1.3">'
+                        '<office:body><office:spreadsheet><table:table table:name="Class">'
+                        f'<table:table-column table:number-columns-repeated="{width}"/>')
+            for line in lines:
+                sheet.write("<table:table-row>")
+                empty = 0
+                for cell in line.split(",") + [""] * (width - len(line.split(","))):
+                    if not cell:
+                        empty += 1
+                        continue
+                    if empty:
+                        sheet.write(_ods_empty(empty))
+                        empty = 0
+                    try:
+                        value = repr(float(cell))
+                        value = value[:-2] if value.endswith(".0") else value
+                        sheet.write('<table:table-cell office:value-type="float" '
+                                    f'office:value="{value}" calcext:value-type="float">'
+                                    f"<text:p>{value}</text:p></table:table-cell>")
+                    except ValueError:
+                        sheet.write('<table:table-cell office:value-type="string" '
+                                    'calcext:value-type="string">'
+                                    f"<text:p>{escape(cell)}</text:p></table:table-cell>")
+                if empty:
+                    sheet.write(_ods_empty(empty))
+                sheet.write("</table:table-row>")
+            sheet.write("</table:table></office:spreadsheet></office:body>"
+                        "</office:document-content>")
+            sheet.flush()
+            sheet.detach()
+
+
+def _ods_empty(count):
+    if count == 1:
+        return "<table:table-cell/>"
+    return f'<table:table-cell table:number-columns-repeated="{count}"/>'
+
+
 def share_of_students(text):
     try:
         value = float(text)

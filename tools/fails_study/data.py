@@ -1,7 +1,7 @@
 """The cost study's data: Google Benchmark's JSON read into times by case, the summaries
 committed in docs/data/ (a row a case), the raw times kept compressed for the significance
-tests, and the counts of make instructions and the figures of make grade-figures and make
-rule-figures."""
+tests, and the counts of make instructions and the figures of make grade-figures, make
+rule-figures and make workbook-figures."""
 import csv
 import gzip
 import io
@@ -154,3 +154,25 @@ def read_grade_times(directory, students):
     """hyperfine's results for one class size, by command name."""
     data = read_json(os.path.join(directory, f"grade-times-{students}.json"))
     return {r["command"]: r for r in data["results"]}
+
+
+WORKBOOK_KEYS = ("results", "students", "against", "shown", "load", "machine", "versions",
+                 "instructions")
+
+
+def read_workbook_times(directory):
+    """make workbook-figures' results by class size: hyperfine's, with the commands each is
+    measured against, the commands as shown, the load, the machine, the readers' versions and
+    grade_class's instruction counts; none where no run is in the directory."""
+    found = {}
+    for name in os.listdir(directory):
+        m = re.fullmatch(r"workbook-times-(\d+)\.json", name)
+        if m:
+            path = os.path.join(directory, name)
+            data = read_json(path)
+            lacking = [k for k in WORKBOOK_KEYS if k not in data]
+            if lacking:
+                raise DataError(f"{path} is not make workbook-figures' output: it lacks "
+                                + ", ".join(lacking))
+            found[int(m.group(1))] = data
+    return found

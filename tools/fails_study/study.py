@@ -40,6 +40,7 @@ def parts_and_plots(data_dir):
         "layout": tables.layout_table(bench, cache),
         "grade-figures": tables.grade_table(data_dir),
         "rule-figures": tables.rule_table(data_dir),
+        "workbook-figures": tables.workbook_table(data_dir),
         "page-times": tables.page_times(data_dir),
         "move-time": tables.move_time_tables(fits, bandwidth),
         "move-time-summary": tables.move_time_summary(fits, bandwidth),

@@ -9,7 +9,8 @@ import numpy
 
 from . import claims, stats
 from .cases import LABEL, LIBRARIES, METHODS, QUADRATIC, RECORDS, SHARES
-from .data import DataError, read_grade_memory, read_grade_times, read_rule_times
+from .data import (DataError, read_grade_memory, read_grade_times, read_rule_times,
+                   read_workbook_times)
 from .formats import fmt_bytes, fmt_int, fmt_interval, fmt_mib, fmt_ratio, fmt_time
 from .model import cost_per_move, fit_sizes, move_formula
 
@@ -296,6 +297,69 @@ def grade_table(data_dir):
                 allocations = (f"Heap allocations (valgrind, {fmt_int(n)} students): "
                                f"{float(m['allocations_per_student']):.4f} a student.")
     return "\n".join(lines) + ("\n\n" + allocations if allocations else "")
+
+
+WORKBOOK_FIGURES_PENDING = ("No run of `make workbook-figures` is committed yet: `make "
+                            "workbook-figures`, `make docs-data DATA=workbook-figures` and "
+                            "`make docs` bring one here.")
+
+
+def upstream(version):
+    """A Debian package's version as its authors number it: 1:0.7.8-1 is 0.7.8, and
+    1.5.3+dfsg-2 is 1.5.3."""
+    version = version.split(":", 1)[-1].rsplit("-", 1)[0]
+    return version.split("+")[0].split("~")[0]
+
+
+def _readers_line(versions):
+    v = {name: upstream(version) for name, version in versions.items()}
+    return (f"grade_class {versions['grade_class'].split()[-1]}; xlsx2csv {v['xlsx2csv']}; "
+            f"readxl {v['r-cran-readxl']} on R {versions['R']}; openpyxl "
+            f"{v['python3-openpyxl']} and pandas {v['python3-pandas']} (odfpy "
+            f"{v['python3-odf']} for .ods) on Python {versions['python']}; SheetJS "
+            f"{versions['xlsx (SheetJS, npm)']} on Node.js {versions['node'].lstrip('v')}")
+
+
+def workbook_table(data_dir):
+    """grade_class on the CSV, the .xlsx and the .ods beside the other readers of
+    workbooks, as make workbook-figures measured them side by side: each against grade_class
+    on the .xlsx, and grade_class's workbook runs against its run on the CSV."""
+    runs = read_workbook_times(data_dir)
+    if not runs:
+        return WORKBOOK_FIGURES_PENDING
+    parts = []
+    for n, data in sorted(runs.items()):
+        results = {r["command"]: r for r in data["results"]}
+        for tool, bases in data["against"].items():
+            for base in bases:
+                if tool not in results or base not in results:
+                    raise DataError(f"workbook-times-{n}.json measures {tool} against {base}, "
+                                    "and has no times of one of them")
+        lines = [f"| {fmt_int(n)} students: reader, file | command | wall time (mean ± sd) | "
+                 "against grade_class on the .xlsx, median ratio (95% interval) | against "
+                 "grade_class on the .csv | instructions a student (callgrind, `--threads 1`) |",
+                 "|---|---|---|---|---|---|"]
+        for tool, r in results.items():
+            bases = data["against"].get(tool, [])
+            cells = [_median_ratio(results, tool, base, n) if base in bases else "–"
+                     for base in ("grade_class, .xlsx", "grade_class, .csv")]
+            counted = data["instructions"].get(tool)
+            lines.append(f"| {tool} | `{data['shown'][tool]}` | {fmt_time(r['mean'])} ± "
+                         f"{fmt_time(r['stddev'])} | {cells[0]} | {cells[1]} | "
+                         + ("–" if counted is None else f"{counted['per_student']:,.0f}") + " |")
+        for tool, seconds in data.get("once", {}).items():
+            lines.append(f"| {tool} | `{data['shown'][tool]}` | {fmt_time(seconds)}, one run "
+                         "(not timed side by side) | – | – | – |")
+        load, machine = data["load"], data["machine"]
+        runs_each = len(next(iter(results.values()))["times"])
+        lines += ["", f"{runs_each} runs of each after a warmup run, on {machine['cores']} cores "
+                  f"({machine['processor']}, {machine['system']}); the load average (`uptime`) "
+                  "was " + ", ".join(f"{x:.2f}" for x in load["before"]["load_average"])
+                  + " before them and " + ", ".join(
+                      f"{x:.2f}" for x in load["after"]["load_average"])
+                  + f" after. {_readers_line(data['versions'])}."]
+        parts.append("\n".join(lines))
+    return "\n\n".join(parts)
 
 
 def page_times(data_dir):
