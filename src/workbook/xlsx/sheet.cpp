@@ -287,6 +287,26 @@ void open_sheet_xml(Xlsx_sheet& sheet, const Inflate_budget& budget)
                      xml_end<Xlsx_sheet, sheet_element_end>, xml_text<Xlsx_sheet, sheet_text>});
 }
 
+// The end of a cell: its text written as its row's field.
+void cell_end(Xlsx_sheet& s)
+{
+    s.in_cell = false;
+    s.in_inline = false;
+    s.phonetic = 0;
+    s.taking = false;
+    const std::string_view text = cell_text(s);
+    if (!text.empty()) {
+        add_field(*s.rows, s.cell_column, text, s.row);
+    }
+    s.column = s.cell_column + 1;
+}
+
+void refuse_long_cell(const Xlsx_sheet& s)
+{
+    throw Class_file_error(s.row, "",
+                           "a cell is longer than " + std::to_string(kMaxLineBytes) + " bytes");
+}
+
 }  // namespace
 
 Xlsx_tag xlsx_tag(std::string_view local)
@@ -356,15 +376,7 @@ bool xlsx_tag_end(Xlsx_sheet& s, Xlsx_tag tag)
 {
     if (s.in_cell) {
         if (tag == Xlsx_tag::c) {
-            s.in_cell = false;
-            s.in_inline = false;
-            s.phonetic = 0;
-            s.taking = false;
-            const std::string_view text = cell_text(s);
-            if (!text.empty()) {
-                add_field(*s.rows, s.cell_column, text, s.row);
-            }
-            s.column = s.cell_column + 1;
+            cell_end(s);
         } else if (tag == Xlsx_tag::t || tag == Xlsx_tag::v) {
             s.taking = false;
         } else if (tag == Xlsx_tag::r_ph) {
@@ -387,10 +399,31 @@ void xlsx_text(Xlsx_sheet& s, std::string_view text)
         return;
     }
     if (s.cell.size() + text.size() > kMaxLineBytes) {
-        throw Class_file_error(s.row, "",
-                               "a cell is longer than " + std::to_string(kMaxLineBytes) + " bytes");
+        refuse_long_cell(s);
     }
     s.cell += text;
+}
+
+void xlsx_value_cell(Xlsx_sheet& s, const Xlsx_tag_attributes& attributes, std::string_view value)
+{
+    if (s.in_cell || !s.in_row) {
+        // Anywhere but a row, the tags do what they do one at a time.
+        xlsx_tag_start(s, Xlsx_tag::c, attributes);
+        xlsx_tag_start(s, Xlsx_tag::v, Xlsx_tag_attributes{});
+        xlsx_text(s, value);
+        xlsx_tag_end(s, Xlsx_tag::v);
+        xlsx_tag_end(s, Xlsx_tag::c);
+        return;
+    }
+    cell_start(s, attributes);
+    s.has_value = true;
+    if (s.value != Xlsx_value::inline_string) {
+        if (value.size() > kMaxLineBytes) {
+            refuse_long_cell(s);
+        }
+        s.cell.assign(value.data(), value.size());
+    }
+    cell_end(s);
 }
 
 void open_xlsx_sheet(Xlsx_sheet& sheet, Zip_archive& archive, Inflate_budget& budget,

@@ -92,6 +92,11 @@ void xlsx_tag_start(Xlsx_sheet& sheet, Xlsx_tag tag, const Xlsx_tag_attributes& 
 bool xlsx_tag_end(Xlsx_sheet& sheet, Xlsx_tag tag);
 void xlsx_text(Xlsx_sheet& sheet, std::string_view text);
 
+// What the reader does with a cell whose one child is <v>value</v>, as it does with the tags
+// and the text one at a time.
+void xlsx_value_cell(Xlsx_sheet& sheet, const Xlsx_tag_attributes& attributes,
+                     std::string_view value);
+
 // Parses the sheet on, until a row is ready in rows or the sheet has ended; false once
 // it has.
 bool step_xlsx_sheet(Xlsx_sheet& sheet, Inflate_budget& budget);

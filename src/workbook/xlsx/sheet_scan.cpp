@@ -571,13 +571,7 @@ bool quick_value_cell(Xlsx_sheet& sheet, const Xlsx_tag_attributes& placing, con
         std::memcmp(end, kClose.data(), kClose.size()) != 0) {
         return false;
     }
-    xlsx_tag_start(sheet, Xlsx_tag::c, placing);
-    xlsx_tag_start(sheet, Xlsx_tag::v, Xlsx_tag_attributes{});
-    if (end != first) {
-        xlsx_text(sheet, std::string_view(first, static_cast<std::size_t>(end - first)));
-    }
-    xlsx_tag_end(sheet, Xlsx_tag::v);
-    xlsx_tag_end(sheet, Xlsx_tag::c);
+    xlsx_value_cell(sheet, placing, std::string_view(first, static_cast<std::size_t>(end - first)));
     i = end + kClose.size();
     return true;
 }
