@@ -10,6 +10,7 @@ namespace fails_bench {
 
 namespace {
 
+#ifndef __EMSCRIPTEN__
 // Inflates blocks into the ring while there is room in it, until the part ends, inflating
 // fails, or the reader stops. Nothing it does throws past it: a block's refusal is the
 // block's, for the reader to meet where it reaches it.
@@ -50,6 +51,7 @@ void inflate_ahead(Inflate_ahead* a) noexcept
         }
     }
 }
+#endif
 
 // The block at head is read: its place goes back to the thread.
 void release_head(Inflate_ahead& a)
