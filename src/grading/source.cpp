@@ -12,6 +12,7 @@
 #include "encoding/decoder.h"
 #include "encoding/sniff.h"
 #include "fails_bench/class_file_error.h"
+#include "grading/worker_pool.h"
 #include "text/line_frame.h"
 #include "workbook/limits.h"
 #include "workbook/workbook.h"
@@ -144,10 +145,14 @@ Class_source open_class_source(const Read_some& read_some, int fd, const Grading
         // A regular file is read in place, from its start; a pipe once read whole, unless
         // its first bytes refuse it.
         check_workbook_head(state->head);
-        state->book =
-            is_regular_file(fd)
-                ? open_workbook_file(fd, options.sheet)
-                : open_workbook_bytes(read_all(std::move(state->head), read_some), options.sheet);
+        // One thread asked for, or one core, is one thread in all: the sheet is inflated by
+        // its reader, not by a thread beside it.
+        const Sheet_inflating inflating =
+            pool_threads(options.threads) > 1 ? Sheet_inflating::ahead : Sheet_inflating::by_reader;
+        state->book = is_regular_file(fd)
+                          ? open_workbook_file(fd, options.sheet, Sheet_reader::scanner, inflating)
+                          : open_workbook_bytes(read_all(std::move(state->head), read_some),
+                                                options.sheet, Sheet_reader::scanner, inflating);
         source.workbook = true;
         source.sheet = workbook_sheet(*state->book);
         source.dialect = workbook_dialect();

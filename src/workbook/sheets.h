@@ -33,6 +33,11 @@ struct Sheet_pick {
 // checked.
 enum class Sheet_reader : unsigned char { scanner, expat };
 
+// Where a sheet's part is inflated: on a thread of its own, a few blocks ahead of its reader,
+// so that two cores share the work; or by its reader, on the reader's thread, as it reads.
+// Both hand the reader the same bytes and the same refusals at the same points.
+enum class Sheet_inflating : unsigned char { ahead, by_reader };
+
 // Refuses a workbook whose sheets of cells are all hidden, none named.
 [[noreturn]] void refuse_hidden_sheets();
 

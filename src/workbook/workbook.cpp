@@ -75,7 +75,8 @@ void open_sheet(Workbook& book, const std::string& sheet, Sheet_reader reader)
 
 }  // namespace
 
-Workbook_ptr open_workbook_file(int fd, const std::string& sheet, Sheet_reader reader)
+Workbook_ptr open_workbook_file(int fd, const std::string& sheet, Sheet_reader reader,
+                                Sheet_inflating inflating)
 {
     char head[kSniffBytes];
     std::size_t size = 0;
@@ -99,16 +100,19 @@ Workbook_ptr open_workbook_file(int fd, const std::string& sheet, Sheet_reader r
     }
     Workbook_ptr book(new Workbook);
     limit_csv_text(book->rows, static_cast<std::uint64_t>(st.st_size));
+    book->archive.sheet_inflating = inflating;
     open_zip_file(book->archive, fd);
     open_sheet(*book, sheet, reader);
     return book;
 }
 
-Workbook_ptr open_workbook_bytes(std::string bytes, const std::string& sheet, Sheet_reader reader)
+Workbook_ptr open_workbook_bytes(std::string bytes, const std::string& sheet, Sheet_reader reader,
+                                 Sheet_inflating inflating)
 {
     check_workbook_head(bytes);
     Workbook_ptr book(new Workbook);
     limit_csv_text(book->rows, bytes.size());
+    book->archive.sheet_inflating = inflating;
     open_zip_bytes(book->archive, std::move(bytes));
     open_sheet(*book, sheet, reader);
     return book;

@@ -58,12 +58,9 @@ void XMLCALL refuse_entity(void* user, const XML_Char* /*name*/, int /*parameter
                                std::to_string(XML_GetCurrentColumnNumber(parser) + 1) + ")");
 }
 
-}  // namespace
-
-void open_xml_part(Xml_part& xml, Zip_archive& archive, const std::string& name,
-                   const Inflate_budget& budget, void* owner, const Xml_handlers& handlers)
+// Makes the parser of a part opened, for owner.
+void make_parser(Xml_part& xml, void* owner, const Xml_handlers& handlers)
 {
-    xml.zip = open_part(archive, name, budget);
     xml.parser.reset(XML_ParserCreateNS(nullptr, kXmlNameSeparator));
     if (!xml.parser) {
         throw std::bad_alloc();
@@ -82,6 +79,15 @@ void open_xml_part(Xml_part& xml, Zip_archive& archive, const std::string& name,
 #endif
     XML_SetElementHandler(parser, handlers.start, handlers.end);
     XML_SetCharacterDataHandler(parser, handlers.text);
+}
+
+}  // namespace
+
+void open_xml_part(Xml_part& xml, Zip_archive& archive, const std::string& name,
+                   const Inflate_budget& budget, void* owner, const Xml_handlers& handlers)
+{
+    xml.zip = open_sheet_part(archive, name, budget);
+    make_parser(xml, owner, handlers);
 }
 
 bool step_xml_part(Xml_part& xml, Inflate_budget& budget, std::uint64_t line)
@@ -132,8 +138,10 @@ bool step_xml_part(Xml_part& xml, Inflate_budget& budget, std::uint64_t line)
 void parse_xml_part(Zip_archive& archive, const std::string& name, Inflate_budget& budget,
                     void* owner, const Xml_handlers& handlers)
 {
+    // A part read whole before the sheet is small: inflated as it is parsed.
     Xml_part xml;
-    open_xml_part(xml, archive, name, budget, owner, handlers);
+    xml.zip = open_part(archive, name, budget);
+    make_parser(xml, owner, handlers);
     while (step_xml_part(xml, budget, 0)) {
     }
 }

@@ -45,7 +45,8 @@ struct Xml_handlers {
     XML_CharacterDataHandler text = nullptr;
 };
 
-// Opens the part name of archive for parsing by handlers, for owner.
+// Opens the part name of archive, a sheet's, for parsing by handlers, for owner: inflated
+// ahead as open_sheet_part says.
 void open_xml_part(Xml_part& xml, Zip_archive& archive, const std::string& name,
                    const Inflate_budget& budget, void* owner, const Xml_handlers& handlers);
 

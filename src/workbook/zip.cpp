@@ -14,6 +14,7 @@
 
 #include "fails_bench/class_file_error.h"
 #include "text/line_frame.h"
+#include "workbook/inflate_thread.h"
 #include "workbook/limits.h"
 
 namespace fails_bench {
@@ -95,6 +96,16 @@ bool past_ratio(std::uint64_t inflated, std::uint64_t compressed)
 
 }  // namespace
 
+void Zip_fclose::operator()(zip_file_t* file) const noexcept
+{
+    if (lock == nullptr) {
+        zip_fclose(file);
+        return;
+    }
+    const std::lock_guard<std::mutex> hold(*lock);
+    zip_fclose(file);
+}
+
 std::string part_quoted(const std::string& name)
 {
     return quoted(name);
@@ -136,19 +147,24 @@ void open_zip_bytes(Zip_archive& archive, std::string bytes)
     open_source(archive, source, error);
 }
 
-bool has_part(const Zip_archive& archive, const std::string& name)
+bool has_part(Zip_archive& archive, const std::string& name)
 {
+    const std::lock_guard<std::mutex> hold(archive.lock);
     return zip_name_locate(archive.zip.get(), name.c_str(), 0) >= 0;
 }
 
-Zip_part open_part(Zip_archive& archive, const std::string& name, const Inflate_budget& budget)
+namespace {
+
+// The part's file, opened once the part is known to be one that may be read.
+zip_file_t* open_part_file(Zip_archive& archive, const std::string& name,
+                           const Inflate_budget& budget, zip_stat_t& stat)
 {
+    const std::lock_guard<std::mutex> hold(archive.lock);
     zip_t* zip = archive.zip.get();
     const zip_int64_t index = zip_name_locate(zip, name.c_str(), 0);
     if (index < 0) {
         refuse("the workbook has no part " + part_quoted(name));
     }
-    zip_stat_t stat;
     zip_stat_init(&stat);
     if (zip_stat_index(zip, static_cast<zip_uint64_t>(index), 0, &stat) != 0) {
         refuse("the part " + part_quoted(name) + " cannot be read: " + zip_strerror(zip));
@@ -176,71 +192,94 @@ Zip_part open_part(Zip_archive& archive, const std::string& name, const Inflate_
     if (stat.comp_method == ZIP_CM_DEFLATE && past_ratio(stat.size, stat.comp_size)) {
         refuse_bomb(name);
     }
-    Zip_part part;
-    part.name = name;
-    part.size = stat.size;
-    part.crc = stat.crc;
-    part.inflated_crc = static_cast<std::uint32_t>(crc32(0, nullptr, 0));
-    if (stat.comp_method == ZIP_CM_DEFLATE) {
-        part.inflater.reset(new z_stream{});
-        if (inflateInit2(part.inflater.get(), -MAX_WBITS) != Z_OK) {
-            // inflateEnd is harmless on a stream whose initialisation failed.
-            throw std::bad_alloc();
-        }
-        part.in.resize(std::size_t{64} << 10);
-    }
     zip_file_t* file = zip_fopen_index(zip, static_cast<zip_uint64_t>(index), ZIP_FL_COMPRESSED);
     if (file == nullptr) {
         refuse("the part " + part_quoted(name) + " cannot be read: " + zip_strerror(zip));
     }
-    part.file.reset(file);
+    return file;
+}
+
+}  // namespace
+
+Zip_part open_part(Zip_archive& archive, const std::string& name, const Inflate_budget& budget)
+{
+    zip_stat_t stat;
+    Zip_part part;
+    part.name = name;
+    Part_stream& s = part.stream;
+    s.file = std::unique_ptr<zip_file_t, Zip_fclose>(open_part_file(archive, name, budget, stat),
+                                                     Zip_fclose{&archive.lock});
+    s.name = name;
+    s.archive_lock = &archive.lock;
+    s.size = stat.size;
+    s.crc = stat.crc;
+    s.inflated_crc = static_cast<std::uint32_t>(crc32(0, nullptr, 0));
+    if (stat.comp_method == ZIP_CM_DEFLATE) {
+        s.inflater.reset(new z_stream{});
+        if (inflateInit2(s.inflater.get(), -MAX_WBITS) != Z_OK) {
+            // inflateEnd is harmless on a stream whose initialisation failed.
+            throw std::bad_alloc();
+        }
+        s.in.resize(std::size_t{64} << 10);
+    }
+    return part;
+}
+
+Zip_part open_sheet_part(Zip_archive& archive, const std::string& name,
+                         const Inflate_budget& budget)
+{
+    Zip_part part = open_part(archive, name, budget);
+    if (archive.sheet_inflating == Sheet_inflating::ahead) {
+        start_inflating_ahead(part);
+    }
     return part;
 }
 
 namespace {
 
-[[noreturn]] void refuse_damaged(const Zip_part& part, const std::string& why)
+[[noreturn]] void refuse_damaged(const Part_stream& stream, const std::string& why)
 {
-    refuse("the part " + part_quoted(part.name) + " " + why + ": the workbook is damaged");
+    refuse("the part " + part_quoted(stream.name) + " " + why + ": the workbook is damaged");
 }
 
-std::size_t read_stored(Zip_part& part, void* buf, std::size_t room)
+std::size_t read_stored(Part_stream& stream, void* buf, std::size_t room)
 {
-    const zip_int64_t n = zip_fread(part.file.get(), buf, room);
+    const std::lock_guard<std::mutex> hold(*stream.archive_lock);
+    const zip_int64_t n = zip_fread(stream.file.get(), buf, room);
     if (n < 0) {
-        refuse_damaged(part,
-                       std::string("cannot be read (") + zip_file_strerror(part.file.get()) + ")");
+        refuse_damaged(
+            stream, std::string("cannot be read (") + zip_file_strerror(stream.file.get()) + ")");
     }
-    part.read += static_cast<std::uint64_t>(n);
+    stream.read += static_cast<std::uint64_t>(n);
     return static_cast<std::size_t>(n);
 }
 
 // Inflates into buf until something comes out or the deflate stream ends.
-std::size_t inflate_some(Zip_part& part, char* buf, std::size_t room)
+std::size_t inflate_some(Part_stream& stream, char* buf, std::size_t room)
 {
-    z_stream& z = *part.inflater;
+    z_stream& z = *stream.inflater;
     z.next_out = reinterpret_cast<Bytef*>(buf);
     z.avail_out = static_cast<uInt>(room);
     while (z.avail_out == room) {
         if (z.avail_in == 0) {
-            const std::size_t n = read_stored(part, part.in.data(), part.in.size());
+            const std::size_t n = read_stored(stream, stream.in.data(), stream.in.size());
             if (n == 0) {
-                refuse_damaged(part, "ends within its compressed data");
+                refuse_damaged(stream, "ends within its compressed data");
             }
-            z.next_in = part.in.data();
+            z.next_in = stream.in.data();
             z.avail_in = static_cast<uInt>(n);
         }
         const int status = inflate(&z, Z_NO_FLUSH);
         if (status == Z_STREAM_END) {
-            part.ended = true;
+            stream.ended = true;
             break;
         }
         if (status == Z_MEM_ERROR) {
             throw std::bad_alloc();
         }
         if (status != Z_OK && status != Z_BUF_ERROR) {
-            refuse_damaged(part, std::string("cannot be inflated (") +
-                                     (z.msg != nullptr ? z.msg : "bad data") + ")");
+            refuse_damaged(stream, std::string("cannot be inflated (") +
+                                       (z.msg != nullptr ? z.msg : "bad data") + ")");
         }
     }
     return room - z.avail_out;
@@ -248,46 +287,69 @@ std::size_t inflate_some(Zip_part& part, char* buf, std::size_t room)
 
 }  // namespace
 
+std::size_t inflate_stream(Part_stream& stream, char* buf, std::size_t room)
+{
+    std::size_t got = 0;
+    if (stream.inflater) {
+        got = inflate_some(stream, buf, room);
+    } else {
+        got = read_stored(stream, buf, room);
+        stream.ended = got == 0;
+    }
+    stream.inflated += got;
+    return got;
+}
+
+void count_inflated(Zip_part& part, Inflate_budget& budget, std::size_t got)
+{
+    part.inflated += got;
+    budget.inflated += got;
+    if (budget.inflated > kMaxWorkbookInflated) {
+        refuse_total();
+    }
+}
+
+void check_inflated(Part_stream& stream, const char* buf, std::size_t got)
+{
+    if (stream.inflater && past_ratio(stream.inflated, stream.read)) {
+        refuse_bomb(stream.name);
+    }
+    stream.inflated_crc = static_cast<std::uint32_t>(
+        crc32(stream.inflated_crc, reinterpret_cast<const Bytef*>(buf), static_cast<uInt>(got)));
+    if (stream.ended) {
+        if (stream.inflated != stream.size) {
+            refuse_damaged(stream, "inflates to " + std::to_string(stream.inflated) +
+                                       " bytes, not the " + std::to_string(stream.size) +
+                                       " the archive says");
+        }
+        if (stream.inflated_crc != stream.crc) {
+            refuse_damaged(stream, "does not match its CRC-32");
+        }
+    }
+}
+
 std::size_t read_part(Zip_part& part, Inflate_budget& budget, char* buf, std::size_t room)
 {
     if (part.ended || room == 0) {
         return 0;
     }
     room = std::min(room, std::size_t{1} << 30);
-    std::size_t got = 0;
-    if (part.inflater) {
-        got = inflate_some(part, buf, room);
-    } else {
-        got = read_stored(part, buf, room);
-        part.ended = got == 0;
+    if (part.ahead) {
+        return take_inflated(part, budget, buf, room);
     }
-    part.inflated += got;
-    budget.inflated += got;
-    if (budget.inflated > kMaxWorkbookInflated) {
-        refuse_total();
-    }
-    if (part.inflater && past_ratio(part.inflated, part.read)) {
-        refuse_bomb(part.name);
-    }
-    part.inflated_crc = static_cast<std::uint32_t>(
-        crc32(part.inflated_crc, reinterpret_cast<const Bytef*>(buf), static_cast<uInt>(got)));
-    if (part.ended) {
-        if (part.inflated != part.size) {
-            refuse_damaged(part, "inflates to " + std::to_string(part.inflated) +
-                                     " bytes, not the " + std::to_string(part.size) +
-                                     " the archive says");
-        }
-        if (part.inflated_crc != part.crc) {
-            refuse_damaged(part, "does not match its CRC-32");
-        }
-    }
+    const std::size_t got = inflate_stream(part.stream, buf, room);
+    count_inflated(part, budget, got);
+    check_inflated(part.stream, buf, got);
+    part.ended = part.stream.ended;
     return got;
 }
 
 void read_part_to_end(Zip_part& part, Inflate_budget& budget)
 {
-    char rest[16384];
-    while (read_part(part, budget, rest, sizeof rest) != 0) {
+    // In blocks as large as a thread inflates ahead, so that the part is checked at the same
+    // points whichever inflates it.
+    std::vector<char> rest(kInflatedBlock);
+    while (read_part(part, budget, rest.data(), rest.size()) != 0) {
     }
 }
 

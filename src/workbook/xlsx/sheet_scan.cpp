@@ -992,7 +992,7 @@ bool read_block(Xlsx_scan& scan, Inflate_budget& budget)
 void open_xlsx_scan(Xlsx_scan& scan, Zip_archive& archive, const std::string& name,
                     const Inflate_budget& budget)
 {
-    scan.zip = open_part(archive, name, budget);
+    scan.zip = open_sheet_part(archive, name, budget);
 }
 
 Scan_step scan_xlsx_sheet(Xlsx_sheet& sheet, Inflate_budget& budget)
