@@ -121,25 +121,25 @@ void no_score(Xlsx_sheet& s, const std::string& what)
     s.text = no_score_text(s.cell_column, s.row, 1, 1, what);
 }
 
-// A number as its format shows it: the cell's text, or one made in s.text.
-std::string_view number_text(Xlsx_sheet& s)
+// A number as its format shows it: its text, value, or one made in s.text.
+std::string_view number_text(Xlsx_sheet& s, std::string_view value)
 {
-    double value = 0;
+    double x = 0;
     const Shown_as shown =
-        s.format == nullptr || parse_number(s.cell.data(), s.cell.data() + s.cell.size(), value) !=
-                                   Number_parse::ok
+        s.format == nullptr ||
+                parse_number(value.data(), value.data() + value.size(), x) != Number_parse::ok
             ? Shown_as::number
-            : shown_as(*s.format, value);
+            : shown_as(*s.format, x);
     switch (shown) {
         case Shown_as::percent:
-            if (!append_percent(s.text, s.cell)) {
-                return s.cell;
+            if (!append_percent(s.text, value)) {
+                return value;
             }
             return s.text;
         case Shown_as::date:
         case Shown_as::date_time:
         case Shown_as::time: {
-            const std::string when = serial_date_text(s.cell, s.date1904, shown);
+            const std::string when = serial_date_text(value, s.date1904, shown);
             const bool time = shown == Shown_as::time;
             no_score(s, when.empty() ? (time ? "a time" : "a date")
                                      : (time ? "the time " : "the date ") + when);
@@ -148,19 +148,19 @@ std::string_view number_text(Xlsx_sheet& s)
         case Shown_as::number:
             break;
     }
-    return s.cell;
+    return value;
 }
 
-// The shared string the cell refers to, where the strings hold it.
-std::string_view shared_string(const Xlsx_sheet& s)
+// The shared string a cell whose value is index refers to, where the strings hold it.
+std::string_view shared_string(const Xlsx_sheet& s, std::string_view index)
 {
     std::uint64_t i = 0;
-    if (s.cell.empty()) {
+    if (index.empty()) {
         return {};
     }
-    if (!read_xlsx_count(s.cell, i) || i >= s.string_ends.size()) {
-        throw Class_file_error(s.row, s.cell,
-                               "a cell refers to shared string " + quoted(s.cell) +
+    if (!read_xlsx_count(index, i) || i >= s.string_ends.size()) {
+        throw Class_file_error(s.row, std::string(index),
+                               "a cell refers to shared string " + quoted(index) +
                                    ", and there are " + std::to_string(s.string_ends.size()));
     }
     const auto n = static_cast<std::size_t>(i);
@@ -178,46 +178,50 @@ bool percent_format(const Xlsx_sheet& s)
                        [](const Format_section& f) { return f.shown == Shown_as::percent; });
 }
 
-// The cell's text as it is written out: where it is stored, its own text as read, or one made
-// in s.text; valid until the next cell is read.
-std::string_view cell_text(Xlsx_sheet& s)
+// The text of a cell whose value, as stored, is value, as it is written out: where it is
+// stored, value itself, or one made in s.text; valid until the next cell is read.
+std::string_view cell_text(Xlsx_sheet& s, std::string_view value)
 {
     s.text.clear();
     // A spreadsheet saves a formula's value beside it; a program that writes workbooks may
     // not, leaving the value to be worked out when one opens it.
-    if (s.formula && (!s.has_value || (s.value == Xlsx_value::number && s.cell.empty()))) {
+    if (s.formula && (!s.has_value || (s.value == Xlsx_value::number && value.empty()))) {
         no_score(s, "formula with no value: open and save it");
         return s.text;
     }
     std::string_view text;
     switch (s.value) {
         case Xlsx_value::number:
-            text = s.cell.empty() ? std::string_view() : number_text(s);
+            text = value.empty() ? std::string_view() : number_text(s, value);
             break;
         case Xlsx_value::shared:
-            text = shared_string(s);
+            text = shared_string(s, value);
             break;
         case Xlsx_value::inline_string:
         case Xlsx_value::string:
-            decode_xlsx_escapes(s.cell);
-            text = s.cell;
+            text = value;
+            if (value.find("_x") != std::string_view::npos) {
+                s.text.assign(value.data(), value.size());
+                decode_xlsx_escapes(s.text);
+                text = s.text;
+            }
             break;
         case Xlsx_value::boolean:
-            if (!s.cell.empty()) {
-                no_score(s, s.cell == "1"   ? "the boolean TRUE"
-                            : s.cell == "0" ? "the boolean FALSE"
-                                            : "a boolean");
+            if (!value.empty()) {
+                no_score(s, value == "1"   ? "the boolean TRUE"
+                            : value == "0" ? "the boolean FALSE"
+                                           : "a boolean");
             }
             text = s.text;
             break;
         case Xlsx_value::date:
-            if (!s.cell.empty()) {
-                no_score(s, "the date " + s.cell.substr(0, s.cell.find_first_of(".,")));
+            if (!value.empty()) {
+                no_score(s, "the date " + std::string(value.substr(0, value.find_first_of(".,"))));
             }
             text = s.text;
             break;
         case Xlsx_value::other:
-            text = s.cell;
+            text = value;
             break;
     }
     if ((s.value == Xlsx_value::shared || s.value == Xlsx_value::inline_string ||
@@ -287,14 +291,14 @@ void open_sheet_xml(Xlsx_sheet& sheet, const Inflate_budget& budget)
                      xml_end<Xlsx_sheet, sheet_element_end>, xml_text<Xlsx_sheet, sheet_text>});
 }
 
-// The end of a cell: its text written as its row's field.
-void cell_end(Xlsx_sheet& s)
+// The end of a cell whose value, as stored, is value: its text written as its row's field.
+void cell_end(Xlsx_sheet& s, std::string_view value)
 {
     s.in_cell = false;
     s.in_inline = false;
     s.phonetic = 0;
     s.taking = false;
-    const std::string_view text = cell_text(s);
+    const std::string_view text = cell_text(s, value);
     if (!text.empty()) {
         add_field(*s.rows, s.cell_column, text, s.row);
     }
@@ -376,7 +380,7 @@ bool xlsx_tag_end(Xlsx_sheet& s, Xlsx_tag tag)
 {
     if (s.in_cell) {
         if (tag == Xlsx_tag::c) {
-            cell_end(s);
+            cell_end(s, s.cell);
         } else if (tag == Xlsx_tag::t || tag == Xlsx_tag::v) {
             s.taking = false;
         } else if (tag == Xlsx_tag::r_ph) {
@@ -417,13 +421,13 @@ void xlsx_value_cell(Xlsx_sheet& s, const Xlsx_tag_attributes& attributes, std::
     }
     cell_start(s, attributes);
     s.has_value = true;
-    if (s.value != Xlsx_value::inline_string) {
-        if (value.size() > kMaxLineBytes) {
-            refuse_long_cell(s);
-        }
-        s.cell.assign(value.data(), value.size());
+    // A value is no part of an inline string's cell.
+    if (s.value == Xlsx_value::inline_string) {
+        value = {};
+    } else if (value.size() > kMaxLineBytes) {
+        refuse_long_cell(s);
     }
-    cell_end(s);
+    cell_end(s, value);
 }
 
 void open_xlsx_sheet(Xlsx_sheet& sheet, Zip_archive& archive, Inflate_budget& budget,
