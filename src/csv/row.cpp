@@ -489,20 +489,6 @@ struct Cell_fields {
     bool more() { return ++index < fields; }
 };
 
-// Whether a row's cells hold no text: as an empty row.
-bool no_text(const Cell_row& row, std::size_t& bytes)
-{
-    bool none = true;
-    bytes = 0;
-    const char* p = row.first;
-    for (std::uint32_t k = 0; k != row.cells; ++k) {
-        const Sheet_cell cell = take_cell(p);
-        none = none && cell.text.empty();
-        bytes += cell.text.size();
-    }
-    return none;
-}
-
 // Reads a student's row from its fields, as parse_csv_line says.
 template <class Fields>
 Csv_row read_fields(Fields& f, std::size_t line, const Csv_layout& layout, Class_line& out,
@@ -567,13 +553,13 @@ __attribute__((flatten)) Csv_row parse_cell_row(const Cell_row& cells, std::size
                                                 Homework& hw, std::string& scratch,
                                                 const char** why)
 {
-    std::size_t bytes = 0;
-    if (no_text(cells, bytes)) {
+    // Cells with no text are a row of empty fields: an empty row.
+    if (cells.text == 0) {
         return Csv_row::none;
     }
     // As for a line: its CSV text is at least its cells' text and a separator between fields.
     scratch.clear();
-    scratch.reserve(2 * (bytes + static_cast<std::size_t>(cells.fields)) + 2);
+    scratch.reserve(2 * (cells.text + static_cast<std::size_t>(cells.fields)) + 2);
     Cell_fields fields(cells);
     return read_fields(fields, line, layout, out, hw, scratch, why);
 }
@@ -720,9 +706,9 @@ std::string component_name(const Csv_layout& layout, const Rule& rule, std::size
 // Reads a row graded by a rule from its fields, as parse_rule_line says; again, a copy of the
 // fields as they were at the row's start, reads the row's maxima.
 template <class Fields>
-Csv_row read_rule_fields(Fields& f, const Fields& again, std::size_t line,
-                         const Csv_layout& layout, const Rule& rule, std::string_view& name,
-                         Rule_cells& cells, std::string& scratch, const char** why)
+Csv_row read_rule_fields(Fields& f, const Fields& again, std::size_t line, const Csv_layout& layout,
+                         const Rule& rule, std::string_view& name, Rule_cells& cells,
+                         std::string& scratch, const char** why)
 {
     cells.components.resize(layout.series.size());
     for (std::vector<Rule_cell>& scores : cells.components) {
@@ -789,12 +775,11 @@ __attribute__((flatten)) Csv_row parse_rule_cells(const Cell_row& row, std::size
                                                   std::string_view& name, Rule_cells& cells,
                                                   std::string& scratch, const char** why)
 {
-    std::size_t bytes = 0;
-    if (no_text(row, bytes)) {
+    if (row.text == 0) {
         return Csv_row::none;
     }
     scratch.clear();
-    scratch.reserve(5 * (bytes + static_cast<std::size_t>(row.fields)) + 8);
+    scratch.reserve(5 * (row.text + static_cast<std::size_t>(row.fields)) + 8);
     const Cell_fields start(row);
     Cell_fields fields = start;
     return read_rule_fields(fields, start, line, layout, rule, name, cells, scratch, why);

@@ -4,7 +4,9 @@ namespace fails_bench {
 
 namespace {
 
-constexpr std::size_t kRowHead = 3 * sizeof(std::uint64_t) + sizeof(std::uint32_t);
+// A row's line, copies and fields, then its cells' count, their text's bytes and their
+// packed bytes.
+constexpr std::size_t kRowHead = 3 * sizeof(std::uint64_t) + 3 * sizeof(std::uint32_t);
 
 void append_field(std::string& out, std::string_view text)
 {
@@ -31,6 +33,7 @@ std::size_t cell_row_bytes(std::string_view cells)
 
 void put_cell_row(std::vector<char>& out, const Cell_row& row, std::string_view cells)
 {
+    const auto size = static_cast<std::uint32_t>(cells.size());
     const std::size_t at = out.size();
     out.resize(at + kRowHead + cells.size());
     char* p = out.data() + at;
@@ -38,21 +41,23 @@ void put_cell_row(std::vector<char>& out, const Cell_row& row, std::string_view 
     std::memcpy(p + 8, &row.copies, sizeof row.copies);
     std::memcpy(p + 16, &row.fields, sizeof row.fields);
     std::memcpy(p + 24, &row.cells, sizeof row.cells);
+    std::memcpy(p + 28, &row.text, sizeof row.text);
+    std::memcpy(p + 32, &size, sizeof size);
     std::memcpy(p + kRowHead, cells.data(), cells.size());
 }
 
 Cell_row take_cell_row(const char*& p)
 {
     Cell_row row;
+    std::uint32_t size = 0;
     std::memcpy(&row.line, p, sizeof row.line);
     std::memcpy(&row.copies, p + 8, sizeof row.copies);
     std::memcpy(&row.fields, p + 16, sizeof row.fields);
     std::memcpy(&row.cells, p + 24, sizeof row.cells);
+    std::memcpy(&row.text, p + 28, sizeof row.text);
+    std::memcpy(&size, p + 32, sizeof size);
     row.first = p + kRowHead;
-    p = row.first;
-    for (std::uint32_t k = 0; k != row.cells; ++k) {
-        take_cell(p);
-    }
+    p = row.first + size;
     return row;
 }
 

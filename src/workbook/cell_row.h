@@ -32,6 +32,7 @@ struct Cell_row {
     std::uint64_t copies = 1;     // the rows it stands for, on lines from line on
     std::uint64_t fields = 0;     // its cells and the empty ones up to the widest row so far
     std::uint32_t cells = 0;      // cells with content, in the order of their columns
+    std::uint32_t text = 0;       // the bytes of their text
     const char* first = nullptr;  // the first of them, packed
 };
 

@@ -122,6 +122,7 @@ void add_field(Csv_rows& rows, std::uint64_t column, std::string_view text, std:
     spend_text(rows, separators + size, row);
     put_cell(rows.cells, rows.cells_used, static_cast<std::uint32_t>(column), text);
     ++rows.cell_count;
+    rows.cell_text += static_cast<std::uint32_t>(text.size());
     rows.row_bytes += separators + size;
     rows.fields = column + 1;
 }
@@ -177,6 +178,7 @@ Cell_row ready_row(const Csv_rows& rows)
     row.copies = rows.row_copies;
     row.fields = rows.width;
     row.cells = rows.cell_count;
+    row.text = rows.cell_text;
     row.first = rows.cells.data();
     return row;
 }
@@ -187,6 +189,7 @@ void row_taken(Csv_rows& rows)
     rows.ready = false;
     rows.cells_used = 0;
     rows.cell_count = 0;
+    rows.cell_text = 0;
     rows.row_bytes = 0;
     rows.text.clear();
     rows.fields = 0;

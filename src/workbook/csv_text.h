@@ -18,6 +18,7 @@ struct Csv_rows {
     std::vector<char> cells;     // the row's cells, packed (workbook/cell_row.h)
     std::size_t cells_used = 0;  // bytes of cells that hold them
     std::uint32_t cell_count = 0;
+    std::uint32_t cell_text = 0;       // the bytes of their text
     std::uint64_t row_bytes = 0;       // its CSV text's size; with its padding and LF once ready
     bool ready = false;                // written whole, being handed out
     std::uint64_t line = 0;            // the ready row's line
