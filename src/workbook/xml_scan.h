@@ -1,0 +1,105 @@
+// xml_scan: a part of a workbook read as spreadsheets write it, each tag found at its '<' and
+// its attributes at their places, at the speed of memory: tags and text within one root
+// element whose namespaces it declares, in UTF-8. At anything else (a declaration, a comment,
+// CDATA, an instruction, an entity of its own, a prefix declared below the root, a line end
+// in text that matters, any fault) it stops before the token, and expat reads the part
+// instead; the scanner never reports a fault of the XML itself. A format's reader (.xlsx's
+// sheet, .ods's content) gets the tags and text through Xml_scan_reader.
+#ifndef FAILS_BENCH_SRC_WORKBOOK_XML_SCAN_H
+#define FAILS_BENCH_SRC_WORKBOOK_XML_SCAN_H
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "workbook/zip.h"
+
+namespace fails_bench {
+
+// A prefix the root element declares, its namespace, and what the reader calls it.
+struct Xml_prefix {
+    std::string prefix;
+    std::string uri;
+    unsigned char kind = 0;
+};
+
+// The kinds of namespace every reader has; a reader numbers those it knows from 2.
+constexpr unsigned char kXmlNoNamespace = 0;
+constexpr unsigned char kXmlOtherNamespace = 1;
+
+// An attribute of a tag: the reader's kind of its namespace, its local name, and its value
+// with references replaced.
+struct Xml_scan_attribute {
+    unsigned char kind;
+    std::string_view local;
+    std::string_view value;
+};
+
+// More attributes on one tag than any spreadsheet writes are left to expat.
+constexpr std::size_t kMostScanAttributes = 32;
+
+// A start tag as the scanner hands it to the reader.
+struct Xml_scan_tag {
+    unsigned char kind = 0;  // of the element's namespace
+    std::string_view local;
+    // Left uninitialised: a tag has a few attributes, and this is every tag's cost.
+    Xml_scan_attribute attributes[kMostScanAttributes];
+    std::size_t count = 0;
+};
+
+// What a format's reader does with what the scanner reads, on owner.
+struct Xml_scan_reader {
+    void* owner = nullptr;
+    // The kind of a namespace the root declares: kXmlOtherNamespace for one the reader does
+    // not know.
+    unsigned char (*kind)(std::string_view uri) = nullptr;
+    // An element's start: the reader's code for it, handed back at its end; pause is set when
+    // the step is to end after it.
+    unsigned char (*start)(void* owner, const Xml_scan_tag& tag, bool& pause) = nullptr;
+    // An element's end: true when the step is to end after it.
+    bool (*end)(void* owner, unsigned char code) = nullptr;
+    // Whether text is taken now, where a line end is expat's to normalise.
+    bool (*taking)(void* owner) = nullptr;
+    void (*text)(void* owner, std::string_view text) = nullptr;
+};
+
+struct Xml_scan {
+    Zip_part zip;
+    std::vector<char> buffer;  // inflated bytes not yet scanned are [at, size)
+    std::size_t at = 0;
+    std::size_t size = 0;
+    std::uint64_t base = 0;  // where buffer[0] lies in the part
+    bool part_ended = false;
+    bool wants_block = true;  // the bytes at hand ran out in the last step
+    enum class Where : unsigned char { prolog, root, epilog } where = Where::prolog;
+    std::string default_uri;  // of names with no prefix ("" for none)
+    unsigned char default_kind = 0;
+    std::vector<Xml_prefix> prefixes;
+    std::string open_names;                 // the open elements' names, end to end
+    std::vector<std::size_t> opened;        // where each open element's name starts in open_names
+    std::vector<unsigned char> open_codes;  // each open element's code from the reader
+    std::string decoded;                    // text or values with their references replaced
+    std::uint64_t stopped_at = 0;           // where expat's events begin to count
+};
+
+// Opens the part name of archive for scanning.
+void open_xml_scan(Xml_scan& scan, Zip_archive& archive, const std::string& name,
+                   const Inflate_budget& budget);
+
+enum class Scan_step : unsigned char {
+    more,     // the reader paused the step, or may after another step
+    ended,    // the part is read to its end
+    unknown,  // the scanner met what it does not read at stopped_at: expat reads the part
+};
+
+// Reads the part on as a step of expat's would: the next block if the bytes at hand ran
+// out, then until the reader pauses or they run out again; or says that the part has ended,
+// or that the scanner met what it does not read. Throws what the reader throws, and
+// Class_file_error where inflating fails, as step_xml_part would at the same point.
+Scan_step step_xml_scan(Xml_scan& scan, const Xml_scan_reader& reader, Inflate_budget& budget);
+
+}  // namespace fails_bench
+
+#endif
