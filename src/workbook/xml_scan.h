@@ -37,8 +37,9 @@ struct Xml_scan_attribute {
     std::string_view value;
 };
 
-// More attributes on one tag than any spreadsheet writes are left to expat.
-constexpr std::size_t kMostScanAttributes = 32;
+// More attributes on one tag than any spreadsheet writes are left to expat: LibreOffice
+// declares some 35 namespaces on content.xml's root.
+constexpr std::size_t kMostScanAttributes = 64;
 
 // A start tag as the scanner hands it to the reader.
 struct Xml_scan_tag {
