@@ -393,8 +393,7 @@ bool taking_text(const Ods_sheet& s)
 // Whether expat's event at hand is one the scanner has already read.
 bool passed_over(const Ods_sheet& s)
 {
-    return s.passed_over != 0 &&
-           static_cast<std::uint64_t>(XML_GetCurrentByteIndex(s.xml.parser.get())) < s.passed_over;
+    return s.passed_over != 0 && xml_event_before(s.xml, s.passed_over);
 }
 
 // The namespace and the local part of expat's expanded name.

@@ -399,6 +399,11 @@ TEST(OdsScan, ReadsWhatSpreadsheetsWriteAndHandsTheRestToExpat)
                  "</table:table-row>"),
          "7\n", "<![CDATA["},
         {content(kOdsCells + "<?note?>"), "Name,65.5\n", "<?note"},
+        // The end of an empty element, which expat tells where its tag ends, passed over
+        // when the scanner stops right after it.
+        {content("<table:table-row><table:table-cell office:value-type=\"float\" "
+                 "office:value=\"1\"/><!-- a note --></table:table-row>"),
+         "1\n", "<!--"},
         {content("<table:table-row xmlns:y=\"" + kTable + "\"><y:table-cell " +
                  "office:value-type=\"float\" office:value=\"1\"/></table:table-row>"),
          "1\n", "<table:table-row xmlns:y"},
