@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdio>
 #include <limits>
+#include <optional>
 #include <string_view>
 
 #include "exact/percent.h"
@@ -48,16 +49,19 @@ std::uint64_t add_counts(std::uint64_t a, std::uint64_t b)
 }
 
 // The attribute's value on the tag, or nullptr.
-const std::string_view* value_of(const Ods_attributes& a, Ods_attribute which)
+std::optional<std::string_view> value_of(const Ods_attributes& a, Ods_attribute which)
 {
     const auto k = static_cast<unsigned>(which);
-    return (a.present >> k & 1U) != 0 ? &a.values[k] : nullptr;
+    if ((a.present >> k & 1U) == 0) {
+        return std::nullopt;
+    }
+    return view(a.values[k]);
 }
 
 // A repeat count, 1 when absent.
-std::uint64_t repeat_count(const std::string_view* text, std::uint64_t row)
+std::uint64_t repeat_count(const std::optional<std::string_view> text, std::uint64_t row)
 {
-    if (text == nullptr) {
+    if (!text) {
         return 1;
     }
     const std::string_view t = *text;
@@ -91,9 +95,9 @@ void append_text(Ods_sheet& s, std::string_view text)
     s.cell += text;
 }
 
-bool is_percent_style(const Ods_styles& styles, const std::string_view* style)
+bool is_percent_style(const Ods_styles& styles, const std::optional<std::string_view> style)
 {
-    if (style == nullptr) {
+    if (!style) {
         return false;
     }
     const auto data = styles.cell_data.find(*style);
@@ -113,21 +117,22 @@ void cell_start(Ods_sheet& s, Ods_tag tag, const Ods_attributes& attributes)
         s.value = Ods_value::covered;
         return;
     }
-    const std::string_view* style = value_of(attributes, Ods_attribute::table_style);
-    s.percent_style = style != nullptr ? is_percent_style(s.styles, style)
-                                       : s.column < s.percent_columns.size() &&
-                                             s.percent_columns[static_cast<std::size_t>(s.column)];
-    const std::string_view* type = value_of(attributes, Ods_attribute::value_type);
-    const std::string_view* calc_type = value_of(attributes, Ods_attribute::calc_value_type);
-    const bool formula = value_of(attributes, Ods_attribute::formula) != nullptr;
-    if (type == nullptr || (calc_type != nullptr && *calc_type == "error")) {
+    const std::optional<std::string_view> style = value_of(attributes, Ods_attribute::table_style);
+    s.percent_style = style.has_value() ? is_percent_style(s.styles, style)
+                                        : s.column < s.percent_columns.size() &&
+                                              s.percent_columns[static_cast<std::size_t>(s.column)];
+    const std::optional<std::string_view> type = value_of(attributes, Ods_attribute::value_type);
+    const std::optional<std::string_view> calc_type =
+        value_of(attributes, Ods_attribute::calc_value_type);
+    const bool formula = value_of(attributes, Ods_attribute::formula).has_value();
+    if (!type || (calc_type.has_value() && *calc_type == "error")) {
         // A spreadsheet saves a formula's value beside it; a program that writes workbooks
         // may not, leaving it to be worked out when one opens it.
-        s.value = formula && type == nullptr ? Ods_value::no_value : Ods_value::text;
+        s.value = formula && !type ? Ods_value::no_value : Ods_value::text;
         return;
     }
     const std::string_view t = *type;
-    const std::string_view* value = nullptr;
+    std::optional<std::string_view> value;
     if (t == "float" || t == "currency") {
         value = value_of(attributes, Ods_attribute::value);
         s.value = Ods_value::attribute;
@@ -147,7 +152,7 @@ void cell_start(Ods_sheet& s, Ods_tag tag, const Ods_attributes& attributes)
         value = value_of(attributes, Ods_attribute::string_value);
         s.value = Ods_value::attribute;
     }
-    if (value == nullptr) {
+    if (!value) {
         const bool number = s.value != Ods_value::attribute || t != "string";
         s.value = formula && number ? Ods_value::no_value : Ods_value::text;
         return;
@@ -282,21 +287,23 @@ void style_start(Ods_sheet& s, Ods_tag tag, const Ods_attributes& attributes)
                                "the part " + part_quoted(kContentPart) + " holds more than " +
                                    std::to_string(kMaxOdsStyles) + " styles");
     }
-    const std::string_view* style = value_of(attributes, Ods_attribute::style_name);
+    const std::optional<std::string_view> style = value_of(attributes, Ods_attribute::style_name);
     if (tag == Ods_tag::style) {
-        const std::string_view* family = value_of(attributes, Ods_attribute::family);
-        st.style = style != nullptr ? *style : std::string_view();
-        st.family = family != nullptr ? *family : std::string_view();
-        const std::string_view* data = value_of(attributes, Ods_attribute::data_style);
-        if (data != nullptr && st.family == "table-cell") {
+        const std::optional<std::string_view> family = value_of(attributes, Ods_attribute::family);
+        st.style = style.has_value() ? *style : std::string_view();
+        st.family = family.has_value() ? *family : std::string_view();
+        const std::optional<std::string_view> data =
+            value_of(attributes, Ods_attribute::data_style);
+        if (data.has_value() && st.family == "table-cell") {
             st.cell_data[st.style] = *data;
         }
     } else if (tag == Ods_tag::table_properties && st.family == "table") {
-        const std::string_view* display = value_of(attributes, Ods_attribute::display);
-        if (display != nullptr && *display == "false") {
+        const std::optional<std::string_view> display =
+            value_of(attributes, Ods_attribute::display);
+        if (display.has_value() && *display == "false") {
             st.hidden_tables.insert(st.style);
         }
-    } else if (tag == Ods_tag::percentage_style && style != nullptr) {
+    } else if (tag == Ods_tag::percentage_style && style.has_value()) {
         st.percent_data.emplace(*style);
     }
 }
@@ -368,10 +375,12 @@ bool before_table_start(Ods_sheet& s, Ods_tag tag, const Ods_attributes& attribu
             s.sheets_depth = s.depth;
         }
     } else if (s.depth == s.sheets_depth + 1 && tag == Ods_tag::table) {
-        const std::string_view* table = value_of(attributes, Ods_attribute::table_name);
-        const std::string_view* style = value_of(attributes, Ods_attribute::table_style);
-        const std::string_view n = table != nullptr ? *table : std::string_view();
-        const bool hidden = style != nullptr && s.styles.hidden_tables.count(*style) != 0;
+        const std::optional<std::string_view> table =
+            value_of(attributes, Ods_attribute::table_name);
+        const std::optional<std::string_view> style =
+            value_of(attributes, Ods_attribute::table_style);
+        const std::string_view n = table.has_value() ? *table : std::string_view();
+        const bool hidden = style.has_value() && s.styles.hidden_tables.count(*style) != 0;
         note_sheet(s.names, n);
         if (is_chosen(s, n, hidden)) {
             s.found = true;
@@ -457,9 +466,9 @@ unsigned char scan_start(void* owner, const Xml_scan_tag& tag, bool& pause)
     Ods_attributes a;
     for (std::size_t k = 0; k != tag.count; ++k) {
         const Xml_scan_attribute& at = tag.attributes[k];
-        take_ods_attribute(a, static_cast<Ods_namespace>(at.kind), at.local, at.value);
+        take_ods_attribute(a, static_cast<Ods_namespace>(at.kind), view(at.local), view(at.value));
     }
-    const Ods_tag known = ods_tag(static_cast<Ods_namespace>(tag.kind), tag.local);
+    const Ods_tag known = ods_tag(static_cast<Ods_namespace>(tag.kind), view(tag.local));
     pause = ods_tag_start(*static_cast<Ods_sheet*>(owner), known, a);
     return static_cast<unsigned char>(known);
 }
@@ -757,7 +766,7 @@ void take_ods_attribute(Ods_attributes& attributes, Ods_namespace ns, std::strin
     for (const auto& k : kAttributes) {
         if (k.ns == ns && k.local == local) {
             const auto at = static_cast<unsigned>(k.attribute);
-            attributes.values[at] = value;
+            attributes.values[at] = span_of(value);
             attributes.present |= 1U << at;
             return;
         }

@@ -104,7 +104,8 @@ enum class Ods_attribute : unsigned char {
 
 // A tag's attributes that the reader acts on, as either parser read them.
 struct Ods_attributes {
-    std::string_view values[static_cast<std::size_t>(Ods_attribute::count)];
+    // Left uninitialised but for present: this is every tag's cost.
+    Xml_span values[static_cast<std::size_t>(Ods_attribute::count)];
     std::uint32_t present = 0;  // a bit for each attribute on the tag
 };
 

@@ -32,14 +32,47 @@ bool is_space(char c)
     return c == ' ' || c == '\t' || c == '\n' || c == '\r';
 }
 
+// What a byte may be, looked up once for each byte of a name, a value or text.
+enum Byte_class : unsigned char {
+    kNameStart = 1,
+    kNameChar = 2,
+    kPlainText = 4,   // text's that needs no second look: ASCII, no '<', '&' or ']'
+    kPlainValue = 8,  // a value's: ASCII, no '<', '&' or quote
+};
+
+struct Byte_classes {
+    unsigned char of[256];
+};
+
+constexpr Byte_classes byte_classes()
+{
+    Byte_classes b{};
+    for (int c = 0; c != 256; ++c) {
+        const bool start = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_';
+        const bool name = start || (c >= '0' && c <= '9') || c == '-' || c == '.';
+        const bool plain = c >= 0x20 && c < 0x80 && c != '<' && c != '&';
+        b.of[c] = static_cast<unsigned char>((start ? kNameStart : 0) | (name ? kNameChar : 0) |
+                                             (plain && c != ']' ? kPlainText : 0) |
+                                             (plain && c != '"' && c != '\'' ? kPlainValue : 0));
+    }
+    return b;
+}
+
+constexpr Byte_classes kByteClasses = byte_classes();
+
+bool has_class(char c, Byte_class k)
+{
+    return (kByteClasses.of[static_cast<unsigned char>(c)] & k) != 0;
+}
+
 bool is_name_start(char c)
 {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_';
+    return has_class(c, kNameStart);
 }
 
 bool is_name_char(char c)
 {
-    return is_name_start(c) || (c >= '0' && c <= '9') || c == '-' || c == '.';
+    return has_class(c, kNameChar);
 }
 
 // U+FFFE and U+FFFF, which are UTF-8 and no XML character.
@@ -140,17 +173,6 @@ struct Qname {
     std::string_view whole;
 };
 
-// Bytes of the buffer, as a trivial record.
-struct Span {
-    const char* first;
-    std::size_t size;
-};
-
-std::string_view view(Span s)
-{
-    return {s.first, s.size};
-}
-
 // A name read whole, split at its colon.
 Qname split(std::string_view whole)
 {
@@ -235,12 +257,19 @@ Got read_value(const char*& i, const char* last, std::string_view& value, bool& 
     }
     const char* const first = ++i;
     for (;;) {
+        while (i != last && has_class(*i, kPlainValue)) {
+            ++i;
+        }
         if (i == last) {
             return Got::more;
         }
         const auto c = static_cast<unsigned char>(*i);
         if (c == static_cast<unsigned char>(quote)) {
             break;
+        }
+        if (c == '"' || c == '\'') {
+            ++i;
+            continue;
         }
         if (c == '&') {
             const Got got = reference_at(i, last, scratch);
@@ -277,7 +306,8 @@ int prefix_kind(Xml_scan& scan, std::string_view prefix)
 {
     std::vector<Xml_prefix>& p = scan.prefixes;
     for (std::size_t k = 0; k != p.size(); ++k) {
-        if (p[k].prefix.size() == prefix.size() && p[k].prefix == prefix) {
+        const std::string& q = p[k].prefix;
+        if (q.size() == prefix.size() && q[0] == prefix[0] && q == prefix) {
             const unsigned char kind = p[k].kind;
             if (k != 0) {
                 std::swap(p[k], p[k - 1]);
@@ -325,7 +355,7 @@ constexpr unsigned char kRootPrefixed = 0xFE;
 
 // A tag being read: its attributes' names as written, beside what the reader gets.
 struct Tag_read {
-    Span names[kMostScanAttributes];
+    Xml_span names[kMostScanAttributes];
     Xml_scan_tag tag;
     bool empty = false;       // the tag ends in "/>"
     bool references = false;  // a value holds a reference
@@ -366,11 +396,11 @@ bool take_attribute(Xml_scan& scan, bool root, const Qname& name, std::string_vi
             return false;
         }
     }
-    read.names[count] = {name.whole.data(), name.whole.size()};
+    read.names[count] = span_of(name.whole);
     Xml_scan_attribute& a = read.tag.attributes[count];
     ++count;
-    a.local = name.local;
-    a.value = value;
+    a.local = span_of(name.local);
+    a.value = span_of(value);
     if (is_declaration(name)) {
         a.kind = kDeclaration;
         return root;
@@ -442,7 +472,7 @@ bool root_namespaces(Xml_scan& scan, const Xml_scan_reader& reader, Tag_read& re
     Xml_scan_tag& tag = read.tag;
     for (std::size_t k = 0; k != tag.count; ++k) {
         if (tag.attributes[k].kind == kDeclaration &&
-            !declare(scan, reader, split(view(read.names[k])), tag.attributes[k].value)) {
+            !declare(scan, reader, split(view(read.names[k])), view(tag.attributes[k].value))) {
             return false;
         }
     }
@@ -473,18 +503,18 @@ void decode_values(Xml_scan& scan, Xml_scan_tag& tag)
     out.clear();
     std::size_t room = 0;
     for (std::size_t k = 0; k != tag.count; ++k) {
-        room += tag.attributes[k].value.size();
+        room += tag.attributes[k].value.size;
     }
     // No value grows, so that none moves while the next is decoded.
     out.reserve(room);
     for (std::size_t k = 0; k != tag.count; ++k) {
-        std::string_view& value = tag.attributes[k].value;
-        if (value.find('&') == std::string_view::npos) {
+        Xml_span& value = tag.attributes[k].value;
+        if (view(value).find('&') == std::string_view::npos) {
             continue;
         }
         const std::size_t first = out.size();
-        const char* i = value.data();
-        const char* const last = i + value.size();
+        const char* i = value.first;
+        const char* const last = i + value.size;
         while (i != last) {
             if (*i != '&') {
                 out += *i++;
@@ -492,7 +522,7 @@ void decode_values(Xml_scan& scan, Xml_scan_tag& tag)
                 reference_at(i, last, out);
             }
         }
-        value = std::string_view(out.data() + first, out.size() - first);
+        value = Xml_span{out.data() + first, out.size() - first};
     }
 }
 
@@ -535,7 +565,7 @@ Got start_tag(Xml_scan& scan, const Xml_scan_reader& reader, const char* p, cons
         decode_values(scan, read.tag);
     }
     read.tag.kind = static_cast<unsigned char>(kind);
-    read.tag.local = element.local;
+    read.tag.local = span_of(element.local);
 
     scan.at += static_cast<std::size_t>(i - p);
     scan.where = Where::root;
@@ -745,12 +775,11 @@ Got text(Xml_scan& scan, const Xml_scan_reader& reader, const char* p, const cha
     const char* i = p;
     // Each byte is looked at once, for the next tag and for what expat would refuse.
     while (i != last) {
-        const auto c = static_cast<unsigned char>(*i);
-        if (c >= 0x20 && c < 0x80 && c != '<' && c != '&' && c != ']') {
+        if (has_class(*i, kPlainText)) {
             ++i;
             continue;
         }
-        if (c == '<') {
+        if (*i == '<') {
             break;
         }
         const Got got = special(i, last, taking, read);

@@ -29,12 +29,29 @@ struct Xml_prefix {
 constexpr unsigned char kXmlNoNamespace = 0;
 constexpr unsigned char kXmlOtherNamespace = 1;
 
+// Bytes of the part, as a trivial record, so that a tag's room for attributes costs nothing
+// until they are read.
+struct Xml_span {
+    const char* first;
+    std::size_t size;
+};
+
+inline std::string_view view(Xml_span s)
+{
+    return {s.first, s.size};
+}
+
+inline Xml_span span_of(std::string_view s)
+{
+    return {s.data(), s.size()};
+}
+
 // An attribute of a tag: the reader's kind of its namespace, its local name, and its value
 // with references replaced.
 struct Xml_scan_attribute {
     unsigned char kind;
-    std::string_view local;
-    std::string_view value;
+    Xml_span local;
+    Xml_span value;
 };
 
 // More attributes on one tag than any spreadsheet writes are left to expat: LibreOffice
@@ -44,7 +61,7 @@ constexpr std::size_t kMostScanAttributes = 64;
 // A start tag as the scanner hands it to the reader.
 struct Xml_scan_tag {
     unsigned char kind = 0;  // of the element's namespace
-    std::string_view local;
+    Xml_span local;
     // Left uninitialised: a tag has a few attributes, and this is every tag's cost.
     Xml_scan_attribute attributes[kMostScanAttributes];
     std::size_t count = 0;

@@ -19,7 +19,8 @@ unsigned char namespace_kind(std::string_view uri)
 
 unsigned char tag_start(void* owner, const Xml_scan_tag& tag, bool& /*pause*/)
 {
-    const Xlsx_tag known = tag.kind == kSpreadsheetKind ? xlsx_tag(tag.local) : Xlsx_tag::other;
+    const Xlsx_tag known =
+        tag.kind == kSpreadsheetKind ? xlsx_tag(view(tag.local)) : Xlsx_tag::other;
     if (known != Xlsx_tag::other) {
         // A row's or a cell's place and type are in attributes outside any namespace.
         Xlsx_tag_attributes placing;
@@ -28,12 +29,13 @@ unsigned char tag_start(void* owner, const Xml_scan_tag& tag, bool& /*pause*/)
             if (a.kind != kXmlNoNamespace) {
                 continue;
             }
-            if (a.local == "r") {
-                placing.r = a.value;
-            } else if (a.local == "t") {
-                placing.t = a.value;
-            } else if (a.local == "s") {
-                placing.s = a.value;
+            const std::string_view local = view(a.local);
+            if (local == "r") {
+                placing.r = view(a.value);
+            } else if (local == "t") {
+                placing.t = view(a.value);
+            } else if (local == "s") {
+                placing.s = view(a.value);
             }
         }
         xlsx_tag_start(*static_cast<Xlsx_sheet*>(owner), known, placing);
