@@ -2,7 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
-#include <utility>
+#include <iterator>
 
 #include "text/utf8.h"
 
@@ -300,19 +300,23 @@ Got read_value(const char*& i, const char* last, std::string_view& value, bool& 
     return Got::done;
 }
 
-// The kind of the namespace of prefix, or -1 for a prefix the root did not declare. A prefix
-// found moves a place up, so that the few a part uses on every tag come first.
+// The kind of the namespace of prefix, or -1 for a prefix the root did not declare. The
+// place of each prefix found is kept by a hash of it, so that the few a part uses on every tag
+// are found at once among the many the root declares.
 int prefix_kind(Xml_scan& scan, std::string_view prefix)
 {
-    std::vector<Xml_prefix>& p = scan.prefixes;
+    const std::vector<Xml_prefix>& p = scan.prefixes;
+    const std::size_t hash = (prefix.size() * 31 + static_cast<unsigned char>(prefix.front()) * 7 +
+                              static_cast<unsigned char>(prefix.back())) %
+                             std::size(scan.prefix_places);
+    unsigned char& place = scan.prefix_places[hash];
+    if (place < p.size() && p[place].prefix == prefix) {
+        return p[place].kind;
+    }
     for (std::size_t k = 0; k != p.size(); ++k) {
-        const std::string& q = p[k].prefix;
-        if (q.size() == prefix.size() && q[0] == prefix[0] && q == prefix) {
-            const unsigned char kind = p[k].kind;
-            if (k != 0) {
-                std::swap(p[k], p[k - 1]);
-            }
-            return kind;
+        if (p[k].prefix == prefix) {
+            place = static_cast<unsigned char>(k);
+            return p[k].kind;
         }
     }
     return -1;

@@ -94,7 +94,8 @@ struct Xml_scan {
     enum class Where : unsigned char { prolog, root, epilog } where = Where::prolog;
     std::string default_uri;  // of names with no prefix ("" for none)
     unsigned char default_kind = 0;
-    std::vector<Xml_prefix> prefixes;
+    std::vector<Xml_prefix> prefixes;       // at most kMostScanAttributes
+    unsigned char prefix_places[64] = {};   // where a prefix was found, by its hash
     std::string open_names;                 // the open elements' names, end to end
     std::vector<std::size_t> opened;        // where each open element's name starts in open_names
     std::vector<unsigned char> open_codes;  // each open element's code from the reader
