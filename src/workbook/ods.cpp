@@ -704,25 +704,25 @@ Ods_namespace ods_namespace(std::string_view uri)
 Ods_tag ods_tag(Ods_namespace ns, std::string_view local)
 {
     static constexpr struct {
-        Ods_namespace ns;
         std::string_view local;
+        Ods_namespace ns;
         Ods_tag tag;
-    } kTags[] = {{Ods_namespace::table, "table-cell", Ods_tag::table_cell},
-                 {Ods_namespace::text, "p", Ods_tag::p},
-                 {Ods_namespace::table, "table-row", Ods_tag::table_row},
-                 {Ods_namespace::table, "covered-table-cell", Ods_tag::covered_table_cell},
-                 {Ods_namespace::text, "s", Ods_tag::s},
-                 {Ods_namespace::text, "h", Ods_tag::h},
-                 {Ods_namespace::text, "tab", Ods_tag::tab},
-                 {Ods_namespace::text, "line-break", Ods_tag::line_break},
-                 {Ods_namespace::table, "table-column", Ods_tag::table_column},
-                 {Ods_namespace::table, "table", Ods_tag::table},
-                 {Ods_namespace::office, "annotation", Ods_tag::annotation},
-                 {Ods_namespace::office, "spreadsheet", Ods_tag::spreadsheet},
-                 {Ods_namespace::office, "automatic-styles", Ods_tag::automatic_styles},
-                 {Ods_namespace::style, "style", Ods_tag::style},
-                 {Ods_namespace::style, "table-properties", Ods_tag::table_properties},
-                 {Ods_namespace::number, "percentage-style", Ods_tag::percentage_style}};
+    } kTags[] = {{"table-cell", Ods_namespace::table, Ods_tag::table_cell},
+                 {"p", Ods_namespace::text, Ods_tag::p},
+                 {"table-row", Ods_namespace::table, Ods_tag::table_row},
+                 {"covered-table-cell", Ods_namespace::table, Ods_tag::covered_table_cell},
+                 {"s", Ods_namespace::text, Ods_tag::s},
+                 {"h", Ods_namespace::text, Ods_tag::h},
+                 {"tab", Ods_namespace::text, Ods_tag::tab},
+                 {"line-break", Ods_namespace::text, Ods_tag::line_break},
+                 {"table-column", Ods_namespace::table, Ods_tag::table_column},
+                 {"table", Ods_namespace::table, Ods_tag::table},
+                 {"annotation", Ods_namespace::office, Ods_tag::annotation},
+                 {"spreadsheet", Ods_namespace::office, Ods_tag::spreadsheet},
+                 {"automatic-styles", Ods_namespace::office, Ods_tag::automatic_styles},
+                 {"style", Ods_namespace::style, Ods_tag::style},
+                 {"table-properties", Ods_namespace::style, Ods_tag::table_properties},
+                 {"percentage-style", Ods_namespace::number, Ods_tag::percentage_style}};
     if (ns == Ods_namespace::draw) {
         return Ods_tag::draw;
     }
@@ -739,27 +739,27 @@ void take_ods_attribute(Ods_attributes& attributes, Ods_namespace ns, std::strin
 {
     using A = Ods_attribute;
     static constexpr struct {
-        Ods_namespace ns;
         std::string_view local;
+        Ods_namespace ns;
         Ods_attribute attribute;
-    } kAttributes[] = {{Ods_namespace::office, "value-type", A::value_type},
-                       {Ods_namespace::office, "value", A::value},
-                       {Ods_namespace::calcext, "value-type", A::calc_value_type},
-                       {Ods_namespace::table, "number-columns-repeated", A::columns_repeated},
-                       {Ods_namespace::table, "style-name", A::table_style},
-                       {Ods_namespace::table, "number-rows-repeated", A::rows_repeated},
-                       {Ods_namespace::table, "formula", A::formula},
-                       {Ods_namespace::text, "c", A::spaces},
-                       {Ods_namespace::office, "date-value", A::date_value},
-                       {Ods_namespace::office, "time-value", A::time_value},
-                       {Ods_namespace::office, "boolean-value", A::boolean_value},
-                       {Ods_namespace::office, "string-value", A::string_value},
-                       {Ods_namespace::table, "name", A::table_name},
-                       {Ods_namespace::table, "display", A::display},
-                       {Ods_namespace::table, "default-cell-style-name", A::column_style},
-                       {Ods_namespace::style, "name", A::style_name},
-                       {Ods_namespace::style, "family", A::family},
-                       {Ods_namespace::style, "data-style-name", A::data_style}};
+    } kAttributes[] = {{"value-type", Ods_namespace::office, A::value_type},
+                       {"value", Ods_namespace::office, A::value},
+                       {"value-type", Ods_namespace::calcext, A::calc_value_type},
+                       {"number-columns-repeated", Ods_namespace::table, A::columns_repeated},
+                       {"style-name", Ods_namespace::table, A::table_style},
+                       {"number-rows-repeated", Ods_namespace::table, A::rows_repeated},
+                       {"formula", Ods_namespace::table, A::formula},
+                       {"c", Ods_namespace::text, A::spaces},
+                       {"date-value", Ods_namespace::office, A::date_value},
+                       {"time-value", Ods_namespace::office, A::time_value},
+                       {"boolean-value", Ods_namespace::office, A::boolean_value},
+                       {"string-value", Ods_namespace::office, A::string_value},
+                       {"name", Ods_namespace::table, A::table_name},
+                       {"display", Ods_namespace::table, A::display},
+                       {"default-cell-style-name", Ods_namespace::table, A::column_style},
+                       {"name", Ods_namespace::style, A::style_name},
+                       {"family", Ods_namespace::style, A::family},
+                       {"data-style-name", Ods_namespace::style, A::data_style}};
     if (ns == Ods_namespace::none || ns == Ods_namespace::other) {
         return;
     }

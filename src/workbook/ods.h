@@ -110,11 +110,9 @@ struct Ods_attributes {
 };
 
 struct Ods_sheet {
-    Sheet_reader reader = Sheet_reader::scanner;
     Zip_archive* archive = nullptr;
     // The scanner reads content.xml until it meets what it does not know; expat then reads
     // it again from its start, its events up to where the scanner stopped passed over.
-    bool scanning = false;
     Xml_scan scan;
     std::uint64_t passed_over = 0;
     std::uint64_t stopped_on_line = 0;  // the line of the scanner's last step, a fault's there
@@ -133,6 +131,8 @@ struct Ods_sheet {
     std::uint64_t first_visible = std::numeric_limits<std::uint64_t>::max();
     std::string first_name;  // the first table's, and whether it is hidden
     bool first_hidden = false;
+    Sheet_reader reader = Sheet_reader::scanner;
+    bool scanning = false;              // the scanner reads content.xml, not expat
     bool active_hidden = false;         // the table the workbook opens on is hidden
     bool drained = false;               // content.xml read to its end once the table ended
     std::vector<bool> percent_columns;  // by column: a percent style is its cells' default

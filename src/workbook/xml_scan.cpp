@@ -242,6 +242,31 @@ Got reference_at(const char*& i, const char* last, std::string& out)
     return Got::done;
 }
 
+// A character of a value at i that is not plain: the quote that does not close it, a
+// reference (checked into scratch), or a character beyond ASCII; i is left past it.
+Got value_char(const char*& i, const char* last, bool& references, std::string& scratch)
+{
+    const auto c = static_cast<unsigned char>(*i);
+    if (c == '"' || c == '\'') {
+        ++i;
+        return Got::done;
+    }
+    if (c == '&') {
+        references = true;
+        return reference_at(i, last, scratch);
+    }
+    if (c < 0x80) {
+        // '<', or a line end or tab, which expat would make a space, or no character.
+        return Got::unknown;
+    }
+    const Char_size u = utf8_char(i, last);
+    if (!u.known) {
+        return Got::unknown;
+    }
+    i += u.size;
+    return u.size == 0 ? Got::more : Got::done;
+}
+
 // An attribute's quoted value at i, with no line end or tab (which expat would make spaces)
 // and nothing that is no character; i is left past its closing quote. Its references are
 // checked here, into scratch, and replaced once the tag is read whole.
@@ -263,37 +288,13 @@ Got read_value(const char*& i, const char* last, std::string_view& value, bool& 
         if (i == last) {
             return Got::more;
         }
-        const auto c = static_cast<unsigned char>(*i);
-        if (c == static_cast<unsigned char>(quote)) {
+        if (*i == quote) {
             break;
         }
-        if (c == '"' || c == '\'') {
-            ++i;
-            continue;
+        const Got got = value_char(i, last, references, scratch);
+        if (got != Got::done) {
+            return got;
         }
-        if (c == '&') {
-            const Got got = reference_at(i, last, scratch);
-            if (got != Got::done) {
-                return got;
-            }
-            references = true;
-            continue;
-        }
-        if (c == '<' || c < 0x20) {
-            return Got::unknown;
-        }
-        if (c < 0x80) {
-            ++i;
-            continue;
-        }
-        const Char_size u = utf8_char(i, last);
-        if (!u.known) {
-            return Got::unknown;
-        }
-        if (u.size == 0) {
-            return Got::more;
-        }
-        i += u.size;
     }
     value = std::string_view(first, static_cast<std::size_t>(i - first));
     ++i;
@@ -306,9 +307,10 @@ Got read_value(const char*& i, const char* last, std::string_view& value, bool& 
 int prefix_kind(Xml_scan& scan, std::string_view prefix)
 {
     const std::vector<Xml_prefix>& p = scan.prefixes;
-    const std::size_t hash = (prefix.size() * 31 + static_cast<unsigned char>(prefix.front()) * 7 +
-                              static_cast<unsigned char>(prefix.back())) %
-                             std::size(scan.prefix_places);
+    const std::size_t front = static_cast<unsigned char>(prefix.front());
+    const std::size_t back = static_cast<unsigned char>(prefix.back());
+    const std::size_t hash =
+        (prefix.size() * 31 + front * 7 + back) % std::size(scan.prefix_places);
     unsigned char& place = scan.prefix_places[hash];
     if (place < p.size() && p[place].prefix == prefix) {
         return p[place].kind;
