@@ -495,35 +495,17 @@ void open_content_xml(Ods_sheet& sheet, const Inflate_budget& budget)
                                xml_text<Ods_sheet, content_text>});
 }
 
+Scan_step scan_content(Ods_sheet& sheet, Inflate_budget& budget)
+{
+    const Xml_scan_reader reader{&sheet, scan_kind, scan_start, scan_end, scan_taking, scan_text};
+    return step_xml_scan(sheet.scan, reader, budget);
+}
+
 // Reads content.xml on by a step of the reader at hand, where a fault is told at line;
 // false once the part is read to its end.
 bool step_content(Ods_sheet& sheet, Inflate_budget& budget, std::uint64_t line)
 {
-    if (sheet.scanning) {
-        const Xml_scan_reader reader{&sheet,   scan_kind,   scan_start,
-                                     scan_end, scan_taking, scan_text};
-        switch (step_xml_scan(sheet.scan, reader, budget)) {
-            case Scan_step::more:
-                return true;
-            case Scan_step::ended:
-                return false;
-            case Scan_step::unknown:
-                break;
-        }
-        // Expat reads the part from its start as if it had read it alone: what the scanner
-        // inflated is not counted twice.
-        budget.inflated -= sheet.scan.zip.inflated;
-        sheet.passed_over = sheet.scan.stopped_at;
-        sheet.stopped_on_line = line;
-        sheet.scan = Xml_scan{};
-        sheet.scanning = false;
-        open_content_xml(sheet, budget);
-    }
-    // Up to where the scanner stopped, expat's step is the scanner's.
-    return step_xml_part(sheet.xml, budget,
-                         sheet.xml.fed <= sheet.passed_over && sheet.passed_over != 0
-                             ? sheet.stopped_on_line
-                             : line);
+    return step_handing_over(sheet, budget, line, scan_content, open_content_xml);
 }
 
 // Whether the manifest says a part is encrypted.

@@ -14,6 +14,7 @@
 #include <string_view>
 #include <vector>
 
+#include "workbook/xml.h"
 #include "workbook/zip.h"
 
 namespace fails_bench {
@@ -118,6 +119,39 @@ enum class Scan_step : unsigned char {
 // or that the scanner met what it does not read. Throws what the reader throws, and
 // Class_file_error where inflating fails, as step_xml_part would at the same point.
 Scan_step step_xml_scan(Xml_scan& scan, const Xml_scan_reader& reader, Inflate_budget& budget);
+
+// A step of a sheet's part read by the scanner (scan) until it meets what it does not know,
+// then by expat (opened by open_expat) from the part's start, its events up to where the
+// scanner stopped passed over; false once the part is read to its end. A fault is told at
+// line, or, up to where the scanner stopped, at the line of the scanner's last step, where
+// expat alone would have told it. Sheet holds scanning, scan, passed_over, stopped_on_line
+// and xml.
+template <class Sheet>
+bool step_handing_over(Sheet& sheet, Inflate_budget& budget, std::uint64_t line,
+                       Scan_step (*scan)(Sheet&, Inflate_budget&),
+                       void (*open_expat)(Sheet&, const Inflate_budget&))
+{
+    if (sheet.scanning) {
+        switch (scan(sheet, budget)) {
+            case Scan_step::more:
+                return true;
+            case Scan_step::ended:
+                return false;
+            case Scan_step::unknown:
+                break;
+        }
+        // Expat reads the part from its start as if it had read it alone: what the scanner
+        // inflated is not counted twice.
+        budget.inflated -= sheet.scan.zip.inflated;
+        sheet.passed_over = sheet.scan.stopped_at;
+        sheet.stopped_on_line = line;
+        sheet.scan = Xml_scan{};
+        sheet.scanning = false;
+        open_expat(sheet, budget);
+    }
+    const bool scanned = sheet.xml.fed <= sheet.passed_over && sheet.passed_over != 0;
+    return step_xml_part(sheet.xml, budget, scanned ? sheet.stopped_on_line : line);
+}
 
 }  // namespace fails_bench
 
