@@ -68,7 +68,8 @@ help:
 	@echo "                    bench, instructions, grade-figures, rule-figures or"
 	@echo "                    workbook-figures: one command's alone)"
 	@echo "make fuzz           the fuzz preset's tests: each target for FUZZ_SECONDS (default 60)"
-	@echo "make class          a generated class file (STUDENTS, PASS_SHARE); class-csv: as CSV"
+	@echo "make class          a generated class file (STUDENTS, PASS_SHARE); class-csv: as CSV;"
+	@echo "                    class-ods: as .ods, as LibreOffice Calc saves it"
 	@echo "make web            the page build/wasm/grade_class.html, which grades a gradebook"
 	@echo "                    in the browser, offline (WebAssembly, with emscripten)"
 	@echo "make web-test       the page in headless Chromium beside grade_class, on every"
@@ -239,6 +240,15 @@ class-csv:
 	$(STUDY) class --students $(STUDENTS) --share $(PASS_SHARE) --csv > $(CLASS_CSV_FILE).part
 	mv $(CLASS_CSV_FILE).part $(CLASS_CSV_FILE)
 	@echo "wrote $(CLASS_CSV_FILE)"
+# `make class-ods` writes the same students as LibreOffice Calc saves them in .ods.
+CLASS_ODS_FILE := $(RELEASE)/class-$(STUDENTS)-$(PASS_SHARE).ods
+.PHONY: class-ods
+class-ods:
+	mkdir -p $(RELEASE)
+	PYTHONDONTWRITEBYTECODE=1 PYTHONPATH=tools $(PYTHON_STATS) -c "from fails_study.classes \
+	  import write_ods; write_ods('$(CLASS_ODS_FILE).part', $(STUDENTS), $(PASS_SHARE))"
+	mv $(CLASS_ODS_FILE).part $(CLASS_ODS_FILE)
+	@echo "wrote $(CLASS_ODS_FILE)"
 
 # grade_class's time, CPU and memory on the plain class and on the same class as CSV, beside
 # its single-thread run, the two-thread baseline and awk + sort, into

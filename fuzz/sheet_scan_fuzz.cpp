@@ -1,8 +1,10 @@
-// Feeds the same .xlsx sheet to the scanner and to expat alone, which must come to the same
-// CSV text, or to the same refusal with its line, after the same text. The input is a whole
-// workbook (from the tests' workbooks), or else a sheet's part, put in a package with shared
-// strings and percent styles, stored or deflated. The first byte chooses the size of the
-// reads, whether the part is stored, and whether the sheet named "Second sheet" is read.
+// Feeds the same sheet to the scanner and to expat alone, which must come to the same CSV
+// text, or to the same refusal with its line, after the same text. The input is a whole
+// workbook (from the tests' .xlsx and .ods workbooks), or else a part: an .xlsx sheet's part,
+// put in a package with shared strings and percent styles, or an .ods's content.xml, put in a
+// package with a settings part that opens on the table named "Second sheet"; stored or
+// deflated. The first byte chooses the size of the reads, whether the part is stored, whether
+// it is content.xml, and whether the sheet named "Second sheet" is read.
 // This target alone sees the library's internals: the choice of reader is no caller's.
 #include <zip.h>
 
@@ -82,6 +84,22 @@ std::string book_of(const std::string& sheet, zip_int32_t method)
         method);
 }
 
+std::string ods_of(const std::string& content, zip_int32_t method)
+{
+    return zip_of(
+        {{"mimetype", "application/vnd.oasis.opendocument.spreadsheet"},
+         {"settings.xml",
+          "<office:document-settings xmlns:office=\"urn:oasis:names:tc:opendocument:xmlns:"
+          "office:1.0\" xmlns:config=\"urn:oasis:names:tc:opendocument:xmlns:config:1.0\">"
+          "<office:settings><config:config-item-set><config:config-item-map-indexed><config:"
+          "config-item-map-entry><config:config-item config:name=\"ActiveTable\" "
+          "config:type=\"string\">Second sheet</config:config-item></config:config-item-map-"
+          "entry></config:config-item-map-indexed></config:config-item-set></office:settings>"
+          "</office:document-settings>"},
+         {"content.xml", content}},
+        method);
+}
+
 // The CSV text, then the refusal's line and message if there is one.
 std::string outcome(const std::string& book, const std::string& sheet, std::size_t room,
                     Sheet_reader reader)
@@ -109,10 +127,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::size_t room = std::size_t{1} << (data[0] & 0x0F);
     const std::string bytes(reinterpret_cast<const char*>(data) + 1, size - 1);
     const std::string sheet = (data[0] & 0x80) != 0 ? "Second sheet" : "";
-    const std::string book =
-        bytes.compare(0, 2, "PK") == 0
-            ? bytes
-            : book_of(bytes, (data[0] & 0x40) != 0 ? ZIP_CM_STORE : ZIP_CM_DEFLATE);
+    const zip_int32_t method = (data[0] & 0x40) != 0 ? ZIP_CM_STORE : ZIP_CM_DEFLATE;
+    const std::string book = bytes.compare(0, 2, "PK") == 0 ? bytes
+                             : (data[0] & 0x20) != 0        ? ods_of(bytes, method)
+                                                            : book_of(bytes, method);
     const std::string scanned = outcome(book, sheet, room, Sheet_reader::scanner);
     const std::string expat = outcome(book, sheet, room, Sheet_reader::expat);
     if (scanned != expat) {

@@ -61,7 +61,7 @@ void open_sheet(Workbook& book, const std::string& sheet, Sheet_reader reader)
         open_xlsx_sheet(*book.xlsx, book.archive, book.budget, sheet, book.rows, reader);
     } else if (has_part(book.archive, "content.xml")) {
         book.ods = std::make_unique<Ods_sheet>();
-        open_ods_sheet(*book.ods, book.archive, book.budget, sheet, book.rows);
+        open_ods_sheet(*book.ods, book.archive, book.budget, sheet, book.rows, reader);
     } else if (has_part(book.archive, "xl/workbook.bin")) {
         throw Class_file_error(0, "",
                                "the file is a binary Excel workbook (.xlsb), which this program "

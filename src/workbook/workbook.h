@@ -59,7 +59,7 @@ void check_workbook_head(std::string_view head);
 // OLE2 file: save it as .xlsx or CSV), when the sheet is not there (naming those that
 // are), or when a limit of workbook/limits.h is passed; std::system_error when fd cannot
 // be read.
-// An .xlsx sheet is read by reader; the sheet's part is inflated as inflating says.
+// The sheet (.xlsx) or content.xml (.ods) is read by reader, and inflated as inflating says.
 Workbook_ptr open_workbook_file(int fd, const std::string& sheet,
                                 Sheet_reader reader = Sheet_reader::scanner,
                                 Sheet_inflating inflating = Sheet_inflating::ahead);

@@ -159,6 +159,15 @@ void fail_xml_part(Xml_part& xml) noexcept
     XML_StopParser(xml.parser.get(), XML_FALSE);
 }
 
+bool xml_event_before(const Xml_part& xml, std::uint64_t at)
+{
+    XML_Parser parser = xml.parser.get();
+    const auto index = static_cast<std::uint64_t>(XML_GetCurrentByteIndex(parser));
+    // Every other event spans the bytes of its token.
+    const bool empty_end = XML_GetCurrentByteCount(parser) == 0;
+    return index < at || (empty_end && index == at);
+}
+
 std::string_view local_name(const XML_Char* name)
 {
     const std::string_view n(name);

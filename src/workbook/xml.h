@@ -69,6 +69,10 @@ void pause_xml_part(Xml_part& xml);
 // returned, and stops the parser.
 void fail_xml_part(Xml_part& xml) noexcept;
 
+// For a handler: whether the event at hand lies before the byte at of the part. The end of
+// an empty element, which expat tells at the tag's end, lies where its tag does.
+bool xml_event_before(const Xml_part& xml, std::uint64_t at);
+
 // The local part of an expanded name.
 std::string_view local_name(const XML_Char* name);
 

@@ -118,79 +118,126 @@ def write_xlsx(path, students, share, seed=DEFAULT_SEED):
         book.writestr("xl/sharedStrings.xml", shared.getvalue())
 
 
-_ODS_MIMETYPE = "application/vnd.oasis.opendocument.spreadsheet"
-_ODS_NAMESPACES = (
-    'xmlns:office="urn:oasis:names:tc:opendocument:xmlns:office:1.0" '
-    'xmlns:style="urn:oasis:names:tc:opendocument:xmlns:style:1.0" '
-    'xmlns:text="urn:oasis:names:tc:opendocument:xmlns:text:1.0" '
-    'xmlns:table="urn:oasis:names:tc:opendocument:xmlns:table:1.0" '
-    'xmlns:fo="urn:oasis:names:tc:opendocument:xmlns:xsl-fo-compatible:1.0" '
-    'xmlns:calcext="urn:org:documentfoundation:names:experimental:calc:xmlns:calcext:1.0"')
+# The namespaces LibreOffice Calc declares on content.xml's root, in its order.
+ODS_NAMESPACES = (
+    ("presentation", "urn:oasis:names:tc:opendocument:xmlns:presentation:1.0"),
+    ("css3t", "http://www.w3.org/TR/css3-text/"),
+    ("grddl", "http://www.w3.org/2003/g/data-view#"),
+    ("xhtml", "http://www.w3.org/1999/xhtml"),
+    ("xsi", "http://www.w3.org/2001/XMLSchema-instance"),
+    ("xsd", "http://www.w3.org/2001/XMLSchema"),
+    ("xforms", "http://www.w3.org/2002/xforms"),
+    ("dom", "http://www.w3.org/2001/xml-events"),
+    ("script", "urn:oasis:names:tc:opendocument:xmlns:script:1.0"),
+    ("form", "urn:oasis:names:tc:opendocument:xmlns:form:1.0"),
+    ("math", "http://www.w3.org/1998/Math/MathML"),
+    ("office", "urn:oasis:names:tc:opendocument:xmlns:office:1.0"),
+    ("ooo", "http://openoffice.org/2004/office"),
+    ("fo", "urn:oasis:names:tc:opendocument:xmlns:xsl-fo-compatible:1.0"),
+    ("ooow", "http://openoffice.org/2004/writer"),
+    ("xlink", "http://www.w3.org/1999/xlink"),
+    ("drawooo", "http://openoffice.org/2010/draw"),
+    ("oooc", "http://openoffice.org/2004/calc"),
+    ("dc", "http://purl.org/dc/elements/1.1/"),
+    ("calcext", "urn:org:documentfoundation:names:experimental:calc:xmlns:calcext:1.0"),
+    ("style", "urn:oasis:names:tc:opendocument:xmlns:style:1.0"),
+    ("text", "urn:oasis:names:tc:opendocument:xmlns:text:1.0"),
+    ("of", "urn:oasis:names:tc:opendocument:xmlns:of:1.2"),
+    ("tableooo", "http://openoffice.org/2009/table"),
+    ("draw", "urn:oasis:names:tc:opendocument:xmlns:drawing:1.0"),
+    ("dr3d", "urn:oasis:names:tc:opendocument:xmlns:dr3d:1.0"),
+    ("rpt", "http://openoffice.org/2005/report"),
+    ("formx", "urn:openoffice:names:experimental:ooxml-odf-interop:xmlns:form:1.0"),
+    ("svg", "urn:oasis:names:tc:opendocument:xmlns:svg-compatible:1.0"),
+    ("chart", "urn:oasis:names:tc:opendocument:xmlns:chart:1.0"),
+    ("table", "urn:oasis:names:tc:opendocument:xmlns:table:1.0"),
+    ("meta", "urn:oasis:names:tc:opendocument:xmlns:meta:1.0"),
+    ("loext", "urn:org:documentfoundation:names:experimental:office:xmlns:loext:1.0"),
+    ("number", "urn:oasis:names:tc:opendocument:xmlns:datastyle:1.0"),
+    ("field", "urn:openoffice:names:experimental:ooo-ms-interop:xmlns:field:1.0"),
+)
+
+
+def ods_cell(cell):
+    """A cell as LibreOffice Calc writes it: a number's value in office:value and as shown."""
+    try:
+        value = repr(float(cell))
+        value = value[:-2] if value.endswith(".0") else value
+        return (f'<table:table-cell office:value-type="float" office:value="{value}" '
+                f'calcext:value-type="float"><text:p>{value}</text:p></table:table-cell>')
+    except ValueError:
+        return ('<table:table-cell office:value-type="string" calcext:value-type="string">'
+                f"<text:p>{escape(cell)}</text:p></table:table-cell>")
 
 
 def write_ods(path, students, share, seed=DEFAULT_SEED):
-    """The class of write_class(csv=True) as LibreOffice saves it in .ods: the mimetype entry
-    first and stored, then content.xml with each number as office:value, the shortest decimal
-    that reads back as it, beside the same text in text:p, each name a string cell, and the
-    empty cells of a row as one cell repeated, as LibreOffice writes a row out to the width
-    of the sheet's used area."""
+    """The class of write_class(csv=True) as LibreOffice Calc saves it in .ods: content.xml
+    with its namespaces and styles, each number in office:value and as its paragraph, runs of
+    empty cells repeated, streamed into the part's deflated entry."""
     text = io.StringIO()
     write_class(text, students, share, seed, csv=True)
-    lines = text.getvalue().splitlines()
-    width = max(len(line.split(",")) for line in lines)
+    namespaces = " ".join(f'xmlns:{prefix}="{uri}"' for prefix, uri in ODS_NAMESPACES)
+    office = 'xmlns:office="urn:oasis:names:tc:opendocument:xmlns:office:1.0"'
     with zipfile.ZipFile(path, "w", zipfile.ZIP_DEFLATED) as book:
-        book.writestr(zipfile.ZipInfo("mimetype"), _ODS_MIMETYPE, zipfile.ZIP_STORED)
+        book.writestr(zipfile.ZipInfo("mimetype"), "application/vnd.oasis.opendocument.spreadsheet",
+                      compress_type=zipfile.ZIP_STORED)
         book.writestr("META-INF/manifest.xml",
                       '<?xml version="1.0" encoding="UTF-8"?>\n'
-                      '<manifest:manifest xmlns:manifest="urn:oasis:names:tc:opendocument:xmlns:manifest:1.0" manifest:version="1.3">'
-                      f'<manifest:file-entry manifest:full-path="/" manifest:version="1.3" manifest:media-type="{_ODS_MIMETYPE}"/>'
+                      '<manifest:manifest xmlns:manifest="urn:oasis:names:tc:opendocument:xmlns:manifest:1.0" '
+                      'manifest:version="1.3">'
+                      '<manifest:file-entry manifest:full-path="/" manifest:version="1.3" '
+                      'manifest:media-type="application/vnd.oasis.opendocument.spreadsheet"/>'
                       '<manifest:file-entry manifest:full-path="content.xml" manifest:media-type="text/xml"/>'
                       '<manifest:file-entry manifest:full-path="styles.xml" manifest:media-type="text/xml"/>'
+                      '<manifest:file-entry manifest:full-path="meta.xml" manifest:media-type="text/xml"/>'
                       '</manifest:manifest>')
-        book.writestr("styles.xml",
-                      '<?xml version="1.0" encoding="UTF-8"?>\n'
-                      f'<office:document-styles {_ODS_NAMESPACES} office:version="1.3">'
-                      '<office:styles><style:default-style style:family="table-cell"/></office:styles>'
-                      '</office:document-styles>')
+        book.writestr("meta.xml", f'<?xml version="1.0" encoding="UTF-8"?>\n<office:document-meta {office} '
+                      'office:version="1.3"><office:meta/></office:document-meta>')
+        book.writestr("styles.xml", f'<?xml version="1.0" encoding="UTF-8"?>\n<office:document-styles {office} '
+                      'office:version="1.3"><office:styles/></office:document-styles>')
         with book.open("content.xml", "w", force_zip64=True) as raw:
-            sheet = io.TextIOWrapper(raw, encoding="utf-8")
-            sheet.write('<?xml version="1.0" encoding="UTF-8"?>\n'
-                        f'<office:document-content {_ODS_NAMESPACES} office:version="1.3">'
-                        '<office:body><office:spreadsheet><table:table table:name="Class">'
-                        f'<table:table-column table:number-columns-repeated="{width}"/>')
-            for line in lines:
-                sheet.write("<table:table-row>")
+            content = io.TextIOWrapper(raw, encoding="utf-8")
+            content.write('<?xml version="1.0" encoding="UTF-8"?>\n'
+                          f'<office:document-content {namespaces} office:version="1.3">'
+                          '<office:scripts/><office:font-face-decls><style:font-face '
+                          'style:name="Liberation Sans" svg:font-family="&apos;Liberation Sans&apos;" '
+                          'style:font-family-generic="swiss" style:font-pitch="variable"/>'
+                          '</office:font-face-decls><office:automatic-styles>'
+                          '<style:style style:name="co1" style:family="table-column">'
+                          '<style:table-column-properties fo:break-before="auto" '
+                          'style:column-width="0.889in"/></style:style>'
+                          '<style:style style:name="ro1" style:family="table-row">'
+                          '<style:table-row-properties style:row-height="0.178in" '
+                          'fo:break-before="auto" style:use-optimal-row-height="true"/></style:style>'
+                          '<style:style style:name="ta1" style:family="table" '
+                          'style:master-page-name="Default"><style:table-properties '
+                          'table:display="true" style:writing-mode="lr-tb"/></style:style>'
+                          '</office:automatic-styles><office:body><office:spreadsheet>'
+                          '<table:calculation-settings table:automatic-find-labels="false"/>'
+                          '<table:table table:name="Class" table:style-name="ta1">'
+                          '<table:table-column table:style-name="co1" '
+                          f'table:number-columns-repeated="{3 + MAX_HOMEWORK}" '
+                          'table:default-cell-style-name="Default"/>')
+            for line in text.getvalue().splitlines():
+                content.write('<table:table-row table:style-name="ro1">')
+                cells = line.split(",")
+                while cells and not cells[-1]:
+                    cells.pop()
                 empty = 0
-                for cell in line.split(",") + [""] * (width - len(line.split(","))):
+                for cell in cells:
                     if not cell:
                         empty += 1
                         continue
                     if empty:
-                        sheet.write(_ods_empty(empty))
+                        repeated = f' table:number-columns-repeated="{empty}"' if empty > 1 else ""
+                        content.write(f"<table:table-cell{repeated}/>")
                         empty = 0
-                    try:
-                        value = repr(float(cell))
-                        value = value[:-2] if value.endswith(".0") else value
-                        sheet.write('<table:table-cell office:value-type="float" '
-                                    f'office:value="{value}" calcext:value-type="float">'
-                                    f"<text:p>{value}</text:p></table:table-cell>")
-                    except ValueError:
-                        sheet.write('<table:table-cell office:value-type="string" '
-                                    'calcext:value-type="string">'
-                                    f"<text:p>{escape(cell)}</text:p></table:table-cell>")
-                if empty:
-                    sheet.write(_ods_empty(empty))
-                sheet.write("</table:table-row>")
-            sheet.write("</table:table></office:spreadsheet></office:body>"
-                        "</office:document-content>")
-            sheet.flush()
-            sheet.detach()
-
-
-def _ods_empty(count):
-    if count == 1:
-        return "<table:table-cell/>"
-    return f'<table:table-cell table:number-columns-repeated="{count}"/>'
+                    content.write(ods_cell(cell))
+                content.write("</table:table-row>")
+            content.write("</table:table><table:named-expressions/></office:spreadsheet>"
+                          "</office:body></office:document-content>")
+            content.flush()
+            content.detach()
 
 
 def share_of_students(text):

@@ -461,29 +461,7 @@ bool step_xlsx_sheet(Xlsx_sheet& sheet, Inflate_budget& budget)
     // A fault met between rows is the next row's; one met in a step, the line the step began
     // on, as expat read alone would tell it.
     const std::uint64_t line = sheet.in_row ? sheet.row : sheet.row + 1;
-    if (sheet.scanning) {
-        switch (scan_xlsx_sheet(sheet, budget)) {
-            case Scan_step::more:
-                return true;
-            case Scan_step::ended:
-                return false;
-            case Scan_step::unknown:
-                break;
-        }
-        // Expat reads the part from its start as if it had read it alone: what the scanner
-        // inflated is not counted twice.
-        budget.inflated -= sheet.scan.zip.inflated;
-        sheet.passed_over = sheet.scan.stopped_at;
-        sheet.stopped_on_line = line;
-        sheet.scan = Xlsx_scan{};
-        sheet.scanning = false;
-        open_sheet_xml(sheet, budget);
-    }
-    // Up to where the scanner stopped, expat's step is the scanner's.
-    return step_xml_part(sheet.xml, budget,
-                         sheet.xml.fed <= sheet.passed_over && sheet.passed_over != 0
-                             ? sheet.stopped_on_line
-                             : line);
+    return step_handing_over(sheet, budget, line, scan_xlsx_sheet, open_sheet_xml);
 }
 
 }  // namespace fails_bench
