@@ -341,10 +341,15 @@ class WorkbookFigures(unittest.TestCase):
         classes.write_class(text, 40, 0.5, csv=True)
         expected = [line.split(",") for line in text.getvalue().splitlines()]
         self.assertEqual(len(written), len(expected))
+        def cells(row):
+            # Each number as the shortest decimal that reads back as it: 54.0 is 54. The
+            # empty cells at a row's end are the sheet's width, written or not.
+            while row and row[-1] == "":
+                row = row[:-1]
+            return [float(c) if c[:1].isdigit() else c for c in row]
+
         for got, want in zip(written, expected):
-            # Each number as the shortest decimal that reads back as it: 54.0 is 54.
-            self.assertEqual([float(c) if c[:1].isdigit() else c for c in got],
-                             [float(c) if c[:1].isdigit() else c for c in want])
+            self.assertEqual(cells(got), cells(want))
 
     def write_times(self, work, n, medians, against=None):
         """workbook-times-n.json as make workbook-figures writes it: ten runs of each command
