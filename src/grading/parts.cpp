@@ -154,21 +154,26 @@ Part_taken take_first_rows(Input_rows& in, std::vector<char>& buffer, std::strin
 {
     first_text.clear();
     First_text t{first_text, {}, 0, false, 0, 0, 0, false};
-    for (std::size_t limit = in.block_bytes;; limit += in.block_bytes) {
+    // The line ends in the text read so far, each counted once however small the blocks, and
+    // where the last of them ends.
+    std::size_t counted = 0;
+    std::uint64_t lines = 0;
+    std::size_t cut = 0;
+    for (std::size_t limit = in.block_bytes;;) {
         render_until(in, t, limit);
         const std::size_t read = std::min(t.text.size(), limit);
-        const std::size_t last_lf = t.text.rfind('\n', read == 0 ? 0 : read - 1);
-        const std::size_t cut = last_lf == std::string::npos || read == 0 ? 0 : last_lf + 1;
+        for (; counted != read; ++counted) {
+            if (t.text[counted] == '\n') {
+                ++lines;
+                cut = counted + 1;
+            }
+        }
         const bool ended = t.ended && t.text.size() < limit;
-        const auto lines = static_cast<std::uint64_t>(
-            std::count(t.text.begin(), t.text.begin() + static_cast<std::ptrdiff_t>(read), '\n'));
         if (cut != 0 && (ended || lines > static_cast<std::uint64_t>(kHeaderLines))) {
-            const auto covered = static_cast<std::uint64_t>(std::count(
-                t.text.begin(), t.text.begin() + static_cast<std::ptrdiff_t>(cut), '\n'));
             first_text.resize(cut);
-            split_first_rows(in, t, covered, buffer);
-            in.lines = covered;
-            put_part_lines(buffer, Row_part_lines{0, covered});
+            split_first_rows(in, t, lines, buffer);
+            in.lines = lines;
+            put_part_lines(buffer, Row_part_lines{0, lines});
             return Part_taken{buffer.size(), ended && in.carry.empty() && !in.read_error, false};
         }
         if (cut == 0 && ended) {
@@ -178,6 +183,12 @@ Part_taken take_first_rows(Input_rows& in, std::vector<char>& buffer, std::strin
             put_part_lines(buffer, Row_part_lines{0, 0});
             return Part_taken{buffer.size(), true, false};
         }
+        // Blocks that bring no line end decide nothing: the next limit is the block that holds
+        // the next line end, or the first past the text rendered so far.
+        const std::size_t next = t.text.find('\n', read);
+        const std::size_t reach = next == std::string::npos ? t.text.size() : next + 1;
+        const std::size_t blocks = (reach + in.block_bytes - 1) / in.block_bytes;
+        limit = std::max(limit + in.block_bytes, blocks * in.block_bytes);
     }
 }
 

@@ -1206,6 +1206,11 @@ TEST(WorkbookCells, GradeAsTheirCsvTextDoes)
     gaps += ods_row({"Late", "60", "50", "12,5"});
     gaps += ods_row({"Quoted \"one\", too", " 60", "50", "70"}, "20");
     books.emplace_back("rows repeated among empty ones", ods_of(ods_table(gaps)));
+    // A row far longer than a part's block among the first, whose lines are counted once each.
+    books.emplace_back("a long row among the first",
+                       ods_of(ods_table(ods_row({"Note: " + std::string(300000, 'x')}) +
+                                        ods_row({"Name", "Midterm", "Final", "HW"}) +
+                                        ods_row({"Ann", "60", "50", "70"}))));
     std::vector<std::vector<std::string>> rows = {{"Name", "Midterm", "Final", "Homework"}};
     for (int i = 0; i != 300; ++i) {
         rows.push_back({"Student " + std::to_string(i), "70.5", std::to_string(i % 100), "80"});
