@@ -67,10 +67,10 @@ struct Marks_seen {
 };
 
 // Notes what the score cells of one line say of the mark.
-void look_at_line(const std::vector<std::string>& cells, std::size_t number,
+void look_at_line(const std::vector<std::string>& cells, std::size_t count, std::size_t number,
                   const Csv_layout& layout, Marks_seen& seen)
 {
-    for (std::size_t i = 0; i < cells.size() && i < layout.roles.size(); ++i) {
+    for (std::size_t i = 0; i < count && i < layout.roles.size(); ++i) {
         if (!is_score_role(layout.roles[i])) {
             continue;
         }
@@ -100,6 +100,9 @@ bool decimal_comma_in(std::string_view text, std::size_t first_row, const Csv_la
 {
     const char separator = layout.separator;
     Marks_seen seen;
+    // Kept from line to line: a class's first part may hold thousands.
+    std::vector<std::string> cells;
+    std::string scratch;
     std::string_view rest = text;
     std::size_t number = 0;
     while (!rest.empty() && (seen.comma.line == 0 || seen.point.line == 0)) {
@@ -112,7 +115,7 @@ bool decimal_comma_in(std::string_view text, std::size_t first_row, const Csv_la
         if (++number < first_row) {
             continue;
         }
-        look_at_line(csv_fields(line, separator), number, layout, seen);
+        look_at_line(cells, csv_fields_into(line, separator, cells, scratch), number, layout, seen);
     }
     const Seen& comma = seen.comma;
     const Seen& point = seen.point;

@@ -362,25 +362,38 @@ void refuse_maximum(std::size_t line, std::string_view field, std::string_view h
                            Remedy::course_rule);
 }
 
-std::vector<std::string> csv_fields(std::string_view text, char separator)
+std::size_t csv_fields_into(std::string_view text, char separator, std::vector<std::string>& fields,
+                            std::string& scratch)
 {
-    std::vector<std::string> fields;
-    std::string scratch;
+    scratch.clear();
     scratch.reserve(text.size());
     const char* p = text.data();
     const char* const last = p + text.size();
+    std::size_t count = 0;
     try {
         for (;;) {
             scratch.clear();
-            fields.emplace_back(next_csv_field(p, last, separator, scratch, 1));
+            const std::string_view field = next_csv_field(p, last, separator, scratch, 1);
+            if (count == fields.size()) {
+                fields.emplace_back();
+            }
+            fields[count++].assign(field.data(), field.size());
             if (p == last) {
-                return fields;
+                return count;
             }
             ++p;
         }
     } catch (const Class_file_error&) {
-        return {};
+        return 0;
     }
+}
+
+std::vector<std::string> csv_fields(std::string_view text, char separator)
+{
+    std::vector<std::string> fields;
+    std::string scratch;
+    fields.resize(csv_fields_into(text, separator, fields, scratch));
+    return fields;
 }
 
 // Why a student cannot be graded: an exam empty or excused, or no homework left.

@@ -70,6 +70,11 @@ struct Csv_layout {
 // well formed: for reading a header, not a student's line.
 std::vector<std::string> csv_fields(std::string_view text, char separator);
 
+// As csv_fields, into the first of fields, whose strings are kept from line to line, with
+// scratch for a quoted field's copy: returns how many, 0 where the quotes are not well formed.
+std::size_t csv_fields_into(std::string_view text, char separator, std::vector<std::string>& fields,
+                            std::string& scratch);
+
 // What a line of a CSV class holds.
 enum class Csv_row : unsigned char {
     none,      // no field: an empty row

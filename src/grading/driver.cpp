@@ -120,6 +120,19 @@ void grade_ruled(const Grading& g, std::string_view name, std::size_t line, Repo
 // student's line to report if the student fails (any student, with options.all). A line
 // that breaks the format, a row left out and a student who cannot be graded are kept in
 // outcome, unless it is null.
+// Reads a line as its format says, or a workbook's row from its cells, row, instead of
+// line_text; under a course's rule, fills only the name of fields.
+Line_kind read_line(const Grading& g, std::string_view line_text, const Cell_row* row,
+                    std::size_t line, Class_line& fields, Line_scratch& scratch)
+{
+    const Rule* const rule = g.rule ? g.options.rule.get() : nullptr;
+    if (row != nullptr) {
+        return read_cell_row(g.format, rule, *row, line, fields, scratch);
+    }
+    return rule != nullptr ? read_rule_line(g.format, *rule, line_text, line, fields.name, scratch)
+                           : g.format.read(g.format, line_text, line, fields, scratch);
+}
+
 // A workbook's row is read from its cells, row, instead of line_text.
 void grade_line(const Grading& g, std::string_view line_text, const Cell_row* row, std::size_t line,
                 Report_part& report, Part_outcome* outcome, Worker& w)
@@ -128,12 +141,7 @@ void grade_line(const Grading& g, std::string_view line_text, const Cell_row* ro
     Line_scratch& scratch = w.scratch;
     try {
         Class_line fields{};
-        const Rule* const rule = g.rule ? g.options.rule.get() : nullptr;
-        const Line_kind kind =
-            row != nullptr ? read_cell_row(format, rule, *row, line, fields, scratch)
-            : rule != nullptr
-                ? read_rule_line(format, *rule, line_text, line, fields.name, scratch)
-                : format.read(format, line_text, line, fields, scratch);
+        const Line_kind kind = read_line(g, line_text, row, line, fields, scratch);
         if (kind == Line_kind::student && g.rule) {
             grade_ruled(g, fields.name, line, report, outcome, w);
         } else if (kind == Line_kind::student) {
@@ -307,8 +315,9 @@ Pool_take take_class_part(Grading& g, std::vector<char>& buffer, Pool_part& part
     part.outcome = &outcome;
     try {
         std::string first_text;
-        const Part_taken taken = g.cells ? take_row_part(g.rows_in, buffer, part.index == 0, first_text)
-                                         : take_part(g.in, buffer, part.index == 0, outcome.faults);
+        const Part_taken taken = g.cells
+                                     ? take_row_part(g.rows_in, buffer, part.index == 0, first_text)
+                                     : take_part(g.in, buffer, part.index == 0, outcome.faults);
         part.size = taken.size;
         outcome.refused = taken.refused;
         if (part.index == 0 && !outcome.refused) {

@@ -54,7 +54,8 @@ bool next_row(Input_rows& in, std::vector<char>& out)
         const char* p = in.carry.data();
         take_cell_row(p);
         const auto size = static_cast<std::size_t>(p - in.carry.data());
-        out.insert(out.end(), in.carry.begin(), in.carry.begin() + static_cast<std::ptrdiff_t>(size));
+        out.insert(out.end(), in.carry.begin(),
+                   in.carry.begin() + static_cast<std::ptrdiff_t>(size));
         in.carry.erase(in.carry.begin(), in.carry.begin() + static_cast<std::ptrdiff_t>(size));
         return true;
     }
@@ -226,8 +227,7 @@ Part_taken take_row_part(Input_rows& in, std::vector<char>& buffer, bool first,
     }
     put_part_lines(buffer, Row_part_lines{in.lines, end - in.lines});
     in.lines = end;
-    return Part_taken{buffer.size(), in.input_ended && in.carry.empty() && !in.read_error,
-                      false};
+    return Part_taken{buffer.size(), in.input_ended && in.carry.empty() && !in.read_error, false};
 }
 
 Part_taken take_part(Input_parts& in, std::vector<char>& buffer, bool first, Fault_list& faults)

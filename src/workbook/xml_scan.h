@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "workbook/xml.h"
@@ -191,7 +192,8 @@ bool step_handing_over(Sheet& sheet, Inflate_budget& budget, std::uint64_t line,
         budget.inflated -= sheet.scan.zip.inflated;
         sheet.passed_over = sheet.scan.stopped_at;
         sheet.stopped_on_line = line;
-        sheet.scan = Xml_scan{};
+        Xml_scan fresh;
+        sheet.scan = std::move(fresh);
         sheet.scanning = false;
         open_expat(sheet, budget);
     }

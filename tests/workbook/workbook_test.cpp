@@ -1228,7 +1228,9 @@ TEST(WorkbookCells, GradeAsTheirCsvTextDoes)
         {Missing_marks::error, Incomplete::error},
         {Missing_marks::skip, Incomplete::report},
         {Missing_marks::zero, Incomplete::report}};
-    for (const auto& [name, bytes] : books) {
+    for (const auto& book : books) {
+        const std::string& name = book.first;
+        const std::string& bytes = book.second;
         const std::string text = outcome([&] { return csv_of(bytes); });
         for (const auto& [missing, incomplete] : settings) {
             for (const std::size_t block :

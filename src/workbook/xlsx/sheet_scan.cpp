@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstring>
+#include <optional>
 #include <string_view>
 
 #include "workbook/xlsx/sheet.h"
@@ -86,28 +87,35 @@ bool quick_value_cell(Xlsx_sheet& sheet, const Xlsx_tag_attributes& placing, con
     return true;
 }
 
-// The tags of nearly every row, read without the scanner's bookkeeping: an element of
-// SpreadsheetML below the root with no prefix, its attributes plain names with values of
-// printable ASCII. For anything else, or bytes that run out, it does nothing and returns
-// false, and the scanner reads the tag.
-bool quick_start(void* owner, Xml_scan& scan, const char* p, const char* last, bool& pause)
+// An attribute's value at i, its opening quote, up to its closing quote, which i is left
+// past: printable ASCII and the other quote. False for any other.
+bool quick_value(const char*& i, const char* last, std::string_view& value)
 {
-    if (scan.default_kind != kSpreadsheetKind) {
-        return false;
-    }
-    Xlsx_sheet& sheet = *static_cast<Xlsx_sheet*>(owner);
-    const char* i = p + 1;
-    if (i == last || !xml_byte_is(*i, kNameStart)) {
-        return false;
-    }
-    while (i != last && xml_byte_is(*i, kNameChar)) {
+    const char quote = *i++;
+    const char* const first = i;
+    for (;;) {
+        while (i != last && xml_byte_is(*i, kPlainValue)) {
+            ++i;
+        }
+        if (i == last || (*i != '"' && *i != '\'')) {
+            return false;
+        }
+        if (*i == quote) {
+            break;
+        }
         ++i;
     }
-    const std::string_view element(p + 1, static_cast<std::size_t>(i - p - 1));
+    value = std::string_view(first, static_cast<std::size_t>(i - first));
+    ++i;
+    return true;
+}
+
+// A tag's attributes from i to its end, which i is left past: plain names, each once, with
+// quick values; r, t and s kept in placing. False for any other, or bytes that run out.
+bool quick_attributes(const char*& i, const char* last, Xlsx_tag_attributes& placing, bool& empty)
+{
     Xml_span names[kMostScanAttributes];
     std::size_t count = 0;
-    Xlsx_tag_attributes placing;
-    bool empty = false;
     for (;;) {
         const char* const before = i;
         while (i != last && xml_space(*i)) {
@@ -122,7 +130,7 @@ bool quick_start(void* owner, Xml_scan& scan, const char* p, const char* last, b
                 return false;
             }
             i += empty ? 2 : 1;
-            break;
+            return true;
         }
         if (i == before || count == kMostScanAttributes || !xml_byte_is(*i, kNameStart)) {
             return false;
@@ -132,21 +140,10 @@ bool quick_start(void* owner, Xml_scan& scan, const char* p, const char* last, b
             ++i;
         }
         const std::string_view name(name_first, static_cast<std::size_t>(i - name_first));
+        std::string_view value;
         // A prefixed name or a declaration of a namespace: the scanner's.
-        if (i + 1 >= last || *i != '=' || (i[1] != '"' && i[1] != '\'') || name == "xmlns") {
-            return false;
-        }
-        const char quote = i[1];
-        i += 2;
-        const char* const value_first = i;
-        // The other quote is plain in a value.
-        while (i != last && *i != quote) {
-            if (!xml_byte_is(*i, kPlainValue) && *i != '"' && *i != '\'') {
-                return false;
-            }
-            ++i;
-        }
-        if (i == last) {
+        if (i + 1 >= last || *i != '=' || (i[1] != '"' && i[1] != '\'') || name == "xmlns" ||
+            !quick_value(++i, last, value)) {
             return false;
         }
         for (std::size_t k = 0; k != count; ++k) {
@@ -155,25 +152,43 @@ bool quick_start(void* owner, Xml_scan& scan, const char* p, const char* last, b
             }
         }
         names[count++] = span_of(name);
-        const std::string_view value(value_first, static_cast<std::size_t>(i - value_first));
-        ++i;
-        if (name.size() == 1) {
-            switch (name[0]) {
-                case 'r':
-                    placing.r = value;
-                    break;
-                case 't':
-                    placing.t = value;
-                    break;
-                case 's':
-                    placing.s = value;
-                    break;
-                default:
-                    break;
-            }
+        if (name == "r") {
+            placing.r = value;
+        } else if (name == "t") {
+            placing.t = value;
+        } else if (name == "s") {
+            placing.s = value;
         }
     }
-    const Xlsx_tag known = xlsx_tag(element);
+}
+
+// The tags of nearly every row, read without the scanner's bookkeeping: an element of
+// SpreadsheetML below the root with no prefix, its attributes plain names with values of
+// printable ASCII. For anything else, or bytes that run out, it does nothing and returns
+// false, and the scanner reads the tag. Flattened: it reads most of a sheet's bytes.
+__attribute__((flatten)) bool quick_start(void* owner, Xml_scan& scan, const char* p,
+                                          const char* last, bool& pause)
+{
+    if (scan.default_kind != kSpreadsheetKind) {
+        return false;
+    }
+    Xlsx_sheet& sheet = *static_cast<Xlsx_sheet*>(owner);
+    const char* i = p + 1;
+    if (i == last || !xml_byte_is(*i, kNameStart)) {
+        return false;
+    }
+    while (i != last && xml_byte_is(*i, kNameChar)) {
+        ++i;
+    }
+    const std::string_view element(p + 1, static_cast<std::size_t>(i - p - 1));
+    Xlsx_tag_attributes placing;
+    bool empty = false;
+    if (!quick_attributes(i, last, placing, empty)) {
+        return false;
+    }
+    // Most tags here are cells.
+    const Xlsx_tag known =
+        element.size() == 1 && element[0] == 'c' ? Xlsx_tag::c : xlsx_tag(element);
     if (known == Xlsx_tag::c && !empty && quick_value_cell(sheet, placing, i, last)) {
         scan.at += static_cast<std::size_t>(i - p);
         return true;

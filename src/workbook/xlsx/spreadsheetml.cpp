@@ -36,21 +36,6 @@ bool is_spreadsheet_namespace(std::string_view uri)
     return uri == kMain || uri == kStrictMain;
 }
 
-bool read_xlsx_count(std::string_view text, std::uint64_t& out)
-{
-    if (text.empty() || text.size() > 18) {
-        return false;
-    }
-    out = 0;
-    for (const char c : text) {
-        if (c < '0' || c > '9') {
-            return false;
-        }
-        out = out * 10 + static_cast<std::uint64_t>(c - '0');
-    }
-    return true;
-}
-
 void refuse_xlsx_part(const std::string& part, const std::string& what)
 {
     throw Class_file_error(0, "", "the part " + part_quoted(part) + " " + what);

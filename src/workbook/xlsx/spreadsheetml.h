@@ -22,8 +22,22 @@ std::string_view spreadsheet_local(const XML_Char* name);
 // True when uri is SpreadsheetML's namespace, in either flavour.
 bool is_spreadsheet_namespace(std::string_view uri);
 
-// A whole number of at most 18 digits, or false.
-bool read_xlsx_count(std::string_view text, std::uint64_t& out);
+// A whole number of at most 18 digits, or false. Inline: every row and shared string's cell
+// has one.
+inline bool read_xlsx_count(std::string_view text, std::uint64_t& out)
+{
+    if (text.empty() || text.size() > 18) {
+        return false;
+    }
+    out = 0;
+    for (const char c : text) {
+        if (c < '0' || c > '9') {
+            return false;
+        }
+        out = out * 10 + static_cast<std::uint64_t>(c - '0');
+    }
+    return true;
+}
 
 // Refuses the part: the message names it, then says what.
 [[noreturn]] void refuse_xlsx_part(const std::string& part, const std::string& what);

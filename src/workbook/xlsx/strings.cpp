@@ -14,6 +14,7 @@
 #include "workbook/limits.h"
 #include "workbook/xlsx/spreadsheetml.h"
 #include "workbook/xml.h"
+#include "workbook/xml_scan.h"
 
 namespace fails_bench {
 
@@ -154,8 +155,8 @@ constexpr std::size_t kQuickBlock = std::size_t{64} << 10;
 // A root tag longer than this is left to expat.
 constexpr std::size_t kLongestRoot = std::size_t{4} << 10;
 
-// Makes n bytes from at readable; false where the part ends first.
-bool have(Quick_strings& q, Inflate_budget& budget, std::size_t n)
+// Reads on until n bytes from at are readable; false where the part ends first.
+bool read_on(Quick_strings& q, Inflate_budget& budget, std::size_t n)
 {
     while (q.bytes.size() - q.at < n) {
         if (q.ended) {
@@ -170,6 +171,12 @@ bool have(Quick_strings& q, Inflate_budget& budget, std::size_t n)
         q.ended = got == 0;
     }
     return true;
+}
+
+// Makes n bytes from at readable; false where the part ends first.
+inline bool have(Quick_strings& q, Inflate_budget& budget, std::size_t n)
+{
+    return q.bytes.size() - q.at >= n || read_on(q, budget, n);
 }
 
 bool take(Quick_strings& q, Inflate_budget& budget, std::string_view literal)
@@ -268,11 +275,11 @@ bool quick_text(Quick_strings& q, Inflate_budget& budget, std::string& text)
     const char* i = q.bytes.data() + q.at;
     const char* const last = q.bytes.data() + lt;
     while (i != last) {
-        const auto c = static_cast<unsigned char>(*i);
-        if (c >= 0x20 && c < 0x80 && c != '&' && c != ']') {
+        if (xml_byte_is(*i, kPlainText)) {
             ++i;
             continue;
         }
+        const auto c = static_cast<unsigned char>(*i);
         if (c == '\t' || c == '\n') {
             ++i;
             continue;
