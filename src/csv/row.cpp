@@ -11,7 +11,7 @@
 #include "exact/terms.h"
 #include "fails_bench/printable.h"
 #include "text/ascii_case.h"
-#include "workbook/cell_row.h"
+#include "csv/cell_row.h"
 
 // CSV, as spreadsheets write it (RFC 4180): a field is quoted when it holds the separator,
 // a quote or a line break, and a quote inside is doubled.

@@ -12,7 +12,7 @@
 #include "fails_bench/grading_options.h"
 #include "lines/plain_format.h"
 #include "rule/judge.h"
-#include "workbook/cell_row.h"
+#include "csv/cell_row.h"
 
 namespace fails_bench {
 

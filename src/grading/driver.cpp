@@ -24,7 +24,7 @@
 #include "grading/source.h"
 #include "grading/worker_pool.h"
 #include "rule/judge.h"
-#include "workbook/cell_row.h"
+#include "csv/cell_row.h"
 
 namespace fails_bench {
 

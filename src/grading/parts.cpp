@@ -7,7 +7,7 @@
 #include <utility>
 
 #include "text/line_frame.h"
-#include "workbook/cell_row.h"
+#include "csv/cell_row.h"
 
 namespace fails_bench {
 

@@ -44,7 +44,7 @@ struct Part_taken {
     bool refused = false;  // a fault, noted, ends the input here
 };
 
-// Appends the next row of a workbook's sheet, packed as workbook/cell_row.h says, to out;
+// Appends the next row of a workbook's sheet, packed as csv/cell_row.h says, to out;
 // false at the sheet's end.
 using Read_row = std::function<bool(std::vector<char>& out)>;
 

@@ -6,7 +6,7 @@
 
 #include "fails_bench/class_file_error.h"
 #include "fails_bench/class_limits.h"
-#include "workbook/cell_row.h"
+#include "csv/cell_row.h"
 #include "workbook/limits.h"
 
 namespace fails_bench {

@@ -15,7 +15,7 @@ namespace fails_bench {
 // The row being written, then handed out as cells or as CSV text, and the empty lines and
 // copies that go with it.
 struct Csv_rows {
-    std::vector<char> cells;     // the row's cells, packed (workbook/cell_row.h)
+    std::vector<char> cells;     // the row's cells, packed (csv/cell_row.h)
     std::size_t cells_used = 0;  // bytes of cells that hold them
     std::uint32_t cell_count = 0;
     std::uint32_t cell_text = 0;       // the bytes of their text

@@ -79,7 +79,7 @@ const Sheet_pick& workbook_sheet_pick(const Workbook& book);
 // std::bad_alloc.
 std::size_t read_workbook_csv(Workbook& book, char* buf, std::size_t room);
 
-// Appends the sheet's next row with content to out, packed as workbook/cell_row.h says: its
+// Appends the sheet's next row with content to out, packed as csv/cell_row.h says: its
 // cells as the CSV text above writes them as fields, its line and its copies. Returns false at
 // the sheet's end. Throws as read_workbook_csv, at the first row not handed out.
 bool read_workbook_row(Workbook& book, std::vector<char>& out);

@@ -1,4 +1,4 @@
-#include "workbook/cell_row.h"
+#include "csv/cell_row.h"
 
 namespace fails_bench {
 

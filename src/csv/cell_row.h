@@ -3,13 +3,16 @@
 // buffer that the reader fills and a grading thread reads.
 //
 //   std::vector<char> part;
-//   put_cell_row(part, row, cells);            // the reader, a row at a time
+//   put_cell_row(part, row, cells);               // the reader, a row at a time
 //   for (const char* p = part.data(); p != part.data() + part.size();) {
-//       const Cell_row row = take_cell_row(p);  // a grading thread
-//       for (std::uint32_t k = 0; k != row.cells; ++k) { Sheet_cell c = take_cell(row.first...); }
+//       const Cell_row row = take_cell_row(p);    // a grading thread
+//       const char* c = row.first;
+//       for (std::uint32_t k = 0; k != row.cells; ++k) {
+//           const Sheet_cell cell = take_cell(c);
+//       }
 //   }
-#ifndef FAILS_BENCH_SRC_WORKBOOK_CELL_ROW_H
-#define FAILS_BENCH_SRC_WORKBOOK_CELL_ROW_H
+#ifndef FAILS_BENCH_SRC_CSV_CELL_ROW_H
+#define FAILS_BENCH_SRC_CSV_CELL_ROW_H
 
 #include <cstddef>
 #include <cstdint>
