@@ -34,16 +34,16 @@ std::size_t cell_row_bytes(std::string_view cells)
 void put_cell_row(std::vector<char>& out, const Cell_row& row, std::string_view cells)
 {
     const auto size = static_cast<std::uint32_t>(cells.size());
-    const std::size_t at = out.size();
-    out.resize(at + kRowHead + cells.size());
-    char* p = out.data() + at;
-    std::memcpy(p, &row.line, sizeof row.line);
-    std::memcpy(p + 8, &row.copies, sizeof row.copies);
-    std::memcpy(p + 16, &row.fields, sizeof row.fields);
-    std::memcpy(p + 24, &row.cells, sizeof row.cells);
-    std::memcpy(p + 28, &row.text, sizeof row.text);
-    std::memcpy(p + 32, &size, sizeof size);
-    std::memcpy(p + kRowHead, cells.data(), cells.size());
+    char head[kRowHead];
+    std::memcpy(head, &row.line, sizeof row.line);
+    std::memcpy(head + 8, &row.copies, sizeof row.copies);
+    std::memcpy(head + 16, &row.fields, sizeof row.fields);
+    std::memcpy(head + 24, &row.cells, sizeof row.cells);
+    std::memcpy(head + 28, &row.text, sizeof row.text);
+    std::memcpy(head + 32, &size, sizeof size);
+    // Inserted, not resized and then written: nothing is zeroed first.
+    out.insert(out.end(), head, head + kRowHead);
+    out.insert(out.end(), cells.begin(), cells.end());
 }
 
 Cell_row take_cell_row(const char*& p)

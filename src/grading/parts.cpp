@@ -6,8 +6,8 @@
 #include <string>
 #include <utility>
 
-#include "text/line_frame.h"
 #include "csv/cell_row.h"
+#include "text/line_frame.h"
 
 namespace fails_bench {
 
@@ -38,6 +38,50 @@ const char* last_newline(const char* first, const char* last)
     const auto at =
         std::find(std::make_reverse_iterator(last), std::make_reverse_iterator(first), '\n');
     return at.base() == first ? nullptr : at.base() - 1;
+}
+
+// The line ends of the input's start, for where its first part ends.
+struct First_lines {
+    std::size_t scanned = 0;
+    std::uint64_t within = 0;    // line ends within the first kFirstPartBytes bytes
+    std::size_t within_cut = 0;  // just past the last of them
+    std::uint64_t all = 0;       // line ends scanned
+    std::size_t header_cut = 0;  // just past the (kHeaderLines + 1)-th
+    std::size_t last_cut = 0;    // just past the last scanned
+};
+
+void see_lines(First_lines& f, const char* data, std::size_t size)
+{
+    for (; f.scanned != size; ++f.scanned) {
+        if (data[f.scanned] != '\n') {
+            continue;
+        }
+        ++f.all;
+        f.last_cut = f.scanned + 1;
+        if (f.scanned < kFirstPartBytes) {
+            ++f.within;
+            f.within_cut = f.scanned + 1;
+        }
+        if (f.all == static_cast<std::uint64_t>(kHeaderLines) + 1) {
+            f.header_cut = f.scanned + 1;
+        }
+    }
+}
+
+// Where the first part ends, just past a line end, once size bytes of the input are seen and
+// ended says whether more follow; 0 while that cannot be told yet, or no line has ended.
+std::size_t first_cut(const First_lines& f, std::size_t size, bool ended)
+{
+    if (size < kFirstPartBytes && !ended) {
+        return 0;
+    }
+    if (f.within > static_cast<std::uint64_t>(kHeaderLines) || (ended && size <= kFirstPartBytes)) {
+        return f.within_cut;
+    }
+    if (f.header_cut != 0) {
+        return f.header_cut;
+    }
+    return ended ? f.last_cut : 0;
 }
 
 // The row packed at p.
@@ -155,41 +199,29 @@ Part_taken take_first_rows(Input_rows& in, std::vector<char>& buffer, std::strin
 {
     first_text.clear();
     First_text t{first_text, {}, 0, false, 0, 0, 0, false};
-    // The line ends in the text read so far, each counted once however small the blocks, and
-    // where the last of them ends.
-    std::size_t counted = 0;
-    std::uint64_t lines = 0;
-    std::size_t cut = 0;
-    for (std::size_t limit = in.block_bytes;;) {
+    First_lines lines;
+    for (std::size_t limit = kFirstPartBytes;; limit = t.text.size() + 1) {
+        // The first part's bytes, then a line at a time until a decision.
         render_until(in, t, limit);
-        const std::size_t read = std::min(t.text.size(), limit);
-        for (; counted != read; ++counted) {
-            if (t.text[counted] == '\n') {
-                ++lines;
-                cut = counted + 1;
-            }
-        }
-        const bool ended = t.ended && t.text.size() < limit;
-        if (cut != 0 && (ended || lines > static_cast<std::uint64_t>(kHeaderLines))) {
+        see_lines(lines, t.text.data(), t.text.size());
+        const std::size_t cut = first_cut(lines, t.text.size(), t.ended);
+        if (cut != 0) {
+            const auto covered = static_cast<std::uint64_t>(std::count(
+                t.text.begin(), t.text.begin() + static_cast<std::ptrdiff_t>(cut), '\n'));
             first_text.resize(cut);
-            split_first_rows(in, t, lines, buffer);
-            in.lines = lines;
-            put_part_lines(buffer, Row_part_lines{0, lines});
+            split_first_rows(in, t, covered, buffer);
+            in.lines = covered;
+            put_part_lines(buffer, Row_part_lines{0, covered});
+            const bool ended = t.ended && cut == t.text.size();
             return Part_taken{buffer.size(), ended && in.carry.empty() && !in.read_error, false};
         }
-        if (cut == 0 && ended) {
+        if (t.ended) {
             if (in.read_error) {
                 std::rethrow_exception(in.read_error);
             }
             put_part_lines(buffer, Row_part_lines{0, 0});
             return Part_taken{buffer.size(), true, false};
         }
-        // Blocks that bring no line end decide nothing: the next limit is the block that holds
-        // the next line end, or the first past the text rendered so far.
-        const std::size_t next = t.text.find('\n', read);
-        const std::size_t reach = next == std::string::npos ? t.text.size() : next + 1;
-        const std::size_t blocks = (reach + in.block_bytes - 1) / in.block_bytes;
-        limit = std::max(limit + in.block_bytes, blocks * in.block_bytes);
     }
 }
 
@@ -242,13 +274,10 @@ Part_taken take_part(Input_parts& in, std::vector<char>& buffer, bool first, Fau
     std::copy(in.carry.begin(), in.carry.end(), buffer.begin());
     in.carry.clear();
     std::size_t cut = 0;  // just past the last LF held, 0 for none
-    std::ptrdiff_t lines = 0;
+    First_lines lines;
     for (;;) {
         const std::size_t got = fill_block(in, buffer.data() + held);
         const char* const newline = last_newline(buffer.data() + held, buffer.data() + held + got);
-        if (first) {
-            lines += std::count(buffer.data() + held, buffer.data() + held + got, '\n');
-        }
         held += got;
         if (newline != nullptr) {
             cut = static_cast<std::size_t>(newline - buffer.data()) + 1;
@@ -256,12 +285,17 @@ Part_taken take_part(Input_parts& in, std::vector<char>& buffer, bool first, Fau
         // One byte over the limit may be a CR still waiting for its LF.
         const std::size_t open = held - cut;
         const bool too_long = open > 1 && !line_fits(open - 1);
-        // The first part holds the lines a header may stand among and the points rows
-        // under it, however small the blocks.
-        const bool enough = !first || in.input_ended || lines > kHeaderLines;
-        if (cut != 0 && (enough || too_long)) {
-            in.carry.assign(buffer.data() + cut, held - cut);
-            return Part_taken{cut, false, false};
+        std::size_t at = cut;
+        if (first) {
+            see_lines(lines, buffer.data(), held);
+            at = first_cut(lines, held, in.input_ended);
+        }
+        if (at == 0 && too_long) {
+            at = cut;
+        }
+        if (at != 0) {
+            in.carry.assign(buffer.data() + at, held - at);
+            return Part_taken{at, false, false};
         }
         if (cut == 0) {
             if (too_long) {

@@ -20,8 +20,11 @@ namespace fails_bench {
 // block before: made with the buffer, so that a thread seldom grows it while it grades.
 constexpr std::size_t kLineRoom = std::size_t{4} << 10;
 
-// The lines the first part holds at least, where there are as many: a header may come
-// after a title and blank lines, and a platform's points rows follow it.
+// The first part holds the whole lines within the input's first kFirstPartBytes bytes, and at
+// least kHeaderLines + 1 lines where there are as many: the header is looked for among them
+// (after a title and blank lines), with the points rows under it, and the decimal mark told
+// from them, the same however small the blocks the input is read in.
+constexpr std::size_t kFirstPartBytes = std::size_t{256} << 10;
 constexpr std::ptrdiff_t kHeaderLines = 14;
 
 // What cutting the input keeps from one part to the next.

@@ -75,6 +75,18 @@ Char_size utf8_char(const char* c, const char* last)
     return {false, 0};
 }
 
+// A character beyond ASCII at i, which i is left past: more when it runs past last, unknown
+// when it is no XML character in UTF-8.
+Got beyond_ascii(const char*& i, const char* last)
+{
+    const Char_size u = utf8_char(i, last);
+    if (!u.known) {
+        return Got::unknown;
+    }
+    i += u.size;
+    return u.size == 0 ? Got::more : Got::done;
+}
+
 void append_utf8(std::string& out, std::uint32_t c)
 {
     if (c < 0x80) {
@@ -231,12 +243,7 @@ Got value_char(const char*& i, const char* last, bool& references, std::string& 
         // '<', or a line end or tab, which expat would make a space, or no character.
         return Got::unknown;
     }
-    const Char_size u = utf8_char(i, last);
-    if (!u.known) {
-        return Got::unknown;
-    }
-    i += u.size;
-    return u.size == 0 ? Got::more : Got::done;
+    return beyond_ascii(i, last);
 }
 
 // An attribute's quoted value at i, with no line end or tab (which expat would make spaces)
@@ -761,12 +768,7 @@ Got special(const char*& i, const char* last, bool line_ends_matter, Text_read& 
     if (c < 0x80) {
         return Got::unknown;
     }
-    const Char_size u = utf8_char(i, last);
-    if (!u.known) {
-        return Got::unknown;
-    }
-    i += u.size;
-    return u.size == 0 ? Got::more : Got::done;
+    return beyond_ascii(i, last);
 }
 
 // Character data within the root, from p to the next tag, handed to the reader whole: when

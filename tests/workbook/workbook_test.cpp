@@ -1218,12 +1218,6 @@ TEST(WorkbookCells, GradeAsTheirCsvTextDoes)
     rows.push_back({"Comma", "70,5", "50", "80"});
     rows.push_back({"Wide", "1", "2", "3", "4"});
     books.emplace_back("a wide row and a decimal comma far down", xlsx_rows(rows));
-    // The first part ends near the comma at one size of part or another.
-    rows.resize(20);
-    rows.push_back({"Comma", "70,5", "50", "80"});
-    rows.resize(40, {"Student", "70", "50", "80"});
-    const std::string near_top = xlsx_rows(rows);
-
     const std::vector<std::pair<Missing_marks, Incomplete>> settings = {
         {Missing_marks::error, Incomplete::error},
         {Missing_marks::skip, Incomplete::report},
@@ -1259,20 +1253,48 @@ TEST(WorkbookCells, GradeAsTheirCsvTextDoes)
             }
         }
     }
-    const std::string text = csv_of(near_top);
-    std::set<std::string> outcomes;
-    for (std::size_t block = 1; block < 1500; block += 37) {
-        SCOPED_TRACE("a decimal comma near the top, block " + std::to_string(block));
-        Grading_options o;
-        o.block_bytes = block;
-        const Grading_outcome cells = input_outcome(near_top, 1 << 16, o);
-        o.input = Input_kind::csv;
-        o.separator = ',';
-        const Grading_outcome csv = input_outcome(text, 1 << 16, o);
-        EXPECT_EQ(cells.report, csv.report);
-        EXPECT_EQ(cells.faults, csv.faults);
-        outcomes.insert(cells.faults.empty() ? cells.report : cells.faults.front().what);
+}
+
+// The first part, which the format is told from, holds the whole lines within the input's first
+// 256 KiB, whatever the size of the blocks it is read in and whether its rows come as cells or
+// as text: a score written with a decimal comma on its last line makes the class's marks
+// ambiguous, and one on the line after is read with the rows as a score that is not one.
+TEST(WorkbookCells, FirstPartIsTheSameWhateverTheBlocks)
+{
+    std::vector<std::vector<std::string>> rows = {{"Name", "Midterm", "Final", "Homework"}};
+    for (int i = 0; i != 12000; ++i) {
+        rows.push_back({"Student " + std::to_string(i), "70.5", std::to_string(i % 100), "80"});
     }
-    // Both ways of reading the comma are met.
-    EXPECT_EQ(outcomes.size(), 2U);
+    // The lines of the CSV text, to find the last that ends within the first part once its
+    // score, quoted for its comma, is two bytes longer.
+    const std::string plain = csv_of(xlsx_rows(rows));
+    const std::size_t last_lf = plain.rfind('\n', (std::size_t{256} << 10) - 3);
+    const auto last_line = static_cast<std::size_t>(
+        std::count(plain.begin(), plain.begin() + static_cast<std::ptrdiff_t>(last_lf), '\n'));
+    for (const std::size_t line : {last_line, last_line + 1}) {
+        std::vector<std::vector<std::string>> with_comma = rows;
+        with_comma[line][1] = "70,5";
+        const std::string book = xlsx_rows(with_comma);
+        const std::string text = csv_of(book);
+        std::set<std::string> outcomes;
+        for (const std::size_t block : {std::size_t{1}, std::size_t{7}, std::size_t{4096},
+                                        std::size_t{256} << 10, std::size_t{1} << 20}) {
+            SCOPED_TRACE("comma on line " + std::to_string(line + 1) + ", block " +
+                         std::to_string(block));
+            Grading_options o;
+            o.block_bytes = block;
+            const Grading_outcome cells = input_outcome(book, 1 << 16, o);
+            o.input = Input_kind::csv;
+            o.separator = ',';
+            const Grading_outcome csv = input_outcome(text, 1 << 16, o);
+            EXPECT_EQ(cells.report, csv.report);
+            EXPECT_EQ(cells.faults, csv.faults);
+            ASSERT_FALSE(cells.faults.empty());
+            outcomes.insert(cells.faults.front().what);
+        }
+        ASSERT_EQ(outcomes.size(), 1U);
+        const bool ambiguous =
+            outcomes.begin()->find("could be read either way") != std::string::npos;
+        EXPECT_EQ(ambiguous, line == last_line) << *outcomes.begin();
+    }
 }

@@ -1,5 +1,6 @@
 #include "workbook/xlsx/sheet_scan.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstring>
 #include <optional>
@@ -110,6 +111,23 @@ bool quick_value(const char*& i, const char* last, std::string_view& value)
     return true;
 }
 
+// One attribute at i: a plain name, '=' and a quick value, i left past it. False for a
+// prefixed name or a declaration of a namespace, which are the scanner's, and for any other.
+bool quick_attribute(const char*& i, const char* last, std::string_view& name,
+                     std::string_view& value)
+{
+    const char* const first = i;
+    while (i != last && xml_byte_is(*i, kNameChar)) {
+        ++i;
+    }
+    name = std::string_view(first, static_cast<std::size_t>(i - first));
+    if (i + 1 >= last || *i != '=' || (i[1] != '"' && i[1] != '\'') || name == "xmlns") {
+        return false;
+    }
+    ++i;
+    return quick_value(i, last, value);
+}
+
 // A tag's attributes from i to its end, which i is left past: plain names, each once, with
 // quick values; r, t and s kept in placing. False for any other, or bytes that run out.
 bool quick_attributes(const char*& i, const char* last, Xlsx_tag_attributes& placing, bool& empty)
@@ -126,30 +144,16 @@ bool quick_attributes(const char*& i, const char* last, Xlsx_tag_attributes& pla
         }
         if (*i == '>' || *i == '/') {
             empty = *i == '/';
-            if (empty && (i + 1 == last || i[1] != '>')) {
-                return false;
-            }
-            i += empty ? 2 : 1;
-            return true;
+            const bool closed = !empty || (last - i >= 2 && i[1] == '>');
+            i += closed && empty ? 2 : 1;
+            return closed;
         }
-        if (i == before || count == kMostScanAttributes || !xml_byte_is(*i, kNameStart)) {
-            return false;
-        }
-        const char* const name_first = i;
-        while (i != last && xml_byte_is(*i, kNameChar)) {
-            ++i;
-        }
-        const std::string_view name(name_first, static_cast<std::size_t>(i - name_first));
+        std::string_view name;
         std::string_view value;
-        // A prefixed name or a declaration of a namespace: the scanner's.
-        if (i + 1 >= last || *i != '=' || (i[1] != '"' && i[1] != '\'') || name == "xmlns" ||
-            !quick_value(++i, last, value)) {
+        if (i == before || count == kMostScanAttributes || !xml_byte_is(*i, kNameStart) ||
+            !quick_attribute(i, last, name, value) ||
+            std::any_of(names, names + count, [name](Xml_span n) { return view(n) == name; })) {
             return false;
-        }
-        for (std::size_t k = 0; k != count; ++k) {
-            if (view(names[k]) == name) {
-                return false;
-            }
         }
         names[count++] = span_of(name);
         if (name == "r") {
