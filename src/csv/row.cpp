@@ -6,12 +6,12 @@
 #include <utility>
 #include <vector>
 
+#include "csv/cell_row.h"
 #include "csv/titles.h"
 #include "exact/number.h"
 #include "exact/terms.h"
 #include "fails_bench/printable.h"
 #include "text/ascii_case.h"
-#include "csv/cell_row.h"
 
 // CSV, as spreadsheets write it (RFC 4180): a field is quoted when it holds the separator,
 // a quote or a line break, and a quote inside is doubled.

@@ -8,11 +8,11 @@
 #include <string_view>
 #include <vector>
 
+#include "csv/cell_row.h"
 #include "fails_bench/class_grading.h"
 #include "fails_bench/grading_options.h"
 #include "lines/plain_format.h"
 #include "rule/judge.h"
-#include "csv/cell_row.h"
 
 namespace fails_bench {
 

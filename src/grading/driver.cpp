@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "csv/cell_row.h"
 #include "encoding/decoder.h"
 #include "exact/exact_grade.h"
 #include "exact/terms.h"
@@ -24,7 +25,6 @@
 #include "grading/source.h"
 #include "grading/worker_pool.h"
 #include "rule/judge.h"
-#include "csv/cell_row.h"
 
 namespace fails_bench {
 

@@ -7,12 +7,12 @@
 #include <string>
 #include <string_view>
 
+#include "csv/cell_row.h"
 #include "csv/header.h"
 #include "fails_bench/grading_options.h"
 #include "fails_bench/rule.h"
 #include "lines/plain_format.h"
 #include "rule/judge.h"
-#include "csv/cell_row.h"
 
 namespace fails_bench {
 

@@ -4,9 +4,9 @@
 #include <cstring>
 #include <utility>
 
+#include "csv/cell_row.h"
 #include "fails_bench/class_file_error.h"
 #include "fails_bench/class_limits.h"
-#include "csv/cell_row.h"
 #include "workbook/limits.h"
 
 namespace fails_bench {
