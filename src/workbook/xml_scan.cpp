@@ -167,10 +167,10 @@ Qname split(std::string_view whole)
     return Qname{whole.substr(0, colon), whole.substr(colon + 1), whole};
 }
 
-// A name at i, with a prefix or none, its characters ASCII; i is left past it.
-Got read_name(const char*& i, const char* last, Qname& name)
+// One part of a name at i, a prefix or a local name, its characters ASCII; i is left past it,
+// on the byte after, which is there.
+Got name_part(const char*& i, const char* last)
 {
-    const char* const first = i;
     if (i == last) {
         return Got::more;
     }
@@ -180,30 +180,29 @@ Got read_name(const char*& i, const char* last, Qname& name)
     while (i != last && is_name_char(*i)) {
         ++i;
     }
-    if (i == last) {
-        return Got::more;
+    return i == last ? Got::more : Got::done;
+}
+
+// A name at i, with a prefix or none, its characters ASCII; i is left past it.
+Got read_name(const char*& i, const char* last, Qname& name)
+{
+    const char* const first = i;
+    Got got = name_part(i, last);
+    if (got != Got::done) {
+        return got;
     }
     const char* local = first;
+    name.prefix = std::string_view();
     if (*i == ':') {
         local = ++i;
-        if (i == last) {
-            return Got::more;
-        }
-        if (!is_name_start(*i)) {
-            return Got::unknown;
-        }
-        while (i != last && is_name_char(*i)) {
-            ++i;
-        }
-        if (i == last) {
-            return Got::more;
+        got = name_part(i, last);
+        if (got != Got::done) {
+            return got;
         }
         if (*i == ':') {
             return Got::unknown;
         }
         name.prefix = std::string_view(first, static_cast<std::size_t>(local - 1 - first));
-    } else {
-        name.prefix = std::string_view();
     }
     name.local = std::string_view(local, static_cast<std::size_t>(i - local));
     name.whole = std::string_view(first, static_cast<std::size_t>(i - first));
